@@ -1,0 +1,55 @@
+# Velltax: `make run` and `make test` set up everything on a fresh Debian 12 machine (as root).
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+
+BUILD_DIR := build
+# Debian packages the build, the tests and the program need.
+DEB_PACKAGES := g++ cmake ninja-build pkg-config git \
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libgtest-dev \
+  webkit2gtk-driver xvfb xauth dbus-x11 nodejs npm
+
+.PHONY: run test deps debs npm-deps page host test-host test-page test-e2e clean
+
+deps: debs npm-deps
+
+# Install only what is missing; apt-get update runs only when something is.
+debs:
+	@missing=""; for p in $(DEB_PACKAGES); do \
+	  if [ "$$p" = nodejs ] || [ "$$p" = npm ]; then command -v $${p/nodejs/node} >/dev/null 2>&1 && continue; fi; \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  export DEBIAN_FRONTEND=noninteractive; apt-get update && apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+# npm ci only when the lock file is newer than the installed tree.
+npm-deps: page/node_modules/.package-lock.json
+page/node_modules/.package-lock.json: page/package-lock.json
+	cd page && npm ci --no-audit --no-fund
+	@touch $@
+
+page: npm-deps
+	cd page && npm run build
+
+host: page
+	cmake -S host -B $(BUILD_DIR) -G Ninja
+	cmake --build $(BUILD_DIR)
+
+run: debs host
+	./$(BUILD_DIR)/velltax
+
+test: debs host
+	$(MAKE) test-host test-page test-e2e
+
+test-host:
+	ctest --test-dir $(BUILD_DIR) --output-on-failure
+
+test-page:
+	cd page && npx vitest run
+
+test-e2e:
+	node --test --test-concurrency=1 e2e/
+
+clean:
+	rm -rf $(BUILD_DIR) dist

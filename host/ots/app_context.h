@@ -1,0 +1,21 @@
+#pragma once
+// What the shell hands to the commands that work inside an OpenTaxSolver folder:
+// the application's resource-folder query and the host folder recorded at build time.
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace velltax::ots {
+
+struct AppContext {
+  // The application's resource folder, or nothing when it cannot be determined.
+  std::function<std::optional<std::filesystem::path>()> resource_folder;
+  // The host's source folder as recorded when the program was built; its parent is the project root.
+  std::filesystem::path host_source_dir;
+};
+
+// The context of the running program: resource folder from the executable's place,
+// $APPDIR and the build folder; host folder from the build.
+AppContext app_context_for_running_program();
+
+}  // namespace velltax::ots
