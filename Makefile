@@ -39,8 +39,11 @@ host: page
 run: debs host
 	./$(BUILD_DIR)/velltax
 
+# Further suites (packaging, for one) add themselves to TEST_SUITES from mk/*.mk.
+TEST_SUITES := test-host test-page test-e2e
+
 test: debs host
-	$(MAKE) test-host test-page test-e2e
+	$(MAKE) $(TEST_SUITES)
 
 test-host:
 	ctest --test-dir $(BUILD_DIR) --output-on-failure
@@ -53,3 +56,6 @@ test-e2e:
 
 clean:
 	rm -rf $(BUILD_DIR) dist
+
+# Each further area of the build (packaging, benchmarks) keeps its targets in its own file.
+include $(wildcard mk/*.mk)
