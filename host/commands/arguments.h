@@ -1,0 +1,29 @@
+#pragma once
+// Reading one command's string arguments in table order, with the channel's exact failure texts.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velltax::commands {
+
+// How the JSON reader names a value that is not the string it expected,
+// e.g. "invalid type: integer `5`, expected a string".
+std::string describe_type_mismatch(const nlohmann::json& value);
+
+// Reads the string at `key`, or leaves `failure` holding the "invalid args ..." text.
+// Once a failure is set, later reads do nothing: only the first failing key is reported.
+class ArgumentReader {
+ public:
+  ArgumentReader(std::string_view command, const nlohmann::json& args) : command_(command), args_(args) {}
+
+  std::string take(std::string_view key);
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  std::string_view command_;
+  const nlohmann::json& args_;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace velltax::commands
