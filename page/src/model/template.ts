@@ -1,0 +1,230 @@
+// Reading an OpenTaxSolver template text into editable fields, and writing one
+// field back by rebuilding its line. The field list is never stored: callers read
+// it again from the text after every change, so the text stays the only state.
+// Both directions run on every keystroke and are single passes over the lines.
+//
+// White space here is exactly JavaScript's `\s` / `trim()` set (U+FEFF included),
+// which is why the code leans on trim(), trimStart() and `\s` throughout.
+
+export interface TemplateField {
+  /** Line number, ":" and key, e.g. "8:L1"; unique within one reading. */
+  id: string;
+  /** The key as written, with its trailing ":" if any. */
+  key: string;
+  /** The key without one trailing ":" and with "_" shown as spaces. */
+  label: string;
+  /** Trimmed value part; never holds ";" or "{". */
+  value: string;
+  /** Trimmed text between the line's first "{" and last "}". */
+  comment: string;
+  /** Heading in force at this line; "General" before the first one. */
+  section: string;
+  lineIndex: number;
+  /** White space before the key. */
+  prefix: string;
+  /** Spaces and tabs after the key; a tab when the key had none. */
+  separator: string;
+  /** The rest of the line from its first ";" or "{" on, untouched. */
+  suffix: string;
+}
+
+export interface FieldGroup {
+  section: string;
+  fields: TemplateField[];
+}
+
+export const DEFAULT_SECTION = "General";
+
+/**
+ * Lines split at LF; a CR right before the LF belongs to the break, while a CR
+ * anywhere else (including at the very end of the text) stays in its line.
+ */
+export function splitLines(text: string): string[] {
+  const lines = text.split("\n");
+  for (let i = 0; i < lines.length - 1; i++) {
+    const line = lines[i];
+    if (line.charCodeAt(line.length - 1) === 13) lines[i] = line.slice(0, -1);
+  }
+  return lines;
+}
+
+/** Text between the first "{" and the last "}" of the line, trimmed; "" when there is no such pair. */
+export function commentOf(line: string): string {
+  const open = line.indexOf("{");
+  if (open < 0) return "";
+  const close = line.lastIndexOf("}");
+  if (close < open) return "";
+  return line.slice(open + 1, close).trim();
+}
+
+function headingFromComment(comment: string): string {
+  if (!comment.includes("---")) return "";
+  return comment.replace(/-+/g, " ").replace(/\s+/g, " ").trim();
+}
+
+/** The section name a line's comment announces (any comment with "---"); "" when none. */
+export function sectionHeadingOf(line: string): string {
+  return headingFromComment(commentOf(line));
+}
+
+/** Cuts the rest of a value line at its first ";" or "{": trimmed value before, untouched suffix from there. */
+export function splitValue(rest: string): { value: string; suffix: string } {
+  const semicolon = rest.indexOf(";");
+  const brace = rest.indexOf("{");
+  let cut = rest.length;
+  if (semicolon >= 0) cut = semicolon;
+  if (brace >= 0 && brace < cut) cut = brace;
+  return { value: rest.slice(0, cut).trim(), suffix: rest.slice(cut) };
+}
+
+export interface LineParts {
+  prefix: string;
+  key: string;
+  separator: string;
+  rest: string;
+}
+
+// ASCII characters allowed after a key's first letter.
+const KEY_CHAR = new Uint8Array(128);
+for (const c of "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_?#+/&.-") {
+  KEY_CHAR[c.charCodeAt(0)] = 1;
+}
+
+function isAsciiLetter(code: number): boolean {
+  return (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
+}
+
+const LINE_BREAK_IN_REST = /[\r\u2028\u2029]/;
+
+/**
+ * The value-line grammar ^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$
+ * (no flags) applied by hand. Every group of that expression is greedy and the
+ * first attempt is the only one that can succeed, so a straight left-to-right
+ * scan gives the same groups without the expression's backtracking, which turns
+ * quadratic on a long key followed by a CR. Gives null when the line does not match.
+ */
+export function matchValueLine(line: string): LineParts | null {
+  const start = line.length - line.trimStart().length;
+  if (!isAsciiLetter(line.charCodeAt(start))) return null;
+  let end = start + 1;
+  while (end < line.length) {
+    const code = line.charCodeAt(end);
+    if (code >= 128 || KEY_CHAR[code] === 0) break;
+    end++;
+  }
+  if (line.charCodeAt(end) === 58 /* : */) end++;
+  let restStart = end;
+  while (restStart < line.length) {
+    const code = line.charCodeAt(restStart);
+    if (code !== 32 && code !== 9) break;
+    restStart++;
+  }
+  const rest = line.slice(restStart);
+  // "." of the grammar stops at CR, U+2028 and U+2029 (LF never reaches a line).
+  if (LINE_BREAK_IN_REST.test(rest)) return null;
+  return {
+    prefix: line.slice(0, start),
+    key: line.slice(start, end),
+    separator: line.slice(end, restStart),
+    rest,
+  };
+}
+
+function isSkippedLine(line: string): boolean {
+  const trimmed = line.trim();
+  if (trimmed === "" || trimmed === ";") return true;
+  const first = trimmed[0];
+  return first === "{" || first === "}" || first === "#";
+}
+
+function labelOf(key: string): string {
+  const bare = key.endsWith(":") ? key.slice(0, -1) : key;
+  return bare.replaceAll("_", " ");
+}
+
+/** Every value line of the text as a field, in line order. Never throws; unreadable lines are passed over. */
+export function parseTemplate(text: string): TemplateField[] {
+  const fields: TemplateField[] = [];
+  const lines = splitLines(text);
+  let section = DEFAULT_SECTION;
+  for (let lineIndex = 0; lineIndex < lines.length; lineIndex++) {
+    const line = lines[lineIndex];
+    const comment = commentOf(line);
+    // A heading wins over everything else, even on a line that begins with a key.
+    const heading = headingFromComment(comment);
+    if (heading !== "") {
+      section = heading;
+      continue;
+    }
+    if (isSkippedLine(line)) continue;
+    const parts = matchValueLine(line);
+    if (parts === null || parts.key === "Title:") continue;
+    const { value, suffix } = splitValue(parts.rest);
+    fields.push({
+      id: `${lineIndex}:${parts.key}`,
+      key: parts.key,
+      label: labelOf(parts.key),
+      value,
+      comment,
+      section,
+      lineIndex,
+      prefix: parts.prefix,
+      separator: parts.separator === "" ? "\t" : parts.separator,
+      suffix,
+    });
+  }
+  return fields;
+}
+
+/**
+ * The text with the field's line rebuilt around the new value, which goes in as
+ * given. Lines are joined with LF, so the first edit also turns CR LF into LF.
+ * A missing or empty line leaves the text exactly as it was.
+ */
+export function rewriteField(text: string, field: TemplateField, value: string): string {
+  const lines = splitLines(text);
+  const index = field.lineIndex;
+  if (!Number.isInteger(index) || index < 0 || index >= lines.length || lines[index] === "") {
+    return text;
+  }
+  lines[index] = field.prefix + field.key + field.separator + value + field.suffix;
+  return lines.join("\n");
+}
+
+const CHOICES_WITH_NA: readonly string[] = ["", "Yes", "No", "n/a", "Y", "N"];
+const CHOICES: readonly string[] = ["", "Yes", "No", "Y", "N"];
+
+/**
+ * The choices of a yes/no field ("" is the blank entry), or null for free text.
+ * The words count anywhere, also inside other words ("no" in "nonresident").
+ */
+export function fieldOptions(field: TemplateField): string[] | null {
+  const joined = `${field.value} ${field.comment}`.toLowerCase();
+  if (!joined.includes("yes") || !joined.includes("no")) return null;
+  return (joined.includes("n/a") ? CHOICES_WITH_NA : CHOICES).slice();
+}
+
+/** Groups in order of first appearance; fields of equal section text share one group. */
+export function groupBySection(fields: readonly TemplateField[]): FieldGroup[] {
+  const groups: FieldGroup[] = [];
+  const bySection = new Map<string, FieldGroup>();
+  for (const field of fields) {
+    let group = bySection.get(field.section);
+    if (group === undefined) {
+      group = { section: field.section, fields: [] };
+      bySection.set(field.section, group);
+      groups.push(group);
+    }
+    group.fields.push(field);
+  }
+  return groups;
+}
+
+/** Fields whose key, label, comment and section, joined by spaces, contain the trimmed search (any case). */
+export function filterFields(fields: readonly TemplateField[], search: string): TemplateField[] {
+  const needle = search.trim().toLowerCase();
+  if (needle === "") return fields.slice();
+  return fields.filter((field) =>
+    `${field.key} ${field.label} ${field.comment} ${field.section}`.toLowerCase().includes(needle),
+  );
+}

@@ -1,0 +1,64 @@
+// The page's two stored records in the web view's local storage. Storage that is
+// missing or refuses a read or a write (disabled, quota exhausted) must not break
+// the page: reads then give the empty record and writes are dropped, so the page
+// carries on with the state it holds in memory.
+
+import {
+  PREFERENCES_KEY,
+  WIZARD_ANSWERS_KEY,
+  parsePreferences,
+  parseWizardAnswers,
+  serializePreferences,
+  serializeWizardAnswers,
+  type Preferences,
+} from "../model/settings";
+import type { WizardAnswers } from "../model/progress";
+
+/** The part of the Web Storage interface the page uses. */
+export interface TextStore {
+  getItem(key: string): string | null;
+  setItem(key: string, value: string): void;
+}
+
+function localStore(): TextStore | null {
+  try {
+    // Merely touching localStorage throws when the browser denies it.
+    return typeof window === "undefined" ? null : window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+function readText(store: TextStore | null, key: string): string | null {
+  if (store === null) return null;
+  try {
+    return store.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function writeText(store: TextStore | null, key: string, text: string): void {
+  if (store === null) return;
+  try {
+    store.setItem(key, text);
+  } catch {
+    // Dropped on purpose: the page's own state stays the truth for this run.
+  }
+}
+
+export function readPreferences(store: TextStore | null = localStore()): Preferences {
+  return parsePreferences(readText(store, PREFERENCES_KEY));
+}
+
+export function writePreferences(p: Required<Preferences>, store: TextStore | null = localStore()): void {
+  writeText(store, PREFERENCES_KEY, serializePreferences(p));
+}
+
+export function readWizardAnswers(store: TextStore | null = localStore()): WizardAnswers {
+  return parseWizardAnswers(readText(store, WIZARD_ANSWERS_KEY));
+}
+
+export function writeWizardAnswers(a: WizardAnswers, store: TextStore | null = localStore()): void {
+  writeText(store, WIZARD_ANSWERS_KEY, serializeWizardAnswers(a));
+}
