@@ -1,0 +1,27 @@
+#pragma once
+// Text rules shared by the host's operations: UTF-8 checks, display forms, trimming, system reasons.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velltax::ots {
+
+// True when the bytes are well-formed UTF-8 throughout.
+bool is_valid_utf8(std::string_view bytes);
+
+// The bytes read as UTF-8, each invalid sequence (maximal subpart) replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// A path as shown in messages and results.
+std::string display_path(const std::filesystem::path& p);
+
+// Removes leading and trailing characters with the Unicode White_Space property.
+std::string trim_white_space(std::string_view text);
+
+// The system's reason for an error number: "No such file or directory (os error 2)".
+std::string os_reason(int error_number);
+
+// Reason given for a file whose bytes are not UTF-8.
+inline constexpr std::string_view kNotUtf8Reason = "stream did not contain valid UTF-8";
+
+}  // namespace velltax::ots
