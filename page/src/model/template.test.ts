@@ -1,0 +1,378 @@
+import { describe, expect, it } from "vitest";
+import fc from "fast-check";
+import {
+  commentOf,
+  fieldOptions,
+  filterFields,
+  groupBySection,
+  matchValueLine,
+  parseTemplate,
+  rewriteField,
+  sectionHeadingOf,
+  splitLines,
+  splitValue,
+  type TemplateField,
+} from "./template";
+
+// A small return covering the main kinds of lines: title, blank line, headings,
+// values with and without separator or comment, a note, a numeric line, and
+// several values on one line. Lines 0 to 13, then a final LF.
+const sampleLines = [
+  "Title:  Sample return 2025",
+  "",
+  "{ --- Filing Status and Dependents --- }",
+  "Status  Single  { Single, Married/Joint, Head_of_House }",
+  "Blind?  no  { Answer yes or no }",
+  "Your_First_Name:",
+  "Dependents:3",
+  "{ --- Self-Employment Income --- }",
+  "L1  ;  { Wages, salaries, tips (W-2 box 1) }",
+  "   L2a  125.50  ;  { Tax-exempt interest }",
+  "L9  ;  { Enter n/a if not applicable; Yes or No }",
+  "# local note",
+  "12345 ;",
+  "CapGains  1000 2000 3000  ;",
+];
+const sample = sampleLines.join("\n") + "\n";
+
+const filing = "Filing Status and Dependents";
+const selfEmployment = "Self Employment Income";
+
+function field(lineIndex: number, key: string, rest: Partial<TemplateField>): TemplateField {
+  return {
+    id: `${lineIndex}:${key}`,
+    key,
+    label: key,
+    value: "",
+    comment: "",
+    section: "General",
+    lineIndex,
+    prefix: "",
+    separator: "  ",
+    suffix: "",
+    ...rest,
+  };
+}
+
+const sampleFields: TemplateField[] = [
+  field(3, "Status", {
+    value: "Single",
+    comment: "Single, Married/Joint, Head_of_House",
+    section: filing,
+    suffix: "{ Single, Married/Joint, Head_of_House }",
+  }),
+  field(4, "Blind?", { value: "no", comment: "Answer yes or no", section: filing, suffix: "{ Answer yes or no }" }),
+  field(5, "Your_First_Name:", { label: "Your First Name", section: filing, separator: "\t" }),
+  field(6, "Dependents:", { label: "Dependents", value: "3", section: filing, separator: "\t" }),
+  field(8, "L1", {
+    comment: "Wages, salaries, tips (W-2 box 1)",
+    section: selfEmployment,
+    suffix: ";  { Wages, salaries, tips (W-2 box 1) }",
+  }),
+  field(9, "L2a", {
+    value: "125.50",
+    comment: "Tax-exempt interest",
+    section: selfEmployment,
+    prefix: "   ",
+    suffix: ";  { Tax-exempt interest }",
+  }),
+  field(10, "L9", {
+    comment: "Enter n/a if not applicable; Yes or No",
+    section: selfEmployment,
+    suffix: ";  { Enter n/a if not applicable; Yes or No }",
+  }),
+  field(13, "CapGains", { value: "1000 2000 3000", section: selfEmployment, suffix: ";" }),
+];
+
+function fieldById(text: string, id: string): TemplateField {
+  const found = parseTemplate(text).find((f) => f.id === id);
+  if (!found) throw new Error(`no field ${id}`);
+  return found;
+}
+
+describe("sample return", () => {
+  const fields = parseTemplate(sample);
+
+  it("reads exactly the value lines, with all their parts", () => {
+    expect(fields).toEqual(sampleFields);
+  });
+
+  it("groups the fields under their headings", () => {
+    expect(groupBySection(fields).map((g) => [g.section, g.fields.map((f) => f.lineIndex)])).toEqual([
+      [filing, [3, 4, 5, 6]],
+      [selfEmployment, [8, 9, 10, 13]],
+    ]);
+  });
+
+  it.each([
+    ["  WAGES ", [8]],
+    ["employment", [8, 9, 10, 13]],
+    ["   ", [3, 4, 5, 6, 8, 9, 10, 13]],
+    ["l1 l1", [8]],
+    ["no such thing", []],
+  ])("search %j finds lines %j", (search, lines) => {
+    expect(filterFields(fields, search).map((f) => f.lineIndex)).toEqual(lines);
+  });
+
+  it.each([
+    [null, "Status"],
+    [["", "Yes", "No", "Y", "N"], "Blind?"],
+    [["", "Yes", "No", "n/a", "Y", "N"], "L9"],
+    [null, "CapGains"],
+  ])("offers choices %j for %s", (choices, key) => {
+    expect(fieldOptions(fields.find((f) => f.key === key)!)).toEqual(choices);
+  });
+
+  it.each([
+    ["8:L1", "5000", "L1  5000;  { Wages, salaries, tips (W-2 box 1) }"],
+    ["9:L2a", "", "   L2a  ;  { Tax-exempt interest }"],
+    ["6:Dependents:", "4", "Dependents:\t4"],
+    ["3:Status", "Married/Joint", "Status  Married/Joint{ Single, Married/Joint, Head_of_House }"],
+    ["4:Blind?", "Y", "Blind?  Y{ Answer yes or no }"],
+  ])("rewriting %s to %j changes only its line", (id, value, line) => {
+    const target = fieldById(sample, id);
+    const expected = sampleLines.slice();
+    expected[target.lineIndex] = line;
+    expect(rewriteField(sample, target, value)).toBe(expected.join("\n") + "\n");
+  });
+});
+
+describe("line helpers", () => {
+  it.each([
+    ["L1 5 { Wages }", "Wages"],
+    ["Note { a } and { b }", "a } and { b"],
+    ["L1 } odd { ", ""],
+    ["L1 { open only", ""],
+    ["L1 close only }", ""],
+    ["{\u00a0\ufeff spaced \u3000}", "spaced"],
+  ])("commentOf(%j) is %j", (line, comment) => {
+    expect(commentOf(line)).toBe(comment);
+  });
+
+  it.each([
+    ["{ --- Self-Employment Income --- }", "Self Employment Income"],
+    ["{ Enter amount --- see note }", "Enter amount see note"],
+    ["L1  500  { --- Income --- }", "Income"],
+    ["{ ------------ }", ""],
+    ["{ -- Income -- }", ""],
+    ["--- outside braces ---", ""],
+    ["{ ---Tabs\t\tand\u00a0spaces--- }", "Tabs and spaces"],
+  ])("sectionHeadingOf(%j) is %j", (line, heading) => {
+    expect(sectionHeadingOf(line)).toBe(heading);
+  });
+
+  it.each([
+    ["  125.50  ;  { note }", "125.50", ";  { note }"],
+    ["5 { a; b }", "5", "{ a; b }"],
+    [" 1000 2000 3000 ", "1000 2000 3000", ""],
+    [";", "", ";"],
+    ["", "", ""],
+  ])("splitValue(%j) gives %j and %j", (rest, value, suffix) => {
+    expect(splitValue(rest)).toEqual({ value, suffix });
+  });
+
+  it.each([
+    ["a\nb", ["a", "b"]],
+    ["a\r\nb\r\n", ["a", "b", ""]],
+    ["a\rb\r", ["a\rb\r"]],
+    ["a\r\r\nb", ["a\r", "b"]],
+    ["", [""]],
+  ])("splitLines(%j) is %j", (text, lines) => {
+    expect(splitLines(text)).toEqual(lines);
+  });
+
+  it.each([
+    ["L3;", { prefix: "", key: "L3", separator: "", rest: ";" }],
+    ["Dependents:3", { prefix: "", key: "Dependents:", separator: "", rest: "3" }],
+    ["L1(a) 5", { prefix: "", key: "L1", separator: "", rest: "(a) 5" }],
+    ["A::b", { prefix: "", key: "A:", separator: "", rest: ":b" }],
+    ["\ufeff\t Key_#+/&.-? \t x", { prefix: "\ufeff\t ", key: "Key_#+/&.-?", separator: " \t ", rest: "x" }],
+    ["1L 5", null],
+    ["_L 5", null],
+    ["L1 5\r", null],
+    ["L1 5\u2028", null],
+    ["L1\u2029", null],
+    ["\rL1 5", { prefix: "\r", key: "L1", separator: " ", rest: "5" }],
+  ])("matchValueLine(%j)", (line, parts) => {
+    expect(matchValueLine(line)).toEqual(parts);
+  });
+});
+
+describe("reading edge cases", () => {
+  const keysOf = (text: string) => parseTemplate(text).map((f) => f.key);
+
+  it.each([
+    ["empty text", ""],
+    ["blank lines and notes only", "\n  \n{ a comment }\n} closing\n# note\n ; \n\t\n"],
+    ["title only", "Title: Return\n"],
+    ["numbers only", "123 456\n-5 ;\n"],
+  ])("%s yields no fields", (_, text) => {
+    expect(parseTemplate(text)).toEqual([]);
+  });
+
+  it("a heading on a key line sets the section and yields no field", () => {
+    const fields = parseTemplate("L1  500  { --- Income --- }\nL2 7\n");
+    expect(fields.map((f) => [f.key, f.section])).toEqual([["L2", "Income"]]);
+  });
+
+  it("a comment of hyphens only is no heading and stays the field's comment", () => {
+    const fields = parseTemplate("{ --- First --- }\n{ ------------ }\nL1 5 { ------------ }\n");
+    expect(fields.map((f) => [f.key, f.comment, f.section])).toEqual([["L1", "------------", "First"]]);
+  });
+
+  it("leaves out only the exact key Title:", () => {
+    expect(keysOf("Title: x\nTitle 2025\ntitle: x\nTITLE: y\nTitle:: z\n")).toEqual([
+      "Title",
+      "title:",
+      "TITLE:",
+    ]);
+  });
+
+  it("does not follow a comment over several lines", () => {
+    const fields = parseTemplate("L1  ;  { Wages from all jobs,\n  including tips }\n");
+    expect(fields.map((f) => [f.key, f.value, f.comment])).toEqual([
+      ["L1", "", ""],
+      ["including", "tips }", ""],
+    ]);
+  });
+
+  it("treats a byte-order mark as prefix and puts it back on rewrite", () => {
+    const text = "\ufeffL1  5  ;\nL2 6\n";
+    const [first] = parseTemplate(text);
+    expect([first.prefix, first.key, first.value]).toEqual(["\ufeff", "L1", "5"]);
+    expect(rewriteField(text, first, "9")).toBe("\ufeffL1  9;\nL2 6\n");
+  });
+
+  it.each([
+    ["lines ended by CR alone form one line", "L1 5\rL2 6\rL3 7\r", []],
+    ["a last line ending in CR", "L1 5\nL2 6\r", ["L1"]],
+    ["CR LF ends a line", "L1 5\r\nL2 6\r\n", ["L1", "L2"]],
+    ["CR before the key is prefix", "\rL1 5\n", ["L1"]],
+    ["line separator after the key", "L1 5\u2028\nL2 \u2029\nL3 x\n", ["L3"]],
+  ])("%s", (_, text, keys) => {
+    expect(keysOf(text)).toEqual(keys);
+  });
+
+  it.each([
+    ["{ Y/N }", "", null],
+    ["", "Yes", null],
+    ["Enter yes for a nonresident spouse", "", ["", "Yes", "No", "Y", "N"]],
+    ["YES or NO, N/A allowed", "", ["", "Yes", "No", "n/a", "Y", "N"]],
+    ["not applicable", "yes", ["", "Yes", "No", "Y", "N"]],
+    ["n/a", "no", null],
+  ])("comment %j with value %j offers %j", (comment, value, choices) => {
+    expect(fieldOptions(field(0, "Q", { comment, value }))).toEqual(choices);
+  });
+
+  it("a yes/no field whose yes came from the value turns free text once blanked", () => {
+    const text = "Spouse_Blind?  yes  { Enter no if unsure }\n";
+    const [before] = parseTemplate(text);
+    expect(fieldOptions(before)).toEqual(["", "Yes", "No", "Y", "N"]);
+    const [after] = parseTemplate(rewriteField(text, before, ""));
+    expect([after.value, fieldOptions(after)]).toEqual(["", null]);
+  });
+
+  it("joins sections of equal text into one group at the first place", () => {
+    const text = "A 1\n{ --- X --- }\nB 2\n{ --- Y --- }\nC 3\n{ --- X --- }\nD 4\n{ --- Empty --- }\n";
+    expect(groupBySection(parseTemplate(text)).map((g) => [g.section, g.fields.map((f) => f.key)])).toEqual([
+      ["General", ["A"]],
+      ["X", ["B", "D"]],
+      ["Y", ["C"]],
+    ]);
+  });
+});
+
+describe("rewriting edge cases", () => {
+  it("writes a value with ; as entered and cuts it there on the next reading", () => {
+    const target = fieldById(sample, "8:L1");
+    const again = fieldById(rewriteField(sample, target, "5;6"), "8:L1");
+    expect([again.value, again.suffix]).toEqual(["5", ";6;  { Wages, salaries, tips (W-2 box 1) }"]);
+  });
+
+  it("turns every CR LF into LF on the first edit", () => {
+    const text = "A 1\r\nB 2\r\nC 3\r\n";
+    expect(rewriteField(text, fieldById(text, "1:B"), "9")).toBe("A 1\nB 9\nC 3\n");
+  });
+
+  it.each([
+    ["a line past the end", "A 1\r\nB 2", 7],
+    ["an empty line", "A 1\r\n\r\nB 2", 1],
+    ["a negative line number", "A 1\r\n", -1],
+  ])("gives the text back unchanged for %s", (_, text, lineIndex) => {
+    expect(rewriteField(text, field(lineIndex, "A", {}), "9")).toBe(text);
+  });
+});
+
+// Texts built from the pieces templates are made of, so that generated lines
+// often are value lines, headings or near misses.
+const piece = fc.constantFrom(
+  "L1", "Status", "Title:", "Dep:", "a", "Z9", "_", "?", ":", "#", "-", "---", "(", "5", "1000",
+  " ", "  ", "\t", "\ufeff", "\u00a0", "\u3000", "\u2028", "\u2029", "\r", "\u0085", "\u200b",
+  "{", "}", ";", "yes", "no", "n/a", "é", "\ud83d\ude00",
+);
+const lineArb = fc.oneof(
+  { weight: 4, arbitrary: fc.array(piece, { maxLength: 8 }).map((p) => p.join("")) },
+  { weight: 1, arbitrary: fc.string({ unit: "binary", maxLength: 12 }).map((s) => s.replaceAll("\n", "")) },
+);
+const textArb = fc
+  .tuple(fc.array(fc.tuple(lineArb, fc.constantFrom("\n", "\r\n")), { maxLength: 10 }), lineArb)
+  .map(([lines, last]) => lines.map(([line, end]) => line + end).join("") + last);
+
+const grammar = /^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$/;
+
+describe("properties", () => {
+  it("the value-line matcher agrees with the line grammar", () => {
+    fc.assert(
+      fc.property(lineArb, (line) => {
+        const m = grammar.exec(line);
+        expect(matchValueLine(line)).toEqual(m && { prefix: m[1], key: m[2], separator: m[3], rest: m[4] });
+      }),
+      { numRuns: 2000 },
+    );
+  });
+
+  it("reading never throws and every field describes its own line", () => {
+    fc.assert(
+      fc.property(fc.oneof(textArb, fc.string({ unit: "binary" })), (text) => {
+        const lines = splitLines(text);
+        for (const f of parseTemplate(text)) {
+          const line = lines[f.lineIndex];
+          expect(f.id).toBe(`${f.lineIndex}:${f.key}`);
+          expect(line.startsWith(f.prefix + f.key)).toBe(true);
+          expect(line.endsWith(f.suffix)).toBe(true);
+          expect(f.value).toBe(f.value.trim());
+          expect(/[;{]/.test(f.value)).toBe(false);
+        }
+      }),
+      { numRuns: 1000 },
+    );
+  });
+
+  const valueArb = fc
+    .oneof(
+      fc.array(fc.constantFrom("5", "Yes", "a b", "}", "-", "---", ":", "#", " ", "\u00a0", "é", "\r"), {
+        maxLength: 5,
+      }).map((p) => p.join("")),
+      fc.string({ unit: "binary", maxLength: 8 }),
+    )
+    .filter((v) => !/[;{\r\n\u2028\u2029]/.test(v) && v === v.trim());
+
+  it("a rewritten value reads back on its line and no other line changes", () => {
+    const withFields = textArb
+      .map((text) => ({ text, fields: parseTemplate(text) }))
+      .filter(({ fields }) => fields.length > 0);
+    fc.assert(
+      fc.property(withFields, fc.nat(), valueArb, ({ text, fields }, pick, value) => {
+        const target = fields[pick % fields.length];
+        const next = rewriteField(text, target, value);
+        const again = parseTemplate(next).find((f) => f.lineIndex === target.lineIndex);
+        expect(again?.value).toBe(value);
+        expect(again?.key).toBe(target.key);
+        const expected = splitLines(text);
+        expected[target.lineIndex] = next.split("\n")[target.lineIndex];
+        expect(next.split("\n")).toEqual(expected);
+      }),
+      { numRuns: 1000 },
+    );
+  });
+});
