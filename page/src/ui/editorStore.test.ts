@@ -1,0 +1,300 @@
+import { describe, expect, it } from "vitest";
+import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
+import { fakeHost } from "../testing/fakeHost";
+import { parseTemplate } from "../model/template";
+import { wizardSteps } from "../model/wizard";
+
+const TEMPLATE = "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  7  ;  { Interest }\n";
+const solved = { status_code: 0, stdout: "ok\n", stderr: "", output_path: "/tmp/w/a_out.txt", output_text: "Tax 0\n" };
+
+function setUp(changes: Partial<EditorState> = {}) {
+  const host = fakeHost();
+  const store = new EditorStore(host.client, { ...initialEditorState({}, {}), ...changes });
+  return { host, store, state: () => store.getState() };
+}
+
+describe("initial state", () => {
+  it.each([
+    [{}, "__bundled__", "us-1040", "US_1040_2025.txt"],
+    [{ otsRoot: "" }, "__bundled__", "us-1040", "US_1040_2025.txt"],
+    [{ otsRoot: "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM" }, "__bundled__", "us-1040", "US_1040_2025.txt"],
+    [{ otsRoot: "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM/" }, "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM/", "us-1040", "US_1040_2025.txt"],
+    [{ otsRoot: " /opt/ots ", selectedFormId: "ma-1" }, " /opt/ots ", "ma-1", "MA_1_2025.txt"],
+    [{ selectedFormId: "US-1040" }, "__bundled__", "us-1040", "US_1040_2025.txt"],
+    [{ selectedFormId: "form-8606" }, "__bundled__", "form-8606", "Form_8606_2025.txt"],
+  ])("from %j", (stored, otsRoot, selectedFormId, inputFileName) => {
+    expect(initialEditorState(stored, {})).toMatchObject({ otsRoot, selectedFormId, inputFileName });
+  });
+
+  it("takes the stored paths and answers, and starts on the wizard with nothing loaded", () => {
+    const answers = { taxYear: "2025" };
+    expect(initialEditorState({ loadPath: "in.txt", savePath: " out.txt" }, answers)).toEqual({
+      otsRoot: "__bundled__", selectedFormId: "us-1040", templateText: "", activeTab: "wizard", activeStepIndex: 0,
+      answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
+      busyState: "idle", error: "", notice: "", result: null,
+    });
+  });
+});
+
+// Each command action from a page that shows an old outcome and holds edits.
+const before: Partial<EditorState> = {
+  otsRoot: " /opt/ots", selectedFormId: "form-8606", templateText: TEMPLATE, inputFileName: "mine.txt",
+  loadPath: "in.txt", savePath: "out.txt", activeTab: "raw", error: "old error", notice: "old notice",
+  result: { ...solved, status_code: 2 },
+};
+
+const actions = [
+  {
+    name: "loadTemplate",
+    run: (s: EditorStore) => s.loadTemplate(),
+    busy: "loading",
+    atStart: {},
+    request: ["read_template", { otsRoot: " /opt/ots", templatePath: "tax_form_files/Form_8606/Form_8606_template.txt" }],
+    answer: { content: "L1 ;\n" },
+    success: { templateText: "L1 ;\n", inputFileName: "Form_8606_2025.txt", result: null, notice: "Loaded Form 8606 template.", activeTab: "raw" },
+  },
+  {
+    name: "loadFile",
+    run: (s: EditorStore) => s.loadFile(),
+    busy: "loading",
+    atStart: {},
+    request: ["read_text_file", { path: "in.txt" }],
+    answer: { content: "" },
+    success: { templateText: "", savePath: "in.txt", result: null, activeTab: "fields", notice: "Loaded in.txt.", inputFileName: "mine.txt", selectedFormId: "form-8606" },
+  },
+  {
+    name: "saveFile",
+    run: (s: EditorStore) => s.saveFile(),
+    busy: "saving",
+    atStart: {},
+    request: ["write_text_file", { path: "out.txt", content: TEMPLATE }],
+    answer: { path: "/home/u/out.txt" },
+    success: { notice: "Saved /home/u/out.txt." },
+  },
+  {
+    name: "computeTax",
+    run: (s: EditorStore) => s.computeTax(),
+    busy: "running",
+    atStart: { activeTab: "results" },
+    request: ["run_solver", { otsRoot: " /opt/ots", solverName: "taxsolve_f8606", inputFileName: "mine.txt", content: TEMPLATE }],
+    answer: solved,
+    success: { result: solved, notice: "Solver completed." },
+  },
+] as const;
+
+describe.each(actions)("$name", ({ run, busy, atStart, request, answer, success }) => {
+  it("is busy with banners cleared until the answer, then applies its changes and returns to idle", async () => {
+    const { host, store, state } = setUp(before);
+    const start = state();
+    const done = run(store);
+    expect(state()).toEqual({ ...start, ...atStart, busyState: busy, error: "", notice: "" });
+    expect([host.next().command, host.next().args]).toEqual(request);
+    await host.next().answer(answer);
+    await done;
+    const cleared = { error: "", notice: "" };
+    expect(state()).toEqual({ ...start, ...atStart, ...cleared, ...success, busyState: "idle" });
+  });
+
+  it("on failure shows the host's text and changes nothing else", async () => {
+    const { host, store, state } = setUp(before);
+    const start = state();
+    const done = run(store);
+    await host.next().fail("Could not read file in.txt: No such file or directory (os error 2)");
+    await done;
+    expect(state()).toEqual({
+      ...start, ...atStart, busyState: "idle", notice: "",
+      error: "Could not read file in.txt: No such file or directory (os error 2)",
+    });
+  });
+
+  it("fails with the checker's message on an answer of the wrong shape", async () => {
+    const { host, store, state } = setUp(before);
+    const done = run(store);
+    await host.next().answer({ ...answer, extra: null });
+    await done;
+    expect(state().error).toBe("At path: extra -- Expected a value of type `never`, but received: `null`");
+    expect(state().busyState).toBe("idle");
+  });
+});
+
+describe("command outcomes", () => {
+  it("reports a template answer without content", async () => {
+    const { host, store, state } = setUp();
+    const done = store.loadTemplate();
+    await host.next().answer({});
+    await done;
+    expect(state()).toMatchObject({ error: "At path: content -- Expected a string, but received: undefined", templateText: "" });
+  });
+
+  it.each([
+    [0, "Solver completed.", ""],
+    [3, "", "Solver exited with status 3."],
+    [null, "", "Solver exited with status unknown."],
+    [-1, "", "Solver exited with status -1."],
+  ])("a solver run with status %s shows its result with notice %j and error %j", async (status_code, notice, error) => {
+    const { host, store, state } = setUp({ templateText: TEMPLATE });
+    const done = store.computeTax();
+    const result = { ...solved, status_code };
+    await host.next().answer(result);
+    await done;
+    expect(state()).toMatchObject({ result, notice, error, busyState: "idle", activeTab: "results" });
+  });
+
+  it("keeps the previous result under the error of a failed run", async () => {
+    const { host, store, state } = setUp({ result: solved });
+    const done = store.computeTax();
+    await host.next().fail("Solver binary does not exist: /x/bin/taxsolve_US_1040_2025");
+    await done;
+    expect(state()).toMatchObject({ result: solved, error: "Solver binary does not exist: /x/bin/taxsolve_US_1040_2025" });
+  });
+
+  it("reports a failure that is neither an error nor a text as unexpected", async () => {
+    const { host, store, state } = setUp();
+    const done = store.loadFile();
+    await host.next().fail({ code: 2 });
+    await done;
+    expect(state().error).toBe("Unexpected application error.");
+  });
+
+  it("reports a client that throws before sending like any failure", async () => {
+    const store = new EditorStore(
+      { ...fakeHost().client, readTextFile: () => { throw new TypeError("channel missing"); } },
+      initialEditorState({}, {}),
+    );
+    await store.loadFile();
+    expect(store.getState()).toMatchObject({ error: "channel missing", busyState: "idle" });
+  });
+
+  it("sends the text as it stood at the start, and a later load replaces edits made meanwhile", async () => {
+    const { host, store, state } = setUp({ templateText: TEMPLATE });
+    const run = store.computeTax();
+    store.setTemplateText("edited while running");
+    expect(host.next().args.content).toBe(TEMPLATE);
+    await host.next().answer(solved);
+    await run;
+    expect(state().templateText).toBe("edited while running");
+    const load = store.loadTemplate();
+    store.setTemplateText("edited while loading");
+    await host.next().answer({ content: "fresh" });
+    await load;
+    expect(state().templateText).toBe("fresh");
+  });
+});
+
+describe("selectForm", () => {
+  it("selects at once and loads the chosen form with the current folder", async () => {
+    const { host, store, state } = setUp({ otsRoot: "/ots", templateText: TEMPLATE });
+    const done = store.selectForm("ca-540");
+    expect(state()).toMatchObject({ selectedFormId: "ca-540", busyState: "loading" });
+    expect(host.next().args).toEqual({ otsRoot: "/ots", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt" });
+    await host.next().answer({ content: "CA ;\n" });
+    await done;
+    expect(state()).toMatchObject({ templateText: "CA ;\n", inputFileName: "CA_540_2025.txt", notice: "Loaded California 540 template." });
+  });
+
+  it("keeps the new form but the old text when its template cannot be read", async () => {
+    const { host, store, state } = setUp({ templateText: TEMPLATE, inputFileName: "US_1040_2025.txt" });
+    const done = store.selectForm("nope");
+    expect(state().selectedFormId).toBe("us-1040");
+    await host.next().fail("Could not read template x: denied");
+    await done;
+    store.selectForm("ma-1");
+    await host.next().fail("Could not read template y: denied");
+    expect(state()).toMatchObject({ selectedFormId: "ma-1", templateText: TEMPLATE, inputFileName: "US_1040_2025.txt", error: "Could not read template y: denied" });
+  });
+});
+
+describe("overlapping commands", () => {
+  it.each([
+    ["in order", [0, 1]],
+    ["out of order", [1, 0]],
+  ])("a template load superseded by a later choice is dropped (answers %s)", async (_name, order) => {
+    const { host, store, state } = setUp();
+    store.startUp();
+    store.selectForm("pa-40");
+    const answers = [{ content: "US text" }, { content: "PA text" }];
+    await host.requests[order[0]].answer(answers[order[0]]);
+    expect(state().busyState).toBe("loading");
+    await host.requests[order[1]].answer(answers[order[1]]);
+    expect(state()).toMatchObject({
+      selectedFormId: "pa-40", templateText: "PA text", inputFileName: "PA_40_2025.txt",
+      notice: "Loaded Pennsylvania 40 template.", busyState: "idle",
+    });
+  });
+
+  it("drops a superseded load's failure too", async () => {
+    const { host, store, state } = setUp();
+    store.selectForm("ca-540");
+    store.selectForm("or-40");
+    await host.requests[0].fail("Could not read template a: gone");
+    await host.requests[1].answer({ content: "OR" });
+    expect(state()).toMatchObject({ error: "", notice: "Loaded Oregon 40 template.", templateText: "OR", selectedFormId: "or-40" });
+  });
+
+  it("a form chosen while a file loads wins over the file", async () => {
+    const { host, store, state } = setUp({ loadPath: "in.txt", savePath: "" });
+    store.loadFile();
+    store.selectForm("va-760");
+    await host.requests[0].answer({ content: "file text" });
+    await host.requests[1].answer({ content: "VA" });
+    expect(state()).toMatchObject({ templateText: "VA", savePath: "", activeTab: "wizard", inputFileName: "VA_760_2025.txt" });
+  });
+
+  it("a file loaded after a template load wins over the template", async () => {
+    const { host, store, state } = setUp({ loadPath: "in.txt" });
+    store.loadTemplate();
+    store.loadFile();
+    await host.requests[1].answer({ content: "file text" });
+    await host.requests[0].answer({ content: "template text" });
+    expect(state()).toMatchObject({ templateText: "file text", inputFileName: "US_1040_2025.txt", notice: "Loaded in.txt.", busyState: "idle" });
+  });
+
+  it("stays busy with the latest action until the last command answers, keeping every outcome", async () => {
+    const { host, store, state } = setUp({ templateText: TEMPLATE });
+    store.computeTax();
+    store.selectForm("nj-1040");
+    expect(state().busyState).toBe("loading");
+    await host.requests[0].answer({ ...solved, status_code: 1 });
+    expect(state()).toMatchObject({ busyState: "loading", error: "Solver exited with status 1." });
+    await host.requests[1].answer({ content: "NJ" });
+    expect(state()).toMatchObject({
+      busyState: "idle", templateText: "NJ", result: null,
+      error: "Solver exited with status 1.", notice: "Loaded New Jersey 1040 template.",
+    });
+  });
+});
+
+describe("edits and answers", () => {
+  it("startUp loads the initial form once however often it is asked", async () => {
+    const { host, store } = setUp();
+    store.startUp();
+    store.startUp();
+    expect(host.requests.map((r) => r.command)).toEqual(["read_template"]);
+  });
+
+  it("editField rewrites exactly the field's line and leaves busy state and banners alone", () => {
+    const { store, state } = setUp({ templateText: TEMPLATE, notice: "n", error: "e" });
+    const l2 = parseTemplate(TEMPLATE).find((f) => f.key === "L2")!;
+    store.editField(l2, "12.5");
+    expect(state()).toMatchObject({
+      templateText: "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  12.5;  { Interest }\n",
+      notice: "n", error: "e", busyState: "idle",
+    });
+  });
+
+  it("changeAnswer replaces one member in place and adds new ones at the end", () => {
+    const { store, state } = setUp({ answers: { stray: true, taxYear: "2024" } });
+    const [taxYear, filingNeed] = wizardSteps[0].questions;
+    const first = state().answers;
+    store.changeAnswer(filingNeed, "Yes");
+    store.changeAnswer(taxYear, "2025");
+    expect(Object.entries(state().answers)).toEqual([["stray", true], ["taxYear", "2025"], ["filingNeed", "Yes"]]);
+    expect(first).toEqual({ stray: true, taxYear: "2024" });
+  });
+
+  it("sets the step index without a range test", () => {
+    const { store, state } = setUp();
+    store.setActiveStepIndex(9);
+    expect(state().activeStepIndex).toBe(9);
+  });
+});

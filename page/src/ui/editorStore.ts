@@ -1,0 +1,221 @@
+// The editor's state and every action on it, apart from the drawing so the rules
+// can be checked without a window. EditorApp draws from getState() and calls the
+// actions; nothing here knows about the view layer or the local storage.
+
+import { findForm, type FormDefinition } from "../model/catalogue";
+import type { Preferences } from "../model/settings";
+import type { Answer, WizardAnswers } from "../model/progress";
+import type { WizardQuestion } from "../model/wizard";
+import { rewriteField, type TemplateField } from "../model/template";
+import type { CommandClient, SolverRunResponse } from "../platform/commands";
+import { errorText } from "./errorText";
+
+export type EditorTab = "wizard" | "fields" | "raw" | "results";
+export type BusyState = "idle" | "loading" | "saving" | "running";
+
+export interface EditorState {
+  otsRoot: string;
+  selectedFormId: string;
+  templateText: string;
+  activeTab: EditorTab;
+  activeStepIndex: number;
+  answers: WizardAnswers;
+  searchText: string;
+  inputFileName: string;
+  loadPath: string;
+  savePath: string;
+  busyState: BusyState;
+  error: string;
+  notice: string;
+  result: SolverRunResponse | null;
+}
+
+/** In place of a folder, asks the host for the OpenTaxSolver copy shipped with the program. */
+export const BUNDLED_MARKER = "__bundled__";
+
+// An early development build stored this folder of one developer's machine; it
+// means nothing elsewhere, so it reads as the shipped copy.
+const LEGACY_OTS_ROOT = "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM";
+
+export function initialEditorState(stored: Preferences, answers: WizardAnswers): EditorState {
+  const storedRoot = stored.otsRoot;
+  const form = findForm(stored.selectedFormId);
+  return {
+    otsRoot: storedRoot && storedRoot !== LEGACY_OTS_ROOT ? storedRoot : BUNDLED_MARKER,
+    selectedFormId: form.id,
+    templateText: "",
+    activeTab: "wizard",
+    activeStepIndex: 0,
+    answers,
+    searchText: "",
+    inputFileName: form.defaultFileName,
+    loadPath: stored.loadPath ?? "",
+    savePath: stored.savePath ?? "",
+    busyState: "idle",
+    error: "",
+    notice: "",
+    result: null,
+  };
+}
+
+type Listener = () => void;
+
+export class EditorStore {
+  private state: EditorState;
+  private readonly listeners = new Set<Listener>();
+  /** Commands sent and not yet answered; the page is idle only when none is left. */
+  private outstanding = 0;
+  /**
+   * Number of the latest command that replaces the working text (a template or
+   * file load). The answer of an earlier one is dropped, so the selected form,
+   * the text and the solver input name always come from the same load.
+   */
+  private latestTextLoad = 0;
+  private started = false;
+
+  constructor(
+    private readonly client: CommandClient,
+    initial: EditorState,
+  ) {
+    this.state = initial;
+  }
+
+  getState = (): EditorState => this.state;
+
+  subscribe = (listener: Listener): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private update(changes: Partial<EditorState>): void {
+    this.state = { ...this.state, ...changes };
+    for (const listener of this.listeners) listener();
+  }
+
+  /**
+   * The frame every command action follows: busy and clear banners, send, then
+   * apply the success changes or the error together with the return to idle.
+   */
+  private runCommand<T>(
+    busyState: BusyState,
+    atStart: Partial<EditorState>,
+    replacesText: boolean,
+    send: () => Promise<T>,
+    onSuccess: (answer: T) => Partial<EditorState>,
+  ): Promise<void> {
+    const ticket = replacesText ? ++this.latestTextLoad : 0;
+    this.outstanding++;
+    this.update({ ...atStart, busyState, error: "", notice: "" });
+    let pending: Promise<T>;
+    try {
+      pending = send();
+    } catch (failure) {
+      pending = Promise.reject(failure);
+    }
+    const finish = (changes: () => Partial<EditorState>) => {
+      this.outstanding--;
+      const superseded = replacesText && ticket !== this.latestTextLoad;
+      this.update({
+        ...(superseded ? {} : changes()),
+        ...(this.outstanding === 0 ? { busyState: "idle" as const } : {}),
+      });
+    };
+    return pending.then(
+      (answer) => finish(() => onSuccess(answer)),
+      (failure) => finish(() => ({ error: errorText(failure) })),
+    );
+  }
+
+  private selectedForm(): FormDefinition {
+    return findForm(this.state.selectedFormId);
+  }
+
+  loadTemplate = (form: FormDefinition = this.selectedForm()): Promise<void> =>
+    this.runCommand(
+      "loading",
+      {},
+      true,
+      () => this.client.readTemplate(this.state.otsRoot, form.templatePath),
+      (answer) => ({
+        templateText: answer.content,
+        inputFileName: form.defaultFileName,
+        result: null,
+        notice: `Loaded ${form.title} template.`,
+      }),
+    );
+
+  selectForm = (id: string): Promise<void> => {
+    const form = findForm(id);
+    this.update({ selectedFormId: form.id });
+    return this.loadTemplate(form);
+  };
+
+  loadFile = (): Promise<void> => {
+    const path = this.state.loadPath;
+    return this.runCommand(
+      "loading",
+      {},
+      true,
+      () => this.client.readTextFile(path),
+      (answer) => ({
+        templateText: answer.content,
+        savePath: path,
+        result: null,
+        activeTab: "fields",
+        notice: `Loaded ${path}.`,
+      }),
+    );
+  };
+
+  saveFile = (): Promise<void> =>
+    this.runCommand(
+      "saving",
+      {},
+      false,
+      () => this.client.writeTextFile(this.state.savePath, this.state.templateText),
+      (answer) => ({ notice: `Saved ${answer.path}.` }),
+    );
+
+  computeTax = (): Promise<void> =>
+    this.runCommand(
+      "running",
+      { activeTab: "results" },
+      false,
+      () =>
+        this.client.runSolver(
+          this.state.otsRoot,
+          this.selectedForm().solverName,
+          this.state.inputFileName,
+          this.state.templateText,
+        ),
+      (answer) =>
+        answer.status_code === 0
+          ? { result: answer, notice: "Solver completed." }
+          : { result: answer, error: `Solver exited with status ${answer.status_code ?? "unknown"}.` },
+    );
+
+  /** The start-up load of the initial form; runs once however often it is asked for. */
+  startUp = (): Promise<void> | undefined => {
+    if (this.started) return undefined;
+    this.started = true;
+    return this.loadTemplate();
+  };
+
+  editField = (field: TemplateField, value: string): void => {
+    this.update({ templateText: rewriteField(this.state.templateText, field, value) });
+  };
+
+  setTemplateText = (templateText: string): void => this.update({ templateText });
+
+  changeAnswer = (question: WizardQuestion, value: Answer): void => {
+    this.update({ answers: { ...this.state.answers, [question.id]: value } });
+  };
+
+  setActiveStepIndex = (activeStepIndex: number): void => this.update({ activeStepIndex });
+  setActiveTab = (activeTab: EditorTab): void => this.update({ activeTab });
+  setOtsRoot = (otsRoot: string): void => this.update({ otsRoot });
+  setLoadPath = (loadPath: string): void => this.update({ loadPath });
+  setSavePath = (savePath: string): void => this.update({ savePath });
+  setInputFileName = (inputFileName: string): void => this.update({ inputFileName });
+  setSearchText = (searchText: string): void => this.update({ searchText });
+}

@@ -1,0 +1,7 @@
+/** Turns any failure into the one line shown in the error banner. */
+export function errorText(failure: unknown): string {
+  // An error without text would leave an empty banner for a real failure.
+  if (failure instanceof Error && failure.message !== "") return failure.message;
+  if (typeof failure === "string") return failure;
+  return "Unexpected application error.";
+}
