@@ -1,0 +1,91 @@
+import { describe, expect, it } from "vitest";
+import {
+  answeredCount,
+  completionPercent,
+  flagAnswer,
+  isAnswered,
+  listAnswer,
+  nextChoiceList,
+  textAnswer,
+  type WizardAnswers,
+} from "./progress";
+import { allQuestions, wizardSteps } from "./wizard";
+
+describe("answered rule", () => {
+  it.each([
+    ["a text", "Single", true],
+    ["the text 0", "0", true],
+    ["the empty text", "", false],
+    ["a text of white space", " \t\n\u00a0\ufeff", false],
+    ["a list with one text", ["Retired"], true],
+    ["a list with one empty text", [""], true],
+    ["the empty list", [], false],
+    ["true", true, true],
+    ["false", false, false],
+    ["no answer", undefined, false],
+    ["null", null, false],
+    ["a number", 3, false],
+  ])("%s counts: %s", (_, answer, counted) => {
+    expect(isAnswered(answer)).toBe(counted);
+  });
+});
+
+describe("progress", () => {
+  // Answering the first n questions of the questionnaire, n = 0 .. 27.
+  const figures = [
+    0, 4, 7, 11, 15, 19, 22, 26, 30, 33, 37, 41, 44, 48, 52, 56, 59, 63, 67, 70, 74, 78, 81, 85, 89, 93, 96, 100,
+  ];
+  it.each(figures.map((figure, answered) => [answered, figure]))("%i answered questions give %i%%", (n, figure) => {
+    const answers: WizardAnswers = {};
+    for (const q of allQuestions.slice(0, n)) answers[q.id] = "x";
+    expect(completionPercent(answers)).toBe(figure);
+  });
+
+  it("counts per step by the answer's kind and ignores unknown ids", () => {
+    const answers: WizardAnswers = {
+      taxYear: "2024", // not an option, still answered
+      filingNeed: true, // a flag under a select question counts by its own kind
+      lifeEvents: [],
+      extensionPlan: "   ",
+      hasTin: ["Yes"],
+      reviewedForAccuracy: false,
+      nextYearNotes: "later",
+      retiredQuestion: "kept",
+      constructor: "x",
+    };
+    expect(wizardSteps.map((step) => answeredCount(step, answers))).toEqual([2, 1, 0, 0, 0, 0, 1]);
+    expect(completionPercent(answers)).toBe(15);
+  });
+});
+
+describe("answer accessors", () => {
+  const answers: WizardAnswers = { text: "a", list: ["b", "c"], flag: true, off: false };
+  it.each([
+    ["text", "a", [], false],
+    ["list", "", ["b", "c"], false],
+    ["flag", "", [], true],
+    ["off", "", [], false],
+    ["missing", "", [], false],
+    ["toString", "", [], false],
+  ])("%s reads as text %j, list %j, flag %s", (id, text, list, flag) => {
+    expect([textAnswer(answers, id), listAnswer(answers, id), flagAnswer(answers, id)]).toEqual([text, list, flag]);
+  });
+});
+
+describe("multiple-choice list", () => {
+  it.each([
+    ["keeps the order of ticking", { lifeEvents: ["Retired"] }, "Employment changed", true, ["Retired", "Employment changed"]],
+    ["starts a missing list", {}, "Retired", true, ["Retired"]],
+    ["starts over an answer of another kind", { lifeEvents: "Retired" }, "Moved states", true, ["Moved states"]],
+    ["removes an unticked option", { lifeEvents: ["Retired", "Moved states"] }, "Retired", false, ["Moved states"]],
+    ["leaves the empty list after the last untick", { lifeEvents: ["Retired"] }, "Retired", false, []],
+    ["keeps foreign texts on a tick", { lifeEvents: ["Old choice"] }, "Retired", true, ["Old choice", "Retired"]],
+    ["keeps foreign texts on an untick", { lifeEvents: ["Old choice", "Retired"] }, "Retired", false, ["Old choice"]],
+    ["drops repeats, keeping the first", { lifeEvents: ["Retired", "X", "Retired", "X"] }, "Moved states", true, ["Retired", "X", "Moved states"]],
+    ["does not add a ticked option twice", { lifeEvents: ["Retired"] }, "Retired", true, ["Retired"]],
+  ])("%s", (_, answers, option, ticked, list) => {
+    const before = structuredClone(answers);
+    expect(nextChoiceList(answers as WizardAnswers, "lifeEvents", option, ticked)).toEqual(list);
+    expect(answers).toEqual(before);
+  });
+});
