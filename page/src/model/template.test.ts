@@ -289,9 +289,13 @@ describe("rewriting edge cases", () => {
     expect([again.value, again.suffix]).toEqual(["5", ";6;  { Wages, salaries, tips (W-2 box 1) }"]);
   });
 
-  it("turns every CR LF into LF on the first edit", () => {
-    const text = "A 1\r\nB 2\r\nC 3\r\n";
-    expect(rewriteField(text, fieldById(text, "1:B"), "9")).toBe("A 1\nB 9\nC 3\n");
+  it.each([
+    ["A 1\r\nB 2\r\nC 3\r\n", "1:B", "A 1\nB 9\nC 3\n"],
+    ["A 1\nB 2\r\nC 3", "2:C", "A 1\nB 2\nC 9"],
+    ["A 1\r\r\nB 2\r\n\r\n", "1:B", "A 1\r\nB 9\n\n"],
+    ["A 1\nB 2\nC 3\n", "0:A", "A 9\nB 2\nC 3\n"],
+  ])("turns every CR LF of %j into LF on the first edit", (text, id, expected) => {
+    expect(rewriteField(text, fieldById(text, id), "9")).toBe(expected);
   });
 
   it.each([

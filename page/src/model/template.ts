@@ -139,7 +139,7 @@ function isSkippedLine(line: string): boolean {
 
 function labelOf(key: string): string {
   const bare = key.endsWith(":") ? key.slice(0, -1) : key;
-  return bare.replaceAll("_", " ");
+  return bare.includes("_") ? bare.replaceAll("_", " ") : bare;
 }
 
 /** Every value line of the text as a field, in line order. Never throws; unreadable lines are passed over. */
@@ -182,13 +182,32 @@ export function parseTemplate(text: string): TemplateField[] {
  * A missing or empty line leaves the text exactly as it was.
  */
 export function rewriteField(text: string, field: TemplateField, value: string): string {
-  const lines = splitLines(text);
   const index = field.lineIndex;
-  if (!Number.isInteger(index) || index < 0 || index >= lines.length || lines[index] === "") {
-    return text;
+  if (!Number.isInteger(index) || index < 0) return text;
+  // Find the line in place rather than splitting and joining every line:
+  // this runs on each keystroke in a field.
+  let start = 0;
+  for (let i = 0; i < index; i++) {
+    const lineFeed = text.indexOf("\n", start);
+    if (lineFeed < 0) return text;
+    start = lineFeed + 1;
   }
-  lines[index] = field.prefix + field.key + field.separator + value + field.suffix;
-  return lines.join("\n");
+  let lineBreak = text.indexOf("\n", start);
+  let end = lineBreak;
+  if (lineBreak < 0) {
+    lineBreak = end = text.length;
+  } else if (end > start && text.charCodeAt(end - 1) === 13) {
+    end--;
+  }
+  if (end === start) return text;
+  const line = field.prefix + field.key + field.separator + value + field.suffix;
+  return crLfToLf(text.slice(0, start)) + line + crLfToLf(text.slice(lineBreak));
+}
+
+// Removing the CR of every CR LF is what splitting into lines and joining
+// them with LF does to the untouched lines.
+function crLfToLf(part: string): string {
+  return part.includes("\r\n") ? part.replaceAll("\r\n", "\n") : part;
 }
 
 const CHOICES_WITH_NA: readonly string[] = ["", "Yes", "No", "n/a", "Y", "N"];
