@@ -1,0 +1,147 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { EditorApp } from "./EditorApp";
+import { fakeHost } from "../testing/fakeHost";
+
+const PREFS = "velltax.preferences.v1";
+const ANSWERS = "velltax.taxWizardAnswers.v1";
+const TEMPLATE = "{ --- Income --- }\nL1  ;  { Wages }\nL2  ;  { Interest }\n{ --- Status --- }\nBlind?  no  { Answer yes or no }\n";
+
+beforeEach(() => localStorage.clear());
+afterEach(cleanup);
+
+function start(stored: Record<string, string> = {}) {
+  for (const [key, text] of Object.entries(stored)) localStorage.setItem(key, text);
+  const host = fakeHost();
+  // What the store held when each command went out.
+  const storedAtRequest: (string | null)[][] = [];
+  const client = { ...host.client };
+  const readTemplate = client.readTemplate;
+  client.readTemplate = (...args) => {
+    storedAtRequest.push([localStorage.getItem(PREFS), localStorage.getItem(ANSWERS)]);
+    return readTemplate(...args);
+  };
+  const view = render(<EditorApp client={client} />);
+  const button = (text: string) => screen.getByText(text).closest("button")!;
+  const field = (caption: string) => screen.getByText(caption).closest("label")!.querySelector("input, select")! as HTMLInputElement;
+  return { ...view, host, storedAtRequest, button, field };
+}
+
+async function startLoaded(text = TEMPLATE) {
+  const app = start();
+  await act(() => app.host.next().answer({ content: text }));
+  return app;
+}
+
+describe("start-up", () => {
+  it("writes both records with the initial values, then loads the initial form once", async () => {
+    const { host, storedAtRequest, container } = start({
+      [PREFS]: JSON.stringify({ otsRoot: "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM", selectedFormId: "gone", loadPath: "a.txt" }),
+      [ANSWERS]: JSON.stringify({ taxYear: 2025 }),
+    });
+    await act(() => Promise.resolve());
+    expect(host.requests.map((r) => [r.command, r.args])).toEqual([
+      ["read_template", { otsRoot: "__bundled__", templatePath: "tax_form_files/US_1040/US_1040_template.txt" }],
+    ]);
+    expect(storedAtRequest).toEqual([
+      ['{"otsRoot":"__bundled__","selectedFormId":"us-1040","savePath":"","loadPath":"a.txt"}', "{}"],
+    ]);
+    await act(() => host.next().answer({ content: TEMPLATE }));
+    expect(container.querySelector(".status-banner")?.textContent).toBe("Loaded US 1040 template.");
+    expect(container.querySelector(".workspace-header h2")?.textContent).toBe("Velltax tax filing wizard");
+    expect(container.querySelector(".wizard-view")).not.toBeNull();
+  });
+
+  it("shows a failed start-up load in the error banner on the wizard", async () => {
+    const { host, container, button } = start({ [PREFS]: '{"otsRoot":"/nope"}' });
+    await act(() => host.next().fail("OpenTaxSolver folder does not exist: /nope"));
+    expect(container.querySelector(".status-banner--error")?.textContent).toBe("OpenTaxSolver folder does not exist: /nope");
+    expect(container.querySelector(".wizard-view")).not.toBeNull();
+    expect(button("Compute tax").disabled).toBe(true);
+  });
+});
+
+describe("stored records", () => {
+  it("rewrites the preferences after each change of a stored value only", async () => {
+    const { field } = await startLoaded();
+    const stored = () => JSON.parse(localStorage.getItem(PREFS)!);
+    fireEvent.input(field("Solver input name"), { target: { value: "mine.txt" } });
+    await act(() => Promise.resolve());
+    expect(stored()).toEqual({ otsRoot: "__bundled__", selectedFormId: "us-1040", savePath: "", loadPath: "" });
+    fireEvent.input(field("OpenTaxSolver folder"), { target: { value: "" } });
+    fireEvent.input(field("Save path"), { target: { value: " out.txt" } });
+    fireEvent.change(field("Form"), { target: { value: "ny-it201" } });
+    await act(() => Promise.resolve());
+    expect(stored()).toEqual({ otsRoot: "", selectedFormId: "ny-it201", savePath: " out.txt", loadPath: "" });
+  });
+
+  it("rewrites the answers after each change, keeping unknown members", async () => {
+    const { container } = start({ [ANSWERS]: '{"old":["x"]}' });
+    fireEvent.change(container.querySelector(".wizard-question select")!, { target: { value: "2025" } });
+    await act(() => Promise.resolve());
+    expect(localStorage.getItem(ANSWERS)).toBe('{"old":["x"],"taxYear":"2025"}');
+  });
+});
+
+describe("enabling rules", () => {
+  const commandButtons = ["Blank template", "Load file", "Save file", "Compute tax"];
+
+  it.each([
+    ["busy at start-up", {}, false, [true, true, true, true]],
+    ["idle with a template and both paths", { "Load path": "in.txt", "Save path": " " }, true, [false, false, false, false]],
+    ["idle without paths", {}, true, [false, true, true, false]],
+  ])("%s", async (_name, paths, answered, disabled) => {
+    const { host, button, field, container } = start();
+    for (const [caption, value] of Object.entries(paths)) fireEvent.input(field(caption), { target: { value } });
+    if (answered) await act(() => host.next().answer({ content: TEMPLATE }));
+    await act(() => Promise.resolve());
+    expect(commandButtons.map((text) => button(text).disabled)).toEqual(disabled);
+    // Nothing else is ever disabled, busy or not.
+    const others = [...container.querySelectorAll("input, select, textarea, .tab-list button")];
+    expect(others.filter((e) => (e as HTMLInputElement).disabled)).toEqual([]);
+  });
+
+  it("disables Compute tax for an empty template", async () => {
+    const { button } = await startLoaded("");
+    expect(button("Compute tax").disabled).toBe(true);
+  });
+});
+
+describe("fields view", () => {
+  it("rewrites the edited line, keeps the control and its focus, and counts the search", async () => {
+    const { container, button } = await startLoaded();
+    fireEvent.click(button("Fields"));
+    const input = screen.getByText("L2").closest("label")!.querySelector("input")!;
+    input.focus();
+    fireEvent.input(input, { target: { value: "125.50" } });
+    await act(() => Promise.resolve());
+    expect(screen.getByText("L2").closest("label")!.querySelector("input")).toBe(input);
+    expect(document.activeElement).toBe(input);
+    expect(container.querySelector(".field-count")?.textContent).toBe("3 fields");
+
+    fireEvent.input(screen.getByText("Search fields").closest("label")!.querySelector("input")!, { target: { value: " STATUS " } });
+    await act(() => Promise.resolve());
+    expect(container.querySelector(".field-count")?.textContent).toBe("1 fields");
+    expect([...container.querySelectorAll(".field-section h3")].map((h) => h.textContent)).toEqual(["Status"]);
+
+    fireEvent.click(button("Raw"));
+    const raw = screen.getByLabelText("Raw OpenTaxSolver template") as HTMLTextAreaElement;
+    expect(raw.value).toBe(TEMPLATE.replace("L2  ;", "L2  125.50;"));
+    fireEvent.input(raw, { target: { value: "{ --- Other --- }\nK1 5\nK2 6\n" } });
+    fireEvent.click(button("Fields"));
+    await act(() => Promise.resolve());
+    // The search text survives the trip to the raw view.
+    expect(container.querySelector(".field-count")?.textContent).toBe("0 fields");
+  });
+
+  it("the title follows a newly chosen form before its template arrives", async () => {
+    const { container, button, field, host } = await startLoaded();
+    fireEvent.click(button("Fields"));
+    fireEvent.change(field("Form"), { target: { value: "oh-it1040" } });
+    await act(() => Promise.resolve());
+    expect([container.querySelector(".eyebrow")?.textContent, container.querySelector("h2")?.textContent]).toEqual(["State", "Ohio IT 1040"]);
+    await act(() => host.next().answer({ content: "OH ;\n" }));
+    fireEvent.click(button("Blank template"));
+    expect(host.next().args).toEqual({ otsRoot: "__bundled__", templatePath: "tax_form_files/OH_IT1040/OH_IT1040_2025_template.txt" });
+  });
+});

@@ -1,0 +1,182 @@
+import { ChevronLeft, ChevronRight, CircleCheck, ClipboardCheck, ExternalLink } from "lucide-preact";
+import { referenceLinks, wizardSteps, type WizardQuestion } from "../model/wizard";
+import {
+  answeredCount,
+  completionPercent,
+  flagAnswer,
+  listAnswer,
+  nextChoiceList,
+  textAnswer,
+  type Answer,
+  type WizardAnswers,
+} from "../model/progress";
+
+type AnswerChange = (question: WizardQuestion, answer: Answer) => void;
+
+interface Props {
+  activeStepIndex: number;
+  answers: WizardAnswers;
+  onAnswerChange: AnswerChange;
+  onStepChange: (index: number) => void;
+}
+
+export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepChange }: Props) {
+  const activeStep = wizardSteps[activeStepIndex] ?? wizardSteps[0];
+  const percent = completionPercent(answers);
+  return (
+    <section class="wizard-view">
+      <div class="wizard-progress">
+        <div>
+          <p class="eyebrow">Saved as you go</p>
+          <h3>{`${percent}% complete`}</h3>
+        </div>
+        <div class="progress-track" aria-label="Wizard completion">
+          <span style={{ width: `${percent}%` }} />
+        </div>
+      </div>
+      <div class="wizard-layout">
+        <nav class="wizard-steps" aria-label="Tax filing steps">
+          {wizardSteps.map((step, index) => (
+            <button
+              key={step.id}
+              type="button"
+              class={step.id === activeStep.id ? "is-active" : undefined}
+              onClick={() => onStepChange(index)}
+            >
+              <span>{index + 1}</span>
+              <strong>{step.title}</strong>
+              <small>{`${answeredCount(step, answers)}/${step.questions.length}`}</small>
+            </button>
+          ))}
+        </nav>
+        <div class="wizard-panel">
+          <div class="wizard-copy">
+            <h3>{activeStep.title}</h3>
+            <p>{activeStep.plainEnglish}</p>
+            <div class="irs-note">
+              <ClipboardCheck size={18} aria-hidden="true" />
+              <span>{activeStep.irsBasis}</span>
+            </div>
+          </div>
+          <div class="wizard-question-list">
+            {activeStep.questions.map((question) => (
+              <label key={question.id} class="wizard-question">
+                <span class="wizard-question__label">{question.label}</span>
+                {question.helper && <span class="wizard-question__helper">{question.helper}</span>}
+                <QuestionControl question={question} answers={answers} onChange={onAnswerChange} />
+              </label>
+            ))}
+          </div>
+          <div class="wizard-actions">
+            <button
+              type="button"
+              class="button button--secondary"
+              disabled={activeStepIndex === 0}
+              onClick={() => onStepChange(activeStepIndex - 1)}
+            >
+              <ChevronLeft size={17} aria-hidden="true" />
+              Back
+            </button>
+            <div class="wizard-saved">
+              <CircleCheck size={17} aria-hidden="true" />
+              <span>Answers saved locally</span>
+            </div>
+            <button
+              type="button"
+              class="button button--primary"
+              disabled={activeStepIndex === wizardSteps.length - 1}
+              onClick={() => onStepChange(activeStepIndex + 1)}
+            >
+              Next
+              <ChevronRight size={17} aria-hidden="true" />
+            </button>
+          </div>
+        </div>
+      </div>
+      <div class="source-row">
+        {referenceLinks.map((link) => (
+          <a key={link.url} href={link.url} target="_blank" rel="noreferrer">
+            {link.label}
+            <ExternalLink size={14} aria-hidden="true" />
+          </a>
+        ))}
+      </div>
+    </section>
+  );
+}
+
+interface ControlProps {
+  question: WizardQuestion;
+  answers: WizardAnswers;
+  onChange: AnswerChange;
+}
+
+/** One control per question, by its type; an answer of another kind shows as empty. */
+export function QuestionControl({ question, answers, onChange }: ControlProps) {
+  switch (question.type) {
+    case "select": {
+      const options = question.options ?? [];
+      const answer = textAnswer(answers, question.id);
+      return (
+        <select
+          value={options.includes(answer) ? answer : ""}
+          onChange={(event) => onChange(question, event.currentTarget.value)}
+        >
+          <option value="">Choose one</option>
+          {options.map((option) => (
+            <option key={option} value={option}>
+              {option}
+            </option>
+          ))}
+        </select>
+      );
+    }
+    case "multiselect": {
+      const ticked = listAnswer(answers, question.id);
+      return (
+        <div class="choice-grid">
+          {(question.options ?? []).map((option) => (
+            <label key={option} class="choice-row">
+              <input
+                type="checkbox"
+                checked={ticked.includes(option)}
+                onChange={(event) =>
+                  onChange(question, nextChoiceList(answers, question.id, option, event.currentTarget.checked))
+                }
+              />
+              <span>{option}</span>
+            </label>
+          ))}
+        </div>
+      );
+    }
+    case "textarea":
+      return (
+        <textarea
+          value={textAnswer(answers, question.id)}
+          spellcheck={false}
+          onInput={(event) => onChange(question, event.currentTarget.value)}
+        />
+      );
+    case "checkbox":
+      return (
+        <label class="choice-row choice-row--single">
+          <input
+            type="checkbox"
+            checked={flagAnswer(answers, question.id)}
+            onChange={(event) => onChange(question, event.currentTarget.checked)}
+          />
+          <span>Done</span>
+        </label>
+      );
+    default:
+      return (
+        <input
+          type={question.type}
+          value={textAnswer(answers, question.id)}
+          spellcheck={false}
+          onInput={(event) => onChange(question, event.currentTarget.value)}
+        />
+      );
+  }
+}

@@ -1,0 +1,151 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { StatusBanner } from "./StatusBanner";
+import { ResultsView } from "./ResultsView";
+import { FieldControl } from "./FieldsView";
+import { WizardView } from "./WizardView";
+import { WorkspaceHeader } from "./WorkspaceHeader";
+import { parseTemplate } from "../model/template";
+import { wizardSteps } from "../model/wizard";
+import { findForm } from "../model/catalogue";
+
+afterEach(cleanup);
+
+describe("StatusBanner", () => {
+  it.each([
+    ["error wins over notice", "Boom.", "Saved a.txt.", "status-banner status-banner--error", "Boom.", 1],
+    ["notice alone, without icon", "", "Saved a.txt.", "status-banner", "Saved a.txt.", 0],
+  ])("%s", (_name, error, notice, className, text, icons) => {
+    const { container } = render(<StatusBanner error={error} notice={notice} />);
+    const banner = container.firstElementChild!;
+    expect([banner.className, banner.textContent, banner.querySelectorAll("svg[aria-hidden=true]").length]).toEqual([className, text, icons]);
+  });
+
+  it("draws nothing without an outcome", () => {
+    expect(render(<StatusBanner error="" notice="" />).container.innerHTML).toBe("");
+  });
+});
+
+describe("ResultsView", () => {
+  const base = { status_code: 0, stdout: "", stderr: "", output_path: "/w/a_out.txt", output_text: "Line 1\n  Line 2\n" };
+  const texts = (container: ParentNode, selector: string) => [...container.querySelectorAll(selector)].map((e) => e.textContent);
+
+  it("without a result shows the empty state", () => {
+    const { container } = render(<ResultsView result={null} />);
+    expect(container.querySelector(".empty-state p")?.textContent).toBe("Run a solver to see the generated OpenTaxSolver output.");
+  });
+
+  it.each([
+    ["completed with output", base, ["Completed", "/w/a_out.txt"], "Line 1\n  Line 2\n", [], []],
+    ["exit 3, no output file, stderr only", { ...base, status_code: 3, output_path: null, output_text: null, stderr: "bad\n" }, ["Exit 3", "No output file was produced"], null, ["Stderr"], ["bad\n"]],
+    ["killed, empty output, both consoles", { ...base, status_code: null, output_text: "", stdout: "o", stderr: "e" }, ["Exit unknown", "/w/a_out.txt"], null, ["Stdout", "Stderr"], ["o", "e"]],
+  ])("%s", (_name, result, tiles, output, headings, consoles) => {
+    const { container } = render(<ResultsView result={result} />);
+    expect(texts(container, ".result-meta span")).toEqual(["Status", "Output file"]);
+    expect(texts(container, ".result-meta strong")).toEqual(tiles);
+    expect(container.querySelector(".output-panel")?.textContent ?? null).toBe(output);
+    expect(container.querySelector(".empty-state--compact")?.textContent ?? null).toBe(
+      output === null ? "The solver finished without an output text file." : null,
+    );
+    expect(texts(container, ".console-output h3")).toEqual(headings);
+    expect(texts(container, ".console-output pre")).toEqual(consoles);
+    expect(container.querySelector(".console-output") === null).toBe(headings.length === 0);
+  });
+});
+
+describe("FieldControl", () => {
+  const [status, blind, wages] = parseTemplate("Status  Single  { Single, Married }\nBlind?  no  { Answer yes or no }\nL9  Yes ; { n/a, yes or no }\n");
+
+  it("offers a free text box for a field without choices", () => {
+    const onChange = vi.fn();
+    render(<FieldControl field={status} onChange={onChange} />);
+    const input = screen.getByRole("textbox") as HTMLInputElement;
+    expect(input.value).toBe("Single");
+    fireEvent.input(input, { target: { value: "Married" } });
+    expect(onChange).toHaveBeenCalledWith(status, "Married");
+  });
+
+  it.each([
+    ["a value that is no choice shows Blank", blind, ["Blank", "Yes", "No", "Y", "N"], "Blank"],
+    ["n/a joins the choices", wages, ["Blank", "Yes", "No", "n/a", "Y", "N"], "Yes"],
+  ])("%s", (_name, field, options, shown) => {
+    const onChange = vi.fn();
+    render(<FieldControl field={field} onChange={onChange} />);
+    const select = screen.getByRole("combobox") as HTMLSelectElement;
+    expect([...select.options].map((o) => o.textContent)).toEqual(options);
+    expect(select.options[select.selectedIndex].textContent).toBe(shown);
+    expect(onChange).not.toHaveBeenCalled();
+    fireEvent.change(select, { target: { value: "" } });
+    expect(onChange).toHaveBeenLastCalledWith(field, "");
+  });
+});
+
+describe("WorkspaceHeader", () => {
+  it.each([
+    ["wizard", "us-1040", "IRS-guided checklist", "Velltax tax filing wizard", "Wizard"],
+    ["fields", "us-1040", "Federal", "US 1040", "Fields"],
+    ["results", "va-760", "State", "Virginia 760", "Results"],
+  ] as const)("on the %s tab of %s", (tab, id, eyebrow, title, active) => {
+    const onTabChange = vi.fn();
+    const { container } = render(<WorkspaceHeader activeTab={tab} selectedForm={findForm(id)} onTabChange={onTabChange} />);
+    expect([container.querySelector(".eyebrow")?.textContent, container.querySelector("h2")?.textContent]).toEqual([eyebrow, title]);
+    const buttons = [...container.querySelectorAll(".tab-list button")];
+    expect(buttons.filter((b) => b.className === "is-active").map((b) => b.textContent)).toEqual([active]);
+    expect(buttons.filter((b) => b.hasAttribute("class")).length).toBe(1);
+    fireEvent.click(screen.getByText("Raw"));
+    expect(onTabChange).toHaveBeenCalledWith("raw");
+  });
+});
+
+describe("WizardView", () => {
+  function draw(activeStepIndex: number, answers = {}) {
+    const onStepChange = vi.fn();
+    const onAnswerChange = vi.fn();
+    const view = render(<WizardView activeStepIndex={activeStepIndex} answers={answers} onStepChange={onStepChange} onAnswerChange={onAnswerChange} />);
+    const back = screen.getByText("Back").closest("button")!;
+    const next = screen.getByText("Next").closest("button")!;
+    return { ...view, onStepChange, onAnswerChange, back, next };
+  }
+
+  it.each([
+    [0, true, false, null, 1],
+    [3, false, false, 2, 4],
+    [6, false, true, 5, null],
+    [42, false, false, 41, 43], // names no step: the first step shows, the buttons still step by one
+  ])("at index %i: Back disabled %s, Next disabled %s", (index, backDisabled, nextDisabled, backTo, nextTo) => {
+    const { back, next, onStepChange, container } = draw(index);
+    expect([back.disabled, next.disabled]).toEqual([backDisabled, nextDisabled]);
+    fireEvent.click(back);
+    fireEvent.click(next);
+    expect(onStepChange.mock.calls).toEqual([backTo, nextTo].filter((n) => n !== null).map((n) => [n]));
+    const shown = wizardSteps[index] ?? wizardSteps[0];
+    expect(container.querySelector(".wizard-copy h3")?.textContent).toBe(shown.title);
+    expect(container.querySelector(".wizard-steps .is-active strong")?.textContent).toBe(shown.title);
+  });
+
+  it("shows the completion figure and per-step counts", () => {
+    const { container } = draw(0, { taxYear: "2024", filingNeed: "   ", lifeEvents: ["Retired"], stray: "x" });
+    expect(container.querySelector(".wizard-progress h3")?.textContent).toBe("7% complete");
+    expect((container.querySelector(".progress-track span") as HTMLElement).style.width).toBe("7%");
+    expect(container.querySelector(".wizard-steps small")?.textContent).toBe("2/4");
+    // A stored answer that is no option still counts but shows "Choose one".
+    const year = screen.getByText("Tax year").closest("label")!.querySelector("select")!;
+    expect(year.options[year.selectedIndex].textContent).toBe("Choose one");
+  });
+
+  it("passes each control's new answer with its question", () => {
+    const { onAnswerChange, container } = draw(0, { lifeEvents: ["Retired", "gone"] });
+    const [taxYear, , lifeEvents] = wizardSteps[0].questions;
+    fireEvent.change(container.querySelector("select")!, { target: { value: "2025" } });
+    // Change events straight on the boxes: the test DOM would also let the outer
+    // question label re-click its first box, which a browser does not.
+    const box = (text: string) => screen.getByText(text).closest("label")!.querySelector("input")!;
+    fireEvent.change(box("Employment changed"), { target: { checked: true } });
+    fireEvent.change(box("Retired"), { target: { checked: false } });
+    expect(onAnswerChange.mock.calls).toEqual([
+      [taxYear, "2025"],
+      [lifeEvents, ["Retired", "gone", "Employment changed"]],
+      [lifeEvents, ["gone"]],
+    ]);
+  });
+});
