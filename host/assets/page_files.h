@@ -1,0 +1,38 @@
+#pragma once
+// Build-time side of the embedded page: which files the document refers to,
+// their compression and the script digest. Used by the table generator and its tests.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velltax::assets {
+
+// What the page document asks for, as absolute URL paths in document order.
+struct DocumentRefs {
+  std::vector<std::string> module_scripts;  // src of each <script type="module">
+  std::vector<std::string> stylesheets;     // href of each <link rel="stylesheet">
+  std::vector<std::string> others;          // any other local src= or href=
+};
+
+DocumentRefs document_refs(std::string_view html);
+
+// The one module script and one stylesheet under "/assets/" that the document must load,
+// or the reason it does not fit.
+struct PageFiles {
+  std::string script;
+  std::string stylesheet;
+};
+struct PageFilesOrError {
+  std::optional<PageFiles> files;
+  std::string error;
+};
+PageFilesOrError page_files(const DocumentRefs& refs);
+
+// "'sha256-" + Base64(SHA-256(bytes)) + "'".
+std::string script_digest(std::string_view script);
+
+// Brotli at the best quality; empty optional when the encoder fails.
+std::optional<std::string> brotli_compress(std::string_view bytes);
+
+}  // namespace velltax::assets

@@ -1,0 +1,43 @@
+#pragma once
+// The one fixed configuration, built once at start and then only read.
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velltax::shell {
+
+struct WindowSettings {
+  std::string label = "main";
+  std::string title = "Velltax";
+  std::string page = "index.html";
+  int width = 1280, height = 860;
+  int min_width = 960, min_height = 680;
+  bool resizable = true;
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  std::string description;
+  std::string identifier;  // also names the web view's data folder
+  WindowSettings window;
+  std::span<const unsigned char> window_icon;  // 32 x 32 RGBA
+  std::string_view script_digest;              // kept for a content-security policy; none is sent
+};
+
+struct ConfigOrError {
+  AppConfig config;
+  std::string error;  // empty on success
+};
+
+// Checks the compiled-in parts (page table, icon) and fills the record.
+ConfigOrError build_configuration();
+
+// Runs `work` on a new thread with an 8 MiB stack and waits for it.
+// False when the thread cannot be started.
+bool run_on_large_stack(void (*work)(void*), void* data);
+
+// The per-user folder of the web view's data: the user data folder joined with the identifier.
+std::string data_folder(std::string_view user_data_dir, std::string_view identifier);
+
+}  // namespace velltax::shell

@@ -1,0 +1,62 @@
+#include "shell/run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/web_view.h"
+
+namespace velltax::shell {
+
+namespace {
+
+constexpr int startup_failure = 101;
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return startup_failure;
+}
+
+int start(bool automation) {
+  static Shell shell;  // lives as long as the event loop, which is the rest of the process
+  shell.automation = automation;
+
+  ConfigOrError built;
+  if (!run_on_large_stack([](void* out) { *static_cast<ConfigOrError*>(out) = build_configuration(); }, &built))
+    return fail("unable to create thread with 8MiB stack");
+  if (!built.error.empty()) return fail("failed to build the Velltax configuration: " + built.error);
+  shell.config = std::move(built.config);
+  shell.commands_context = ots::app_context_for_running_program();
+
+  if (!automation) {
+    // The shipped program offers no inspector, not even one asked for through the environment.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
+  g_set_prgname(shell.config.identifier.c_str());
+  g_set_application_name(shell.config.product_name.c_str());
+  // No arguments: the program reads no command-line option.
+  if (!gtk_init_check(nullptr, nullptr))
+    return fail("Velltax cannot start: no graphical display is available (GTK could not be initialised).");
+
+  if (std::string error = build_application(shell); !error.empty())
+    return fail("error while running Velltax: " + error);
+  if (std::string error = create_window(shell); !error.empty()) return fail("Failed to setup app: " + error);
+
+  gtk_main();
+  return 0;
+}
+
+}  // namespace
+
+int run() { return start(false); }
+
+#ifdef VELLTAX_AUTOMATION
+int run_for_automation(int argc, char** argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
+  return start(automation);
+}
+#endif
+
+}  // namespace velltax::shell

@@ -1,0 +1,197 @@
+#include "shell/web_view.h"
+
+#include <exception>
+
+#include "assets/asset_table.h"
+#include "commands/dispatcher.h"
+#include "shell/channel.h"
+#include "shell/page_policy.h"
+
+namespace velltax::shell {
+
+namespace {
+
+void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
+  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "No page file at %s", path);
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+// Every request of the page scheme: the exact path from the table, decompressed now, or not found.
+void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!path) path = "";
+  const assets::Asset* asset = is_own_page(uri ? uri : "") ? assets::find_asset(path) : nullptr;
+  auto bytes = asset ? assets::decompressed(*asset) : std::nullopt;
+  if (!bytes) return finish_not_found(request, path);
+  gsize size = bytes->size();
+  GInputStream* stream = g_memory_input_stream_new_from_data(g_memdup2(bytes->data(), size), size, g_free);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, std::string(assets::content_type(path)).c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// One command message from the page. The reply is always a value (the envelope text):
+// the web view's error reply would reach the page as an Error object, not the plain text.
+gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                            gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const char* page_uri = shell->web_view ? webkit_web_view_get_uri(shell->web_view) : nullptr;
+  std::string answer;
+  if (!page_uri || !is_own_page(page_uri)) {
+    answer = envelope({false, std::string(refused_origin)});
+  } else if (!jsc_value_is_string(message)) {
+    answer = envelope({false, std::string(malformed_message)});
+  } else {
+    char* text = jsc_value_to_string(message);
+    answer = answer_message(text, [shell](std::string_view name, const nlohmann::json& args) {
+      // A fault inside a command must not take the window, and the user's unsaved text, down with it.
+      try {
+        return commands::dispatch(name, args, shell->commands_context);
+      } catch (const std::exception& e) {
+        return commands::Outcome{false, std::string("Command ") + std::string(name) + " failed: " + e.what()};
+      }
+    });
+    g_free(text);
+  }
+  JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  return TRUE;
+}
+
+void open_in_browser(GtkWidget* window, const char* uri) {
+  GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gtk_widget_get_display(window));
+  // A browser that cannot be started leaves nothing to do: the page stays as it is.
+  g_app_info_launch_default_for_uri(uri, G_APP_LAUNCH_CONTEXT(launch), nullptr);
+  g_object_unref(launch);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* shell = static_cast<Shell*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  NavigationRequest request{uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                            webkit_navigation_action_is_user_gesture(action) != FALSE};
+  switch (decide_navigation(request)) {
+    case Navigation::allow:
+      webkit_policy_decision_use(decision);
+      break;
+    case Navigation::open_in_browser:
+      webkit_policy_decision_ignore(decision);
+      open_in_browser(shell->window, uri);
+      break;
+    case Navigation::deny:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+// The program never opens a second window.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_close_request(WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<Shell*>(data)->window); }
+
+#ifdef VELLTAX_AUTOMATION
+WebKitWebView* on_session_wants_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Shell*>(data)->web_view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell->config.product_name.c_str());
+  webkit_application_info_set_version(info, VELLTAX_VERSION_MAJOR, VELLTAX_VERSION_MINOR, VELLTAX_VERSION_PATCH);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_session_wants_web_view), shell);
+}
+#endif
+
+}  // namespace
+
+std::string build_application(Shell& shell) {
+  std::string data_dir = data_folder(g_get_user_data_dir(), shell.config.identifier);
+  std::string cache_dir = data_folder(g_get_user_cache_dir(), shell.config.identifier);
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  if (!data_manager) return "the web view's data folder " + data_dir + " could not be set up";
+  shell.web_context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  if (!shell.web_context) return "the web context could not be created";
+
+  webkit_web_context_register_uri_scheme(shell.web_context, std::string(page_scheme).c_str(), serve_page_file,
+                                         nullptr, nullptr);
+  // A secure, CORS-enabled scheme: the module script loads with crossorigin, and the page
+  // is a secure context with its own origin for local storage.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(page_scheme).c_str());
+
+#ifdef VELLTAX_AUTOMATION
+  if (shell.automation) {
+    webkit_web_context_set_automation_allowed(shell.web_context, TRUE);
+    g_signal_connect(shell.web_context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+  }
+#endif
+
+  shell.content_manager = webkit_user_content_manager_new();
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(shell.content_manager, "velltax",
+                                                                              nullptr))
+    return "the command channel could not be registered";
+  g_signal_connect(shell.content_manager, "script-message-with-reply-received::velltax",
+                   G_CALLBACK(on_command_message), &shell);
+  return {};
+}
+
+std::string create_window(Shell& shell) {
+  const WindowSettings& w = shell.config.window;
+  shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!shell.window) return "the window could not be created";
+  gtk_window_set_role(GTK_WINDOW(shell.window), w.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(shell.window), w.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(shell.window), w.width, w.height);
+  GdkGeometry geometry{};
+  geometry.min_width = w.min_width;
+  geometry.min_height = w.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(shell.window), w.resizable);
+  g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(shell.config.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
+                                             32 * 4, nullptr, nullptr);
+  if (!icon) return "the window icon could not be loaded";
+  gtk_window_set_default_icon(icon);
+  gtk_window_set_icon(GTK_WINDOW(shell.window), icon);
+  g_object_unref(icon);
+
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
+                                            "user-content-manager", shell.content_manager, "settings", settings,
+                                            "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  if (!view) return "the web view could not be created";
+  shell.web_view = WEBKIT_WEB_VIEW(view);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
+  g_signal_connect(view, "close", G_CALLBACK(on_close_request), &shell);
+
+  gtk_container_add(GTK_CONTAINER(shell.window), view);
+  std::string page = std::string(page_origin) + "/" + w.page;
+  webkit_web_view_load_uri(shell.web_view, page.c_str());
+  gtk_widget_show_all(shell.window);
+  gtk_widget_grab_focus(view);
+  return {};
+}
+
+}  // namespace velltax::shell

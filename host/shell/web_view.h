@@ -1,0 +1,31 @@
+#pragma once
+// The GTK side of the shell: the web context with its data folder, the page scheme,
+// the command channel, the navigation rules and the window.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "ots/app_context.h"
+#include "shell/configuration.h"
+
+namespace velltax::shell {
+
+struct Shell {
+  AppConfig config;
+  ots::AppContext commands_context;
+  bool automation = false;  // the web view belongs to a WebDriver session
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content_manager = nullptr;
+  GtkWidget* window = nullptr;
+  WebKitWebView* web_view = nullptr;
+};
+
+// The web context, its data folder, the page scheme and the command channel.
+// Empty on success, else the description of what failed.
+std::string build_application(Shell& shell);
+
+// The window "main" with its web view, showing the page. Empty on success, else the description.
+std::string create_window(Shell& shell);
+
+}  // namespace velltax::shell
