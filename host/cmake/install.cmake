@@ -58,8 +58,12 @@ set(CPACK_PACKAGE_NAME "velltax")
 set(CPACK_PACKAGE_VENDOR "${VELLTAX_PRODUCT_NAME}")
 set(CPACK_PACKAGE_VERSION "${VELLTAX_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${VELLTAX_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Velltax edits the input files of the OpenTaxSolver 2025 tax solvers for United States federal and state returns: it loads a form's blank template, lets the values be filled in field by field or as raw text, saves the file and computes the return with the form's solver program. A copy of the OpenTaxSolver 2025 templates and solver programs is shipped with it.")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Velltax edits the input files of the OpenTaxSolver 2025 tax solvers for
+United States federal and state returns: it loads a form's blank template,
+lets the values be filled in field by field or as raw text, saves the file
+and computes the return with the form's solver program. A copy of the
+OpenTaxSolver 2025 templates and solver programs is shipped with it.")
 set(CPACK_PACKAGE_CONTACT "Velltax developers <maintainers@velltax.org>")
 set(CPACK_PACKAGE_DIRECTORY "${CMAKE_BINARY_DIR}/packages")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
