@@ -3,10 +3,11 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
 BUILD_DIR := build
-# Debian packages the build, the tests and the program need.
+# Debian packages the build, the tests and the program need. The end-to-end tests run
+# Xvfb without an authority file and WebKit without a session bus: no xauth, no dbus-x11.
 DEB_PACKAGES := g++ cmake ninja-build pkg-config git \
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libgtest-dev \
-  webkit2gtk-driver xvfb xauth dbus-x11 nodejs npm
+  webkit2gtk-driver xvfb nodejs npm
 
 .PHONY: run test deps debs npm-deps page host test-host test-page test-e2e clean
 
@@ -32,9 +33,10 @@ page/node_modules/.package-lock.json: page/package-lock.json
 page: npm-deps
 	cd page && npm run build
 
+# The page is built first: its output is compiled into the program.
 host: page
 	cmake -S host -B $(BUILD_DIR) -G Ninja
-	cmake --build $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --parallel 2
 
 run: debs host
 	./$(BUILD_DIR)/velltax

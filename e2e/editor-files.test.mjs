@@ -1,0 +1,63 @@
+// Saving the working text to a path and loading it back; loading sets the save path to the load path.
+import assert from "node:assert/strict";
+import { readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { makeHome, removeHome } from "./lib/app.mjs";
+import { at, click, fieldControl, runCommand, startEditor, type, typeInto } from "./editor-page.mjs";
+
+let home;
+let app;
+before(async () => {
+  home = await makeHome();
+  app = await startEditor({ home });
+});
+after(async () => {
+  await app?.stop();
+  if (home) await removeHome(home);
+});
+
+const value = (css) => app.script((selector) => document.querySelector(selector).value, css);
+
+test("Save file writes the working text to the save path", async () => {
+  await click(app, at.tab.fields);
+  await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
+  const path = join(home, "return 2025.txt");
+  await type(app, at.savePath, path);
+  assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
+  await click(app, at.tab.raw);
+  const text = await value(at.raw);
+  assert.ok(text.split("\n").includes("Your_First_Name:\tAda"));
+  assert.equal(await readFile(path, "utf8"), text);
+});
+
+test("Load file replaces the text, opens the fields and points the save path at the file", async () => {
+  const path = join(home, "other.txt");
+  await writeFile(path, "{ --- Mine --- }\nL1  12 ;  { Wages }\nL2  ;\n");
+  await type(app, at.loadPath, path);
+  assert.deepEqual(await runCommand(app, at.loadFile), { kind: "notice", text: `Loaded ${path}.` });
+  const page = await app.script((savePath, inputName, form) => ({
+    tab: document.querySelector(".tab-list .is-active").textContent,
+    count: document.querySelector(".field-count").textContent,
+    savePath: document.querySelector(savePath).value,
+    inputName: document.querySelector(inputName).value,
+    form: document.querySelector(form).value,
+  }), at.savePath, at.inputName, at.form);
+  assert.deepEqual(page, { tab: "Fields", count: "2 fields", savePath: path, inputName: "US_1040_2025.txt", form: "us-1040" });
+
+  // Saving now writes back to the loaded file.
+  await typeInto(app, await fieldControl(app, "L2"), "7");
+  assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
+  assert.equal(await readFile(path, "utf8"), "{ --- Mine --- }\nL1  12 ;  { Wages }\nL2\t7;\n");
+});
+
+test("a file that cannot be read shows the host's text and keeps the working text", async () => {
+  const path = join(home, "missing.txt");
+  await type(app, at.loadPath, path);
+  assert.deepEqual(await runCommand(app, at.loadFile), {
+    kind: "error",
+    text: `Could not read file ${path}: No such file or directory (os error 2)`,
+  });
+  assert.equal(await app.script(() => document.querySelector(".field-count").textContent), "2 fields");
+});

@@ -1,0 +1,106 @@
+// What the editor flows share: where the window's controls are, and waiting for
+// the page to settle after a command. Not a test file itself.
+import { startApp } from "./lib/app.mjs";
+
+// The W3C name under which WebDriver hands out element references.
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+export const at = {
+  folder: ".sidebar > label:nth-of-type(1) input",
+  form: ".sidebar > label:nth-of-type(2) select",
+  loadPath: ".sidebar > label:nth-of-type(3) input",
+  savePath: ".sidebar > label:nth-of-type(4) input",
+  inputName: ".sidebar > label:nth-of-type(5) input",
+  blankTemplate: ".sidebar > button:nth-of-type(1)",
+  loadFile: ".sidebar > button:nth-of-type(2)",
+  saveFile: ".sidebar > button:nth-of-type(3)",
+  computeTax: ".sidebar > button:nth-of-type(4)",
+  tab: { wizard: ".tab-list button:nth-child(1)", fields: ".tab-list button:nth-child(2)", raw: ".tab-list button:nth-child(3)", results: ".tab-list button:nth-child(4)" },
+  raw: ".raw-view textarea",
+  search: ".search-box input",
+  count: ".field-count",
+};
+
+/** Starts the program and waits for the outcome of its start-up load. */
+export async function startEditor(options) {
+  const app = await startApp(options);
+  try {
+    await banner(app);
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+  return app;
+}
+
+/** The banner once no command is outstanding: { kind: "notice" | "error" | "none", text }. */
+export function banner(app) {
+  return app.waitFor("the page to be idle", () => {
+    // "Blank template" is disabled exactly while a command is outstanding.
+    if (document.querySelector(".sidebar > button").disabled) return null;
+    const shown = document.querySelector(".status-banner");
+    if (!shown) return { kind: "none", text: "" };
+    return { kind: shown.classList.contains("status-banner--error") ? "error" : "notice", text: shown.textContent };
+  });
+}
+
+/** Clicks a command button and gives the banner its answer leaves. */
+export async function runCommand(app, css) {
+  await click(app, css);
+  return banner(app);
+}
+
+/** An element id as a script argument, which the page receives as the element itself. */
+export const element = (id) => ({ [ELEMENT]: id });
+
+/** The element the CSS selector finds first. */
+export async function find(app, css) {
+  const found = await app.session.command("POST", "/element", { using: "css selector", value: css });
+  return found[ELEMENT];
+}
+
+export async function click(app, css) {
+  await app.session.click(await find(app, css));
+}
+
+/** Replaces the text of an input or text area, as typing would. */
+export async function type(app, css, text) {
+  const element = await find(app, css);
+  await app.session.clear(element);
+  await app.session.sendKeys(element, text);
+}
+
+/** Picks an entry of the form list the way a user does. */
+export async function chooseForm(app, id) {
+  await click(app, at.form);
+  await click(app, `${at.form} option[value="${id}"]`);
+}
+
+/** The WebDriver element a page function returns, for clicking or typing into. */
+export async function elementFrom(app, fn, ...args) {
+  const found = await app.script(fn, ...args);
+  if (!found?.[ELEMENT]) throw new Error("the page function found no element");
+  return found[ELEMENT];
+}
+
+/** Types into the element without clearing it first. */
+export function typeInto(app, element, text) {
+  return app.session.sendKeys(element, text);
+}
+
+/** The control of the tax field captioned `label`. */
+export function fieldControl(app, label) {
+  return elementFrom(
+    app,
+    (text) => [...document.querySelectorAll(".tax-field")].find((f) => f.querySelector(".tax-field__label").textContent === text)?.querySelector("input, select"),
+    label,
+  );
+}
+
+/** A screenshot once the page has painted its latest state. */
+export async function screenshotAfterPaint(app, name) {
+  await app.asyncScript(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return app.screenshot(name);
+}
+
+export const keys = { left: "\uE012", end: "\uE010" };
