@@ -1,21 +1,28 @@
-# Installing Velltax: the staged-install tests (part of `make test`) and the Debian package.
+# Installing Velltax: the Debian package and the tests of the install.
 #   make package        build/packages/velltax_<version>_<arch>.deb
-#   make test-package   builds it, installs it with dpkg, opens the installed program, removes it
+#   make test-install   a staged install (DESTDIR) of the build: layout, desktop files, where
+#                       the shipped copy is found
+#   make test-package   builds the package, installs it with dpkg (root), opens the installed
+#                       program under Xvfb, removes the package
 
 # Validators of the desktop files, dpkg-shlibdeps for the package's library dependencies,
 # and what the package test watches the installed program with.
 DEB_PACKAGES += desktop-file-utils appstream dpkg-dev strace x11-utils
 
-TEST_SUITES += test-install
+# Both take seconds once the build is there; like the other suites they use the build as it is.
+TEST_SUITES += test-install test-package
 
 .PHONY: package test-install test-package
 
-test-install:
-	node --test --test-concurrency=1 packaging/tests/install.test.mjs
+# One package file at a time, so the test knows which one it installs.
+cpack_deb = cd $(BUILD_DIR) && rm -f packages/velltax_*.deb && cpack -G DEB
 
 package: debs host
-	cd $(BUILD_DIR) && cpack -G DEB
+	$(cpack_deb)
 
-# Not in `make test`: it needs root and changes the machine's package database.
-test-package: package
-	node --test --test-concurrency=1 packaging/tests/deb.test.mjs
+test-install:
+	VELLTAX_BUILD_DIR=$(BUILD_DIR) node --test --test-concurrency=1 packaging/tests/install.test.mjs
+
+test-package:
+	$(cpack_deb)
+	VELLTAX_BUILD_DIR=$(BUILD_DIR) node --test --test-concurrency=1 packaging/tests/deb.test.mjs

@@ -33,10 +33,13 @@ after(() => {
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
-// The solver names as the page's catalogue gives them.
-function catalogueSolverNames() {
-  const source = fs.readFileSync(path.join(repo, 'page/src/model/catalogue.ts'), 'utf8');
-  return [...source.matchAll(/solverName:\s*['"]([^'"]+)['"]/g)].map((m) => m[1]);
+// Every file below `root`, relative to it.
+function filesUnder(root) {
+  return fs
+    .readdirSync(root, { recursive: true, withFileTypes: true })
+    .filter((entry) => !entry.isDirectory())
+    .map((entry) => path.relative(root, path.join(entry.parentPath ?? entry.path, entry.name)))
+    .sort();
 }
 
 function isExecutableFile(p) {
@@ -69,17 +72,17 @@ test('the program and the shipped copy land in their places, solvers executable'
   assert.ok(isExecutableFile(path.join(prefix, 'bin/velltax')), 'bin/velltax');
   assert.deepEqual(fs.readdirSync(path.join(prefix, 'bin')), ['velltax'], 'only the plain program is installed');
 
+  // The assembled copy of the build, file for file, with the solvers still executable.
   const copy = path.join(prefix, 'lib/Velltax', copyPlace);
-  const template = path.join(copy, 'tax_form_files/US_1040/US_1040_template.txt');
-  assert.equal(
-    fs.readFileSync(template, 'utf8'),
-    fs.readFileSync(path.join(repo, copyPlace, 'tax_form_files/US_1040/US_1040_template.txt'), 'utf8'),
-  );
-
-  const solvers = catalogueSolverNames();
+  const assembled = path.join(build, copyPlace);
+  assert.deepEqual(filesUnder(copy), filesUnder(assembled));
+  assert.ok(filesUnder(copy).includes('tax_form_files/US_1040/US_1040_template.txt'));
+  const solvers = fs.readdirSync(path.join(copy, 'bin'));
   assert.equal(solvers.length, 22);
-  const notExecutable = solvers.filter((name) => !isExecutableFile(path.join(copy, 'bin', name)));
-  assert.deepEqual(notExecutable, []);
+  assert.deepEqual(
+    solvers.filter((name) => !isExecutableFile(path.join(copy, 'bin', name))),
+    [],
+  );
 });
 
 test('desktop entry and AppStream metadata validate and carry the product texts', () => {

@@ -1,0 +1,123 @@
+// The Debian package on this machine: its control fields and contents, `dpkg -i`, the
+// installed program opening its window and loading the US 1040 template from the
+// installed copy, and `dpkg -r` leaving nothing behind. Needs root and `make package`.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startGroup, startXvfb, stopGroup, until } from '../../e2e/lib/processes.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const build = path.resolve(repo, process.env.VELLTAX_BUILD_DIR ?? 'build');
+const installedTemplate =
+  '/usr/lib/Velltax/vendor/opentaxsolver/2025/tax_form_files/US_1040/US_1040_template.txt';
+// Waiting limit for the window and the template read; a slow machine only waits longer.
+const patience = 90_000;
+
+let deb;
+let work;
+let installedFiles = [];
+
+function run(cmd, args, options = {}) {
+  return execFileSync(cmd, args, { encoding: 'utf8', ...options });
+}
+
+function installedStatus() {
+  const q = spawnSync('dpkg-query', ['-W', '-f=${db:Status-Abbrev}', 'velltax'], { encoding: 'utf8' });
+  return q.status === 0 ? q.stdout.trim() : 'absent';
+}
+
+before(() => {
+  assert.equal(process.getuid(), 0, 'installing the package needs root');
+  const folder = path.join(build, 'packages');
+  const debs = fs.existsSync(folder) ? fs.readdirSync(folder).filter((f) => /^velltax_0\.1\.0_.*\.deb$/.test(f)) : [];
+  assert.equal(debs.length, 1, `one velltax_0.1.0 package in ${folder} (make package)`);
+  deb = path.join(folder, debs[0]);
+  // Never replace or remove a Velltax that someone installed on this machine.
+  assert.ok(!installedStatus().startsWith('i'), 'velltax is already installed here; remove it first');
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'velltax-deb-'));
+});
+
+after(() => {
+  if (installedStatus() !== 'absent' && installedStatus() !== 'un') {
+    spawnSync('dpkg', ['-r', 'velltax'], { stdio: 'ignore' });
+  }
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+test('control fields name the product, its version, description and runtime libraries', () => {
+  const field = (name) => run('dpkg-deb', ['--field', deb, name]).trim();
+  assert.equal(field('Package'), 'velltax');
+  assert.equal(field('Version'), '0.1.0');
+  assert.equal(field('Description').split('\n')[0], 'Desktop tax form editor for OpenTaxSolver 2025 templates');
+  const depends = field('Depends')
+    .split(',')
+    .map((d) => d.trim().split(/[\s(]/)[0]);
+  for (const lib of ['libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libbrotli1', 'libc6', 'libstdc++6']) {
+    assert.ok(depends.includes(lib), `Depends names ${lib}: ${depends.join(', ')}`);
+  }
+
+  const contents = run('dpkg-deb', ['--contents', deb]);
+  const paths = contents.split('\n').map((line) => line.split(/\s+/).slice(5).join(' ').replace(/^\./, ''));
+  assert.ok(paths.includes('/usr/bin/velltax'));
+  assert.ok(paths.includes(installedTemplate));
+  assert.ok(!paths.some((p) => p.includes('velltax-automation') || p.includes('probe')), 'no test programs');
+});
+
+test('dpkg -i installs it; the installed program opens its window and loads the US 1040 template', async () => {
+  run('dpkg', ['-i', deb], { stdio: ['ignore', 'ignore', 'inherit'] });
+  assert.match(installedStatus(), /^ii/);
+  installedFiles = run('dpkg-query', ['-L', 'velltax']).split('\n').filter(Boolean);
+  assert.ok(installedFiles.includes('/usr/bin/velltax'));
+
+  const { process: xvfb, display } = await startXvfb();
+  let program;
+  try {
+    // A fresh home, so the page starts on its first form (US 1040) and the shipped copy.
+    const home = path.join(work, 'home');
+    fs.mkdirSync(home);
+    const trace = path.join(work, 'openat.log');
+    const env = { ...process.env, DISPLAY: display, HOME: home, XDG_DATA_HOME: path.join(home, 'data') };
+    delete env.APPDIR;
+    delete env.WAYLAND_DISPLAY;
+    // strace records which files the program opens.
+    program = startGroup('strace', ['-f', '-qq', '-e', 'trace=openat', '-o', trace, '/usr/bin/velltax'], { env });
+    const stillRunning = () => {
+      if (program.exitCode !== null) assert.fail(`velltax ended with ${program.exitCode}: ${program.output}`);
+    };
+
+    await until(
+      'the "Velltax" window',
+      () => {
+        stillRunning();
+        const tree = spawnSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' }).stdout ?? '';
+        return /"Velltax"/.test(tree);
+      },
+      patience,
+    );
+    const opened = new RegExp(`openat\\(AT_FDCWD, "${installedTemplate}", O_RDONLY[^)]*\\) = \\d+`);
+    await until(
+      'the template read from the installed copy',
+      () => {
+        stillRunning();
+        return opened.test(fs.readFileSync(trace, 'utf8'));
+      },
+      patience,
+    );
+  } finally {
+    await stopGroup(program);
+    await stopGroup(xvfb);
+  }
+});
+
+test('dpkg -r removes every file it installed', () => {
+  assert.ok(installedFiles.length > 0, 'the install test ran first');
+  run('dpkg', ['-r', 'velltax'], { stdio: ['ignore', 'ignore', 'inherit'] });
+  assert.match(installedStatus(), /^(absent|un)/);
+  const left = installedFiles.filter((p) => fs.existsSync(p) && !fs.statSync(p).isDirectory());
+  assert.deepEqual(left, []);
+  assert.ok(!fs.existsSync('/usr/lib/Velltax'), '/usr/lib/Velltax is gone');
+});
