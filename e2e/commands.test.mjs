@@ -1,0 +1,81 @@
+// One round trip per command from the page's real command client to the host and back.
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { buildDir, startApp } from "./lib/app.mjs";
+
+// The stand-in solver the host's unit tests build: it obeys the instructions in its input file.
+const testSolver = join(buildDir, "tests/velltax_test_solver");
+const shippedCopy = join(buildDir, "vendor/opentaxsolver/2025");
+const us1040 = "tax_form_files/US_1040/US_1040_template.txt";
+
+let app;
+let scratch;
+before(async () => {
+  scratch = await mkdtemp(join(tmpdir(), "velltax-e2e-commands-"));
+  app = await startApp();
+});
+after(async () => {
+  await app?.stop();
+  if (scratch) await rm(scratch, { recursive: true, force: true });
+});
+
+test("read_template reads the shipped US 1040 template, or a template of a named folder", async () => {
+  if (existsSync(join(shippedCopy, us1040))) {
+    const reply = await app.invoke("read_template", { otsRoot: "__bundled__", templatePath: us1040 });
+    assert.deepEqual(reply, { value: { content: await readFile(join(shippedCopy, us1040), "utf8") } });
+  }
+  const ots = join(scratch, "ots");
+  await mkdir(join(ots, "tax_form_files/US_1040"), { recursive: true });
+  await writeFile(join(ots, us1040), "Title:  US 1040\r\nL1\t;\n");
+  assert.deepEqual(await app.invoke("read_template", { otsRoot: ` ${ots} `, templatePath: us1040 }), {
+    value: { content: "Title:  US 1040\r\nL1\t;\n" },
+  });
+  assert.deepEqual(await app.invoke("read_template", { otsRoot: ots, templatePath: "../secrets.txt" }), {
+    rejected: "Path cannot leave the OpenTaxSolver folder.",
+    type: "string",
+  });
+});
+
+test("write_text_file then read_text_file give back the same bytes", async () => {
+  const path = join(scratch, "return.txt");
+  const content = "\uFEFFL1  1000 ;\r\nL2 é ;";
+  assert.deepEqual(await app.invoke("write_text_file", { path, content }), { value: { path } });
+  assert.deepEqual(await readFile(path), Buffer.from(content, "utf8"));
+  assert.deepEqual(await app.invoke("read_text_file", { path }), { value: { content } });
+  assert.deepEqual(await app.invoke("read_text_file", { path: "" }), {
+    rejected: "Could not read file : No such file or directory (os error 2)",
+    type: "string",
+  });
+});
+
+test("run_solver runs a solver in a named folder and answers with the whole record", async () => {
+  assert.ok(existsSync(testSolver), `${testSolver} is missing: build the host first (make host)`);
+  const ots = join(scratch, "ots-run");
+  await mkdir(join(ots, "bin"), { recursive: true });
+  await copyFile(testSolver, join(ots, "bin/taxsolve_test"));
+  await chmod(join(ots, "bin/taxsolve_test"), 0o755);
+
+  const content = "out computing\nerr a warning\noutput Total 42\nexit 3\n";
+  const args = { otsRoot: ots, solverName: "taxsolve_test", inputFileName: " mine.txt ", content };
+  // The key order is looked at in the page: the driver's own serialization does not keep it.
+  const reply = await app.asyncScript(
+    (a) => window.velltaxInvoke("run_solver", a).then((record) => ({ keys: Object.keys(record), record })),
+    args,
+  );
+  // The program's TMPDIR is its own temporary home's.
+  const work = join(app.home, "tmp/velltax-tax-work");
+  assert.deepEqual(reply.value.keys, ["status_code", "stdout", "stderr", "output_path", "output_text"]);
+  assert.deepEqual(reply.value.record, {
+    status_code: 3,
+    stdout: "computing\n",
+    stderr: "a warning\n",
+    output_path: join(work, "mine_out.txt"),
+    output_text: "Total 42",
+  });
+  assert.equal(await readFile(join(work, "mine.txt"), "utf8"), content);
+});
