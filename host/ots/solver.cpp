@@ -31,20 +31,15 @@ constexpr const char* kLockName = ".velltax-run.lock";
 int make_folders(const std::filesystem::path& w) {
   if (::mkdir(w.c_str(), 0777) == 0) return 0;
   int e = errno;
-  if (e == EEXIST) {
-    struct stat st;
-    if (::stat(w.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-    return EEXIST;
-  }
-  if (e == ENOENT) {
-    std::filesystem::path parent = w.parent_path();
-    if (parent.empty() || parent == w) return e;
+  std::filesystem::path parent = w.parent_path();
+  if (e == ENOENT && !parent.empty() && parent != w) {
     if (int pe = make_folders(parent)) return pe;
     if (::mkdir(w.c_str(), 0777) == 0) return 0;
     e = errno;
-    struct stat st;
-    if (e == EEXIST && ::stat(w.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
   }
+  // A folder that is already there (perhaps made by a run of another instance) is used as it is.
+  struct stat st;
+  if (e == EEXIST && ::stat(w.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
   return e;
 }
 
