@@ -1,0 +1,134 @@
+// Row 3: a keystroke in the real web view, through the automation build and the end-to-end
+// harness (e2e/lib). A generated template of N fields is loaded with "Load file"; then, at the
+// start of a frame, one field's input gets a new value and its input event, and the time is
+// taken once that frame has been drawn (a message posted then is delivered only after the
+// frame's style, layout and paint). Baseline: the same frame with the same new value put into
+// the same input without the input event, so with none of the page's own work.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { delay } from "../lib/processes.mjs";
+import { median, ms, ratio } from "../lib/stats.mjs";
+import { templateOfFields } from "../lib/templates.mjs";
+
+const ROUNDS = 31;
+
+async function waitFor(app, what, fn, args, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await app.script(fn, ...args).catch(() => null);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await delay(200);
+  }
+}
+
+/** Loads the file through the sidebar's "Load path" and "Load file", as a user does. */
+async function loadTemplate(app, path, fields) {
+  await app.script((file) => {
+    const captions = [...document.querySelectorAll(".sidebar > label")];
+    const input = captions.find((l) => l.querySelector("span")?.textContent === "Load path").querySelector("input");
+    input.value = file;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  }, path);
+  await waitFor(app, "the Load file button", () => {
+    const button = [...document.querySelectorAll(".sidebar button")].find((b) => b.textContent.includes("Load file"));
+    if (!button || button.disabled) return false;
+    button.click();
+    return true;
+  }, [], 10000);
+  await waitFor(
+    app,
+    `${fields} fields to be shown`,
+    (text) => document.querySelector(".field-count")?.textContent === text && document.querySelectorAll(".tax-field").length > 0,
+    [`${fields} fields`],
+    120000,
+  );
+}
+
+/** Times `rounds` keystrokes of each kind in the page, in turn; milliseconds per frame. */
+function typeInPage(label, rounds) {
+  const field = [...document.querySelectorAll(".tax-field")].find(
+    (f) => f.querySelector(".tax-field__label")?.textContent === label,
+  );
+  const input = () => field.querySelector("input");
+  const frameDrawn = (resolve, t0) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve(performance.now() - t0);
+    channel.port2.postMessage(0);
+  };
+  const keystroke = (value, withEvent) =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        const control = input();
+        control.value = value;
+        if (withEvent) control.dispatchEvent(new InputEvent("input", { bubbles: true, data: value.slice(-1) }));
+        frameDrawn(resolve, t0);
+      }),
+    );
+  return (async () => {
+    const velltax = [];
+    const baseline = [];
+    let typed = "";
+    for (let i = 0; i < rounds; i++) {
+      typed = typed.length >= 8 ? "1" : typed + String((typed.length * 7) % 10);
+      if (i % 2 === 0) {
+        velltax.push(await keystroke(typed, true));
+        baseline.push(await keystroke(typed + "0", false));
+      } else {
+        baseline.push(await keystroke(typed + "0", false));
+        velltax.push(await keystroke(typed, true));
+      }
+    }
+    // The last keystroke went through the page's event, so the shown value is the typed one.
+    await keystroke(typed, true);
+    return { velltax, baseline, shown: input().value, typed };
+  })();
+}
+
+export async function keystrokeRows({ projectRoot, workDir }) {
+  const { startApp } = await import(join(projectRoot, "e2e/lib/app.mjs"));
+  const app = await startApp();
+  const rows = [];
+  const notes = [];
+  try {
+    // The start-up load first, so that it does not overtake the bench's own.
+    await waitFor(app, "the start-up load", () => /Loaded .+ template\./.test(document.body.textContent), [], 60000);
+    for (const [fields, limitMs] of [
+      [500, 8],
+      [5000, 50],
+    ]) {
+      const path = join(workDir, `keystroke-${fields}.txt`);
+      writeFileSync(path, templateOfFields(fields));
+      await loadTemplate(app, path, fields);
+      const label = `L${Math.floor(fields / 2) + 1}`;
+      const result = await app.asyncScript(typeInPage, label, ROUNDS);
+      if (result.rejected) throw new Error(`typing in the page failed: ${result.rejected}`);
+      const { velltax, baseline, shown, typed } = result.value;
+      if (shown !== typed) throw new Error(`the field shows ${shown}, not the typed ${typed}`);
+      // And the working text holds it: the Raw view shows the rewritten line.
+      const line = `${label}\t\t${typed};`;
+      await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Raw").click());
+      await waitFor(app, `the Raw view to show ${JSON.stringify(line)}`,
+        (wanted) => document.querySelector(".raw-view textarea")?.value.includes(wanted), [line], 20000);
+      const v = median(velltax);
+      const b = median(baseline);
+      rows.push({
+        id: "3",
+        figure: `keystroke to the next frame in the web view, ${fields.toLocaleString("en-US")} fields`,
+        value: ms(v),
+        baseline: `${ms(b)} (same frame, no input event)`,
+        ratio: ratio(v, b),
+        target: `≤ ${limitMs} ms`,
+        met: v <= limitMs,
+      });
+    }
+    notes.push(
+      `Keystrokes: median of ${ROUNDS} each, in turn with the baseline, under Xvfb through WebKitWebDriver; the web view's clock (performance.now) is coarse, so small figures move in steps.`,
+    );
+  } finally {
+    await app.stop();
+  }
+  return { rows, notes };
+}

@@ -1,0 +1,139 @@
+// Row 2: the page's template model per keystroke, in Node, on generated templates.
+// One keystroke is what the editor does when a field changes: rewriteField, then parseTemplate
+// of the new text, filterFields with the (empty) search text and groupBySection.
+// Baseline: splitting the same text into lines and running the line pattern over every line.
+import { execFileSync } from "node:child_process";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+
+import { median, ms, ratio } from "../lib/stats.mjs";
+import { templateOfLines } from "../lib/templates.mjs";
+
+const LINE_PATTERN = /^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$/;
+
+/** The page's model module compiled as it is, for plain Node. */
+async function loadModel({ projectRoot, workDir }) {
+  const out = join(workDir, "model");
+  const tsc = join(projectRoot, "page/node_modules/.bin/tsc");
+  if (!existsSync(tsc)) throw new Error("page/node_modules is missing: run make page first");
+  execFileSync(
+    tsc,
+    [
+      join(projectRoot, "page/src/model/template.ts"),
+      "--outDir", out, "--target", "es2022", "--module", "es2022", "--moduleResolution", "bundler",
+      "--skipLibCheck", "--declaration", "false", "--sourceMap", "false",
+    ],
+    { stdio: "inherit" },
+  );
+  return import(pathToFileURL(join(out, "template.js")).href + `?t=${Date.now()}`);
+}
+
+function keystrokeRunner(model, text) {
+  const { parseTemplate, rewriteField, filterFields, groupBySection } = model;
+  let current = text;
+  let fields = parseTemplate(current);
+  // A field halfway down, as a user would be editing somewhere in the middle.
+  const index = Math.floor(fields.length / 2);
+  let typed = "";
+  let sink = 0;
+  return () => {
+    typed = typed.length >= 8 ? "1" : typed + ((typed.length * 7) % 10);
+    current = rewriteField(current, fields[index], typed);
+    fields = parseTemplate(current);
+    const groups = groupBySection(filterFields(fields, ""));
+    sink += groups.length;
+    return sink;
+  };
+}
+
+function baselineRunner(text) {
+  let sink = 0;
+  return () => {
+    for (const line of text.split("\n")) if (LINE_PATTERN.exec(line) !== null) sink++;
+    return sink;
+  };
+}
+
+/** Milliseconds per call: rounds of a fixed number of calls, the two in turn; medians. */
+function measurePair(velltax, baseline, rounds) {
+  // Warm up the compiler on both, then size a round to about 20 ms of Velltax work.
+  let start = performance.now();
+  let calls = 0;
+  while (performance.now() - start < 300) {
+    velltax();
+    baseline();
+    calls++;
+  }
+  start = performance.now();
+  for (let i = 0; i < 20; i++) velltax();
+  const per = Math.max(1, Math.round(20 / ((performance.now() - start) / 20)));
+  const timesV = [];
+  const timesB = [];
+  const timed = (fn) => {
+    const t0 = performance.now();
+    for (let i = 0; i < per; i++) fn();
+    return (performance.now() - t0) / per;
+  };
+  for (let r = 0; r < rounds; r++) {
+    if (r % 2 === 0) {
+      timesV.push(timed(velltax));
+      timesB.push(timed(baseline));
+    } else {
+      timesB.push(timed(baseline));
+      timesV.push(timed(velltax));
+    }
+  }
+  return { velltax: median(timesV), baseline: median(timesB), callsPerRound: per };
+}
+
+// The two halves of a keystroke on their own, for the notes: reading (parse, filter, group)
+// and the rewrite of one line.
+function readingRunner(model, text) {
+  let sink = 0;
+  return () => {
+    sink += model.groupBySection(model.filterFields(model.parseTemplate(text), "")).length;
+    return sink;
+  };
+}
+
+function rewriteRunner(model, text) {
+  const fields = model.parseTemplate(text);
+  const field = fields[Math.floor(fields.length / 2)];
+  let sink = 0;
+  let n = 0;
+  return () => {
+    sink += model.rewriteField(text, field, String(n++ % 1000)).length;
+    return sink;
+  };
+}
+
+export async function templateModelRows(context) {
+  const model = await loadModel(context);
+  const rows = [];
+  const notes = [];
+  for (const [lines, limitMs] of [
+    [500, 0.5],
+    [10000, 10],
+  ]) {
+    const text = templateOfLines(lines);
+    const fieldCount = model.parseTemplate(text).length;
+    const result = measurePair(keystrokeRunner(model, text), baselineRunner(text), 31);
+    const r = ratio(result.velltax, result.baseline);
+    rows.push({
+      id: "2",
+      figure: `template model per keystroke, ${lines.toLocaleString("en-US")} lines (${fieldCount.toLocaleString("en-US")} fields)`,
+      value: ms(result.velltax),
+      baseline: `${ms(result.baseline)} (split + line pattern)`,
+      ratio: r,
+      target: `≤ ${limitMs} ms and ≤ 3 ×`,
+      met: result.velltax <= limitMs && r <= 3,
+    });
+    const parts = measurePair(readingRunner(model, text), rewriteRunner(model, text), 15);
+    notes.push(
+      `Template model, ${lines.toLocaleString("en-US")} lines: reading alone (parseTemplate, filterFields, groupBySection) ${ms(parts.velltax)}, rewriteField alone ${ms(parts.baseline)}.`,
+    );
+  }
+  notes.push("Template model: Node " + process.version + ", the page's template.ts compiled by tsc; an empty search text, as while typing in a field.");
+  return { rows, notes };
+}
