@@ -49,7 +49,7 @@ test("Load file replaces the text, opens the fields and points the save path at 
   // Saving now writes back to the loaded file.
   await typeInto(app, await fieldControl(app, "L2"), "7");
   assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
-  assert.equal(await readFile(path, "utf8"), "{ --- Mine --- }\nL1  12 ;  { Wages }\nL2\t7;\n");
+  assert.equal(await readFile(path, "utf8"), "{ --- Mine --- }\nL1  12 ;  { Wages }\nL2  7;\n");
 });
 
 test("a file that cannot be read shows the host's text and keeps the working text", async () => {

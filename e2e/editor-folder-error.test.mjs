@@ -1,0 +1,28 @@
+// A folder that does not exist is reported in the error banner, and the text already loaded stays.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { at, chooseForm, runCommand, banner, startEditor, type } from "./editor-page.mjs";
+
+let app;
+before(async () => {
+  app = await startEditor();
+});
+after(() => app?.stop());
+
+test("Blank template from a missing folder shows the folder text", async () => {
+  await type(app, at.folder, "/no/such/ots ");
+  assert.deepEqual(await runCommand(app, at.blankTemplate), { kind: "error", text: "OpenTaxSolver folder does not exist: /no/such/ots" });
+  const shown = await app.script(() => document.querySelector(".status-banner--error svg")?.getAttribute("aria-hidden"));
+  assert.equal(shown, "true");
+});
+
+test("choosing a form then keeps the new form with the old text", async () => {
+  await chooseForm(app, "ca-540");
+  assert.deepEqual(await banner(app), { kind: "error", text: "OpenTaxSolver folder does not exist: /no/such/ots" });
+  const page = await app.script((form, inputName) => ({
+    form: document.querySelector(form).value,
+    inputName: document.querySelector(inputName).value,
+  }), at.form, at.inputName);
+  assert.deepEqual(page, { form: "ca-540", inputName: "US_1040_2025.txt" });
+});

@@ -1,0 +1,60 @@
+// Wizard answers and preferences are kept on the device and come back after a restart.
+import assert from "node:assert/strict";
+import { after, test } from "node:test";
+
+import { makeHome, removeHome } from "./lib/app.mjs";
+import { at, banner, chooseForm, click, find, startEditor, type } from "./editor-page.mjs";
+
+let home;
+let app;
+after(async () => {
+  await app?.stop();
+  if (home) await removeHome(home);
+});
+
+const question = (label) => `.wizard-question:nth-child(${label})`;
+
+test("answers, folder, form and paths survive closing and reopening the window", async () => {
+  home = await makeHome();
+  app = await startEditor({ home });
+  // Step 1: a drop-down, then two ticks in the order "Retired", "Employment changed".
+  await click(app, `${question(1)} select`);
+  await click(app, `${question(1)} option[value="2025"]`);
+  await click(app, `${question(3)} .choice-row:nth-child(5) input`);
+  await click(app, `${question(3)} .choice-row:nth-child(1) input`);
+  // Step 7: the "Done" tick and a long text.
+  await click(app, ".wizard-steps button:nth-child(7)");
+  await click(app, `${question(1)} input[type=checkbox]`);
+  await type(app, `${question(2)} textarea`, "Refund 120");
+  await chooseForm(app, "ny-it201");
+  await banner(app);
+  // Stored as typed; the host trims it when it looks for the folder.
+  await type(app, at.folder, " __bundled__ ");
+  await type(app, at.loadPath, "in.txt");
+  await type(app, at.savePath, " out.txt");
+  await type(app, at.inputName, "not-kept.txt");
+  assert.equal(await app.script(() => document.querySelector(".wizard-progress h3").textContent), "15% complete");
+  assert.equal(await app.closeWindow(), 0);
+  await app.stop();
+
+  app = await startEditor({ home });
+  assert.deepEqual(await banner(app), { kind: "notice", text: "Loaded New York IT-201 template." });
+  const page = await app.script((o, f, l, s, i) => ({
+    stored: [localStorage.getItem("velltax.preferences.v1"), localStorage.getItem("velltax.taxWizardAnswers.v1")],
+    fields: [o, f, l, s, i].map((css) => document.querySelector(css).value),
+    percent: document.querySelector(".wizard-progress h3").textContent,
+    counts: [...document.querySelectorAll(".wizard-steps small")].map((s) => s.textContent),
+    activeStep: document.querySelector(".wizard-steps .is-active strong").textContent,
+  }), at.folder, at.form, at.loadPath, at.savePath, at.inputName);
+  assert.deepEqual(page, {
+    stored: [
+      '{"otsRoot":" __bundled__ ","selectedFormId":"ny-it201","savePath":" out.txt","loadPath":"in.txt"}',
+      '{"taxYear":"2025","lifeEvents":["Retired","Employment changed"],"reviewedForAccuracy":true,"recordedNumbers":"Refund 120"}',
+    ],
+    fields: [" __bundled__ ", "ny-it201", "in.txt", " out.txt", "NY_IT201_2025.txt"],
+    percent: "15% complete",
+    counts: ["2/4", "0/4", "0/5", "0/4", "0/3", "0/4", "2/3"],
+    activeStep: "Check your filing situation",
+  });
+  await find(app, `${question(3)} .choice-row:nth-child(5) input:checked`);
+});

@@ -1,0 +1,94 @@
+// The window's look: palette colours where they matter most, and the one narrow-window layout.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { at, runCommand, startEditor, type } from "./editor-page.mjs";
+
+let app;
+before(async () => {
+  app = await startEditor();
+});
+after(() => app?.stop());
+
+test("the primary button, the active tab and the error banner take the palette's colours", async () => {
+  await type(app, at.folder, "/no/such/folder");
+  await runCommand(app, at.blankTemplate);
+  const colours = await app.script(() => {
+    const style = (css) => getComputedStyle(document.querySelector(css));
+    const pick = (css, ...names) => names.map((name) => style(css)[name]);
+    return {
+      body: pick("body", "backgroundColor", "color"),
+      sidebar: pick(".sidebar", "backgroundColor"),
+      primary: pick(".button--primary", "backgroundColor", "color", "borderTopColor"),
+      // "Load file": the pointer still rests on "Blank template", which shows its hover fill.
+      secondary: pick(".sidebar > button:nth-of-type(2)", "backgroundColor", "color", "borderTopColor"),
+      activeTab: pick(".tab-list .is-active", "backgroundColor", "color"),
+      otherTab: pick(".tab-list button:not(.is-active)", "color"),
+      errorBanner: pick(".status-banner--error", "backgroundColor", "color", "borderTopColor"),
+      errorIcon: pick(".status-banner--error svg", "color"),
+    };
+  });
+  assert.deepEqual(colours, {
+    body: ["rgb(245, 247, 248)", "rgb(29, 36, 48)"],
+    sidebar: ["rgb(233, 238, 240)"],
+    primary: ["rgb(20, 108, 99)", "rgb(255, 255, 255)", "rgb(12, 79, 73)"],
+    secondary: ["rgb(255, 255, 255)", "rgb(29, 36, 48)", "rgb(213, 221, 229)"],
+    activeTab: ["rgb(20, 108, 99)", "rgb(255, 255, 255)"],
+    otherTab: ["rgb(94, 106, 120)"],
+    errorBanner: ["rgb(255, 240, 239)", "rgb(159, 58, 56)", "rgba(159, 58, 56, 0.35)"],
+    errorIcon: ["rgb(159, 58, 56)"],
+  });
+});
+
+test("the sidebar controls keep spell checking off and every icon is hidden from assistive technology", async () => {
+  const page = await app.script(() => ({
+    spellcheck: [...document.querySelectorAll(".sidebar input")].map((i) => i.spellcheck),
+    exposedIcons: [...document.querySelectorAll("svg")].filter((s) => s.getAttribute("aria-hidden") !== "true").length,
+  }));
+  assert.deepEqual(page, { spellcheck: [false, false, false, false], exposedIcons: 0 });
+});
+
+// The window cannot be made narrower than 960 pixels, so the page is shown in a frame
+// of the width under test, which is what its media query measures.
+async function layoutAt(width) {
+  return app.asyncScript(
+    (frameWidth) =>
+      new Promise((resolve, reject) => {
+        const frame = document.createElement("iframe");
+        frame.style.cssText = `width: ${frameWidth}px; height: 700px; border: 0`;
+        frame.src = location.href;
+        frame.onload = () => {
+          const poll = () => {
+            const doc = frame.contentDocument;
+            if (!doc.querySelector(".app-shell")) return setTimeout(poll, 50);
+            const columns = (css) => getComputedStyle(doc.querySelector(css)).gridTemplateColumns.split(" ").length;
+            const sidebar = getComputedStyle(doc.querySelector(".sidebar"));
+            const header = getComputedStyle(doc.querySelector(".workspace-header"));
+            const tabs = doc.querySelector(".tab-list").getBoundingClientRect().width;
+            const main = doc.querySelector(".workspace-header").getBoundingClientRect().width;
+            resolve({
+              shell: columns(".app-shell"),
+              wizardLayout: columns(".wizard-layout"),
+              wizardActions: columns(".wizard-actions"),
+              sidebarBorders: [sidebar.borderRightWidth, sidebar.borderBottomWidth],
+              header: header.flexDirection,
+              tabsFullWidth: Math.abs(tabs - main) < 1,
+            });
+            frame.remove();
+          };
+          poll();
+        };
+        frame.onerror = reject;
+        document.body.append(frame);
+      }),
+    width,
+  );
+}
+
+test("at 54rem wide and narrower the window is one column; wider it has the sidebar beside the workspace", async () => {
+  const narrow = { shell: 1, wizardLayout: 1, wizardActions: 1, sidebarBorders: ["0px", "1px"], header: "column", tabsFullWidth: true };
+  const wide = { shell: 2, wizardLayout: 2, wizardActions: 3, sidebarBorders: ["1px", "0px"], header: "row", tabsFullWidth: false };
+  assert.deepEqual(await layoutAt(864), { value: narrow });
+  assert.deepEqual(await layoutAt(700), { value: narrow });
+  assert.deepEqual(await layoutAt(880), { value: wide });
+});
