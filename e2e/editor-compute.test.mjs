@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, click, runCommand, screenshotAfterPaint, startEditor, type } from "./editor-page.mjs";
+import { at, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
 
 let app;
 before(async () => {
@@ -34,7 +34,7 @@ test("Compute tax opens the results with status, output file and its text", asyn
 
 test("a failed run shows the error above the previous result", async () => {
   const before = await results();
-  await type(app, at.inputName, "sub/dir.txt");
+  await app.type(at.inputName, "sub/dir.txt");
   assert.deepEqual(await runCommand(app, at.computeTax), { kind: "error", text: "Use a file name only, without folder separators." });
   assert.deepEqual(await results(), before);
 });

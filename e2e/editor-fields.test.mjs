@@ -2,22 +2,22 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, click, element, fieldControl, find, keys, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
+import { at, element, fieldControl, keys, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
 
 let app;
 let original;
 before(async () => {
   app = await startEditor();
-  await click(app, at.tab.raw);
+  await app.click(at.tab.raw);
   original = await app.script((raw) => document.querySelector(raw).value, at.raw);
-  await click(app, at.tab.fields);
+  await app.click(at.tab.fields);
 });
 after(() => app?.stop());
 
 const rawText = async () => {
-  await click(app, at.tab.raw);
+  await app.click(at.tab.raw);
   const text = await app.script((raw) => document.querySelector(raw).value, at.raw);
-  await click(app, at.tab.fields);
+  await app.click(at.tab.fields);
   return text;
 };
 
@@ -46,14 +46,14 @@ test("a yes/no field offers Blank, Yes, No, Y and N, and a choice rewrites its l
   assert.deepEqual(options, ["Blank", "Yes", "No", "Y", "N"]);
   await app.session.click(select);
   await app.script((el) => { el.dataset.probe = "choice"; }, element(select));
-  await click(app, '.tax-field select[data-probe="choice"] option[value="No"]');
+  await app.click('.tax-field select[data-probe="choice"] option[value="No"]');
   assert.ok((await rawText()).split("\n").includes("Digital_Assets?    No;    { At any time during 2025 did you receive, sell, exchange or otherwise dispose of a digital asset? (answer: Yes, No) }"));
 });
 
 test("the search narrows the count to the matching fields", async () => {
   const all = Number((await app.script((count) => document.querySelector(count).textContent, at.count)).split(" ")[0]);
   assert.ok(all > 50, `the US 1040 template has many fields, not ${all}`);
-  await typeInto(app, await find(app, at.search), "spouse");
+  await typeInto(app, await app.find(at.search), "spouse");
   const narrowed = await app.script(() => ({
     count: document.querySelector(".field-count").textContent,
     cards: document.querySelectorAll(".tax-field").length,
@@ -63,11 +63,11 @@ test("the search narrows the count to the matching fields", async () => {
 });
 
 test("editing the raw text updates the fields", async () => {
-  await click(app, at.tab.raw);
+  await app.click(at.tab.raw);
   await app.script((raw) => document.querySelector(raw).setSelectionRange(1e9, 1e9), at.raw);
-  await typeInto(app, await find(app, at.raw), "Spouse_Pet_Name:  Rex  { e2e }");
+  await typeInto(app, await app.find(at.raw), "Spouse_Pet_Name:  Rex  { e2e }");
   await screenshotAfterPaint(app, "editor-raw-view");
-  await click(app, at.tab.fields);
+  await app.click(at.tab.fields);
   const field = await app.script(() => {
     const cards = [...document.querySelectorAll(".tax-field")];
     const card = cards.find((c) => c.querySelector(".tax-field__label").textContent === "Spouse Pet Name");

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { makeHome, removeHome } from "./lib/app.mjs";
-import { at, click, fieldControl, runCommand, startEditor, type, typeInto } from "./editor-page.mjs";
+import { at, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
 
 let home;
 let app;
@@ -21,12 +21,12 @@ after(async () => {
 const value = (css) => app.script((selector) => document.querySelector(selector).value, css);
 
 test("Save file writes the working text to the save path", async () => {
-  await click(app, at.tab.fields);
+  await app.click(at.tab.fields);
   await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
   const path = join(home, "return 2025.txt");
-  await type(app, at.savePath, path);
+  await app.type(at.savePath, path);
   assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
-  await click(app, at.tab.raw);
+  await app.click(at.tab.raw);
   const text = await value(at.raw);
   assert.ok(text.split("\n").includes("Your_First_Name:\tAda"));
   assert.equal(await readFile(path, "utf8"), text);
@@ -35,7 +35,7 @@ test("Save file writes the working text to the save path", async () => {
 test("Load file replaces the text, opens the fields and points the save path at the file", async () => {
   const path = join(home, "other.txt");
   await writeFile(path, "{ --- Mine --- }\nL1  12 ;  { Wages }\nL2  ;\n");
-  await type(app, at.loadPath, path);
+  await app.type(at.loadPath, path);
   assert.deepEqual(await runCommand(app, at.loadFile), { kind: "notice", text: `Loaded ${path}.` });
   const page = await app.script((savePath, inputName, form) => ({
     tab: document.querySelector(".tab-list .is-active").textContent,
@@ -54,7 +54,7 @@ test("Load file replaces the text, opens the fields and points the save path at 
 
 test("a file that cannot be read shows the host's text and keeps the working text", async () => {
   const path = join(home, "missing.txt");
-  await type(app, at.loadPath, path);
+  await app.type(at.loadPath, path);
   assert.deepEqual(await runCommand(app, at.loadFile), {
     kind: "error",
     text: `Could not read file ${path}: No such file or directory (os error 2)`,

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, chooseForm, runCommand, banner, startEditor, type } from "./editor-page.mjs";
+import { at, chooseForm, runCommand, banner, startEditor } from "./editor-page.mjs";
 
 let app;
 before(async () => {
@@ -11,7 +11,7 @@ before(async () => {
 after(() => app?.stop());
 
 test("Blank template from a missing folder shows the folder text", async () => {
-  await type(app, at.folder, "/no/such/ots ");
+  await app.type(at.folder, "/no/such/ots ");
   assert.deepEqual(await runCommand(app, at.blankTemplate), { kind: "error", text: "OpenTaxSolver folder does not exist: /no/such/ots" });
   const shown = await app.script(() => document.querySelector(".status-banner--error svg")?.getAttribute("aria-hidden"));
   assert.equal(shown, "true");

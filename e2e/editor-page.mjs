@@ -46,34 +46,17 @@ export function banner(app) {
 
 /** Clicks a command button and gives the banner its answer leaves. */
 export async function runCommand(app, css) {
-  await click(app, css);
+  await app.click(css);
   return banner(app);
 }
 
 /** An element id as a script argument, which the page receives as the element itself. */
 export const element = (id) => ({ [ELEMENT]: id });
 
-/** The element the CSS selector finds first. */
-export async function find(app, css) {
-  const found = await app.session.command("POST", "/element", { using: "css selector", value: css });
-  return found[ELEMENT];
-}
-
-export async function click(app, css) {
-  await app.session.click(await find(app, css));
-}
-
-/** Replaces the text of an input or text area, as typing would. */
-export async function type(app, css, text) {
-  const element = await find(app, css);
-  await app.session.clear(element);
-  await app.session.sendKeys(element, text);
-}
-
 /** Picks an entry of the form list the way a user does. */
 export async function chooseForm(app, id) {
-  await click(app, at.form);
-  await click(app, `${at.form} option[value="${id}"]`);
+  await app.click(at.form);
+  await app.click(`${at.form} option[value="${id}"]`);
 }
 
 /** The WebDriver element a page function returns, for clicking or typing into. */

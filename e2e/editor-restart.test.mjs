@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { after, test } from "node:test";
 
 import { makeHome, removeHome } from "./lib/app.mjs";
-import { at, banner, chooseForm, click, find, startEditor, type } from "./editor-page.mjs";
+import { at, banner, chooseForm, startEditor } from "./editor-page.mjs";
 
 let home;
 let app;
@@ -18,21 +18,21 @@ test("answers, folder, form and paths survive closing and reopening the window",
   home = await makeHome();
   app = await startEditor({ home });
   // Step 1: a drop-down, then two ticks in the order "Retired", "Employment changed".
-  await click(app, `${question(1)} select`);
-  await click(app, `${question(1)} option[value="2025"]`);
-  await click(app, `${question(3)} .choice-row:nth-child(5) input`);
-  await click(app, `${question(3)} .choice-row:nth-child(1) input`);
+  await app.click(`${question(1)} select`);
+  await app.click(`${question(1)} option[value="2025"]`);
+  await app.click(`${question(3)} .choice-row:nth-child(5) input`);
+  await app.click(`${question(3)} .choice-row:nth-child(1) input`);
   // Step 7: the "Done" tick and a long text.
-  await click(app, ".wizard-steps button:nth-child(7)");
-  await click(app, `${question(1)} input[type=checkbox]`);
-  await type(app, `${question(2)} textarea`, "Refund 120");
+  await app.click(".wizard-steps button:nth-child(7)");
+  await app.click(`${question(1)} input[type=checkbox]`);
+  await app.type(`${question(2)} textarea`, "Refund 120");
   await chooseForm(app, "ny-it201");
   await banner(app);
   // Stored as typed; the host trims it when it looks for the folder.
-  await type(app, at.folder, " __bundled__ ");
-  await type(app, at.loadPath, "in.txt");
-  await type(app, at.savePath, " out.txt");
-  await type(app, at.inputName, "not-kept.txt");
+  await app.type(at.folder, " __bundled__ ");
+  await app.type(at.loadPath, "in.txt");
+  await app.type(at.savePath, " out.txt");
+  await app.type(at.inputName, "not-kept.txt");
   assert.equal(await app.script(() => document.querySelector(".wizard-progress h3").textContent), "15% complete");
   assert.equal(await app.closeWindow(), 0);
   await app.stop();
@@ -56,5 +56,5 @@ test("answers, folder, form and paths survive closing and reopening the window",
     counts: ["2/4", "0/4", "0/5", "0/4", "0/3", "0/4", "2/3"],
     activeStep: "Check your filing situation",
   });
-  await find(app, `${question(3)} .choice-row:nth-child(5) input:checked`);
+  await app.find(`${question(3)} .choice-row:nth-child(5) input:checked`);
 });

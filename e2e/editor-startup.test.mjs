@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, banner, chooseForm, click, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+import { at, banner, chooseForm, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
 
 let app;
 before(async () => {
@@ -38,7 +38,7 @@ test("the first display is the wizard, with the US 1040 template loaded behind i
 });
 
 test("choosing another form loads its blank template and its solver input name", async () => {
-  await click(app, at.tab.raw);
+  await app.click(at.tab.raw);
   await chooseForm(app, "us-1040-sched-c");
   assert.deepEqual(await banner(app), { kind: "notice", text: "Loaded Schedule C template." });
   assert.deepEqual(await header(), ["Federal", "Schedule C"]);

@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, runCommand, startEditor, type } from "./editor-page.mjs";
+import { at, runCommand, startEditor } from "./editor-page.mjs";
 
 let app;
 before(async () => {
@@ -11,7 +11,7 @@ before(async () => {
 after(() => app?.stop());
 
 test("the primary button, the active tab and the error banner take the palette's colours", async () => {
-  await type(app, at.folder, "/no/such/folder");
+  await app.type(at.folder, "/no/such/folder");
   await runCommand(app, at.blankTemplate);
   const colours = await app.script(() => {
     const style = (css) => getComputedStyle(document.querySelector(css));
