@@ -129,13 +129,10 @@ std::string build_application(Shell& shell) {
   g_object_unref(data_manager);
   if (!shell.web_context) return "the web context could not be created";
 
+  // A scheme of its own gives the page the origin velltax://app: the module script (same origin)
+  // and local storage work with no further registration in WebKitGTK 4.1, as the end-to-end tests show.
   webkit_web_context_register_uri_scheme(shell.web_context, std::string(page_scheme).c_str(), serve_page_file,
                                          nullptr, nullptr);
-  // A secure, CORS-enabled scheme: the module script loads with crossorigin, and the page
-  // is a secure context with its own origin for local storage.
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.web_context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(page_scheme).c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(page_scheme).c_str());
 
 #ifdef VELLTAX_AUTOMATION
   if (shell.automation) {
