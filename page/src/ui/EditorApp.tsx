@@ -1,6 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { findForm } from "../model/catalogue";
-import { parseTemplate } from "../model/template";
 import type { CommandClient } from "../platform/commands";
 import { readPreferences, readWizardAnswers, writePreferences, writeWizardAnswers } from "../platform/storage";
 import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
@@ -43,7 +42,7 @@ export function EditorApp({ client }: { client: CommandClient }) {
   }, [store]);
 
   const selectedForm = findForm(selectedFormId);
-  const fields = useMemo(() => parseTemplate(templateText), [templateText]);
+  const fields = useMemo(() => store.fieldsOf(templateText), [store, templateText]);
   const busy = state.busyState !== "idle";
 
   return (

@@ -1,6 +1,7 @@
 import { Component } from "preact";
 import { useMemo } from "preact/hooks";
 import { fieldOptions, filterFields, groupBySection, type TemplateField } from "../model/template";
+import { sameField } from "./fieldList";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -32,25 +33,9 @@ export function FieldsView({ fields, searchText, onSearchChange, onFieldChange }
   );
 }
 
-// The field list is read afresh from the text at every keystroke, so every field
-// is a new object. Comparing by content lets only the section and the card whose
-// line changed be drawn again, which keeps typing quick in long templates.
-
-function sameField(a: TemplateField, b: TemplateField): boolean {
-  return (
-    a === b ||
-    (a.id === b.id &&
-      a.value === b.value &&
-      a.label === b.label &&
-      a.comment === b.comment &&
-      a.section === b.section &&
-      a.lineIndex === b.lineIndex &&
-      a.key === b.key &&
-      a.prefix === b.prefix &&
-      a.separator === b.separator &&
-      a.suffix === b.suffix)
-  );
-}
+// After a load or a raw edit every field is a new object. Comparing by content
+// lets only the sections and cards whose lines changed be drawn again, which
+// keeps typing quick in long templates.
 
 interface SectionProps {
   section: string;

@@ -7,6 +7,7 @@ import type { Preferences } from "../model/settings";
 import type { Answer, WizardAnswers } from "../model/progress";
 import type { WizardQuestion } from "../model/wizard";
 import { rewriteField, type TemplateField } from "../model/template";
+import { FieldList } from "./fieldList";
 import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "./errorText";
 
@@ -72,6 +73,7 @@ export class EditorStore {
    */
   private latestTextLoad = 0;
   private started = false;
+  private readonly fieldList = new FieldList();
 
   constructor(
     private readonly client: CommandClient,
@@ -201,8 +203,14 @@ export class EditorStore {
     return this.loadTemplate();
   };
 
+  /** The fields of a text, which is the working text or one it had before. */
+  fieldsOf = (text: string): TemplateField[] => this.fieldList.of(text);
+
   editField = (field: TemplateField, value: string): void => {
-    this.update({ templateText: rewriteField(this.state.templateText, field, value) });
+    const before = this.state.templateText;
+    const templateText = rewriteField(before, field, value);
+    this.fieldList.edited(before, templateText, field, value);
+    this.update({ templateText });
   };
 
   setTemplateText = (templateText: string): void => this.update({ templateText });
