@@ -114,6 +114,9 @@ export class EditorStore {
     } catch (failure) {
       pending = Promise.reject(failure);
     }
+    // An answer sets only its own banner line: when commands overlap, an error of
+    // one stays in view after the other succeeds. A superseded load (its success
+    // or its failure) is about a text the page no longer shows, so it is dropped.
     const finish = (changes: () => Partial<EditorState>) => {
       this.outstanding--;
       const superseded = replacesText && ticket !== this.latestTextLoad;
