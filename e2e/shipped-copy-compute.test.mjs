@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, click, fieldControl, runCommand, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
+import { at, fieldControl, runCommand, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
 
 const standInLine =
   "This is the stand-in calculator shipped with Velltax: it totals the amounts entered on each line and does not compute any tax; " +
@@ -19,7 +19,7 @@ test("computing the shipped US 1040 gives the stand-in's totals of the entered a
   assert.equal(await app.script((css) => document.querySelector(css).value, at.folder), "__bundled__");
   assert.deepEqual(await runCommand(app, at.blankTemplate), { kind: "notice", text: "Loaded US 1040 template." });
 
-  await click(app, at.tab.fields);
+  await app.click(at.tab.fields);
   await typeInto(app, await fieldControl(app, "L1a"), "52,000 1500.25");
   await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
 
