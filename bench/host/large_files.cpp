@@ -6,8 +6,9 @@
 //       way: velltax-read, plain-read, velltax-write, plain-write, plain-write-fsync
 //
 // One measurement per process, so that the peak resident memory belongs to that one way alone.
-// Prints one JSON line: the time in milliseconds, the resident memory at the start and at the
-// peak in KiB, and the file's size in bytes.
+// Prints one JSON line: the time in milliseconds (for the dispatcher's ways also the part spent
+// reading the request's JSON), the resident memory at the start and at the peak in KiB, and the
+// size in bytes of what was read or written.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -77,12 +78,14 @@ int measure(const std::string& way, const std::string& path, const std::string& 
   velltax::ots::AppContext ctx;
   size_t bytes = 0;
   double ms = 0;
+  double parse_ms = 0;
 
   if (way == "velltax-read") {
     // The message as the page sends it; the reply is the compact JSON of the result record.
     std::string request = nlohmann::json{{"path", path}}.dump();
     double t0 = now_ms();
     auto args = nlohmann::json::parse(request);
+    parse_ms = now_ms() - t0;
     auto outcome = velltax::commands::dispatch("read_text_file", args, ctx);
     ms = now_ms() - t0;
     if (!outcome.ok) die(outcome.text);
@@ -103,6 +106,7 @@ int measure(const std::string& way, const std::string& path, const std::string& 
     // Only the message is held now, as when it has just arrived from the page.
     double t0 = now_ms();
     auto args = nlohmann::json::parse(request);
+    parse_ms = now_ms() - t0;
     auto outcome = velltax::commands::dispatch("write_text_file", args, ctx);
     ms = now_ms() - t0;
     if (!outcome.ok) die(outcome.text);
@@ -119,6 +123,7 @@ int measure(const std::string& way, const std::string& path, const std::string& 
   }
   nlohmann::json result = {{"way", way},
                            {"ms", ms},
+                           {"parse_ms", parse_ms},
                            {"start_kib", start_kib},
                            {"peak_kib", velltax::bench::peak_resident_kib()},
                            {"bytes", bytes}};

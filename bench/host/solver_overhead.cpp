@@ -3,7 +3,9 @@
 //
 //   velltax-bench-solver <trivial solver program> <scratch folder> <runs>
 //
-// Prints one JSON line with the per-run times in milliseconds of both, taken in alternation.
+// Prints one JSON line with the per-run times in milliseconds of both, taken in alternation,
+// and of a third way for the notes: the direct run after saving its input as the program saves
+// files (write_text: a new file beside the old, flushed to disk, put in its place).
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -16,6 +18,7 @@
 
 #include "bench_util.h"
 #include "commands/dispatcher.h"
+#include "ots/text_file.h"
 
 extern char** environ;
 
@@ -111,7 +114,15 @@ int main(int argc, char** argv) {
     velltax_run();
     direct_run();
   }
-  std::vector<double> velltax_ms, direct_ms;
+  std::string input = sample_input();
+  auto saved_direct_run = [&]() {
+    if (auto reason = velltax::ots::write_text(work / input_name, input)) {
+      std::cerr << "saving the input failed: " << *reason << "\n";
+      std::exit(1);
+    }
+    direct_run();
+  };
+  std::vector<double> velltax_ms, direct_ms, saved_ms;
   for (int i = 0; i < runs; ++i) {
     // Alternating, and in turn first, so that a busy moment of the machine falls on both alike.
     auto timed = [](auto&& run) {
@@ -126,8 +137,10 @@ int main(int argc, char** argv) {
       direct_ms.push_back(timed(direct_run));
       velltax_ms.push_back(timed(velltax_run));
     }
+    if (i % 5 == 0) saved_ms.push_back(timed(saved_direct_run));
   }
-  nlohmann::json result = {{"runs", runs}, {"velltax_ms", summary(velltax_ms)}, {"baseline_ms", summary(direct_ms)}};
+  nlohmann::json result = {{"runs", runs}, {"velltax_ms", summary(velltax_ms)}, {"baseline_ms", summary(direct_ms)},
+                           {"saved_input_baseline_ms", summary(saved_ms)}};
   std::cout << result.dump() << std::endl;
   return 0;
 }

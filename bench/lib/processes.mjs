@@ -120,11 +120,15 @@ export function treeMemory(pid) {
   const pids = processTree(pid);
   let rss = 0;
   let pss = 0;
+  const rssByName = {};
   for (const p of pids) {
-    rss += statusField(p, "VmRSS");
+    const resident = statusField(p, "VmRSS");
+    rss += resident;
     pss += pssKib(p);
+    const name = commandName(p);
+    rssByName[name] = (rssByName[name] ?? 0) + resident;
   }
-  return { rss, pss, pids, names: pids.map(commandName) };
+  return { rss, pss, pids, names: pids.map(commandName), rssByName };
 }
 
 /** Waits until none of `pids` is alive any more (or the time is up). */

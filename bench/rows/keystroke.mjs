@@ -3,7 +3,7 @@
 // start of a frame, one field's input gets a new value and its input event, and the time is
 // taken once that frame has been drawn (a message posted then is delivered only after the
 // frame's style, layout and paint). Baseline: the same frame with the same new value put into
-// the same input without the input event, so with none of the page's own work.
+// the same input without the input event, so with none of the page's own script.
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -52,24 +52,44 @@ function typeInPage(label, rounds) {
     (f) => f.querySelector(".tax-field__label")?.textContent === label,
   );
   const input = () => field.querySelector("input");
-  const frameDrawn = (resolve, t0) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve(performance.now() - t0);
-    channel.port2.postMessage(0);
-  };
+  // { total, script, layout } in ms. The page draws again in a microtask queued during the event,
+  // so a microtask queued after the event runs once the page's script is done; the layout that
+  // the frame would do is then done at once, so as to tell the two apart. Forcing it there moves
+  // work without adding any.
   const keystroke = (value, withEvent) =>
     new Promise((resolve) =>
       requestAnimationFrame(() => {
         const t0 = performance.now();
+        let script = 0;
+        let layout = 0;
         const control = input();
         control.value = value;
         if (withEvent) control.dispatchEvent(new InputEvent("input", { bubbles: true, data: value.slice(-1) }));
-        frameDrawn(resolve, t0);
+        queueMicrotask(() => {
+          const t1 = performance.now();
+          void document.documentElement.offsetHeight;
+          script = t1 - t0;
+          layout = performance.now() - t1;
+        });
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve({ total: performance.now() - t0, script, layout });
+        channel.port2.postMessage(0);
+      }),
+    );
+  // A frame with nothing changed at all: what the web view's frame costs by itself.
+  const idleFrame = () =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now() - t0);
+        channel.port2.postMessage(0);
       }),
     );
   return (async () => {
     const velltax = [];
     const baseline = [];
+    const idle = [];
     let typed = "";
     for (let i = 0; i < rounds; i++) {
       typed = typed.length >= 8 ? "1" : typed + String((typed.length * 7) % 10);
@@ -80,16 +100,17 @@ function typeInPage(label, rounds) {
         baseline.push(await keystroke(typed + "0", false));
         velltax.push(await keystroke(typed, true));
       }
+      idle.push(await idleFrame());
     }
     // The last keystroke went through the page's event, so the shown value is the typed one.
     await keystroke(typed, true);
-    return { velltax, baseline, shown: input().value, typed };
+    return { velltax, baseline, idle, shown: input().value, typed };
   })();
 }
 
-export async function keystrokeRows({ projectRoot, workDir }) {
+export async function keystrokeRows({ projectRoot, workDir, env }) {
   const { startApp } = await import(join(projectRoot, "e2e/lib/app.mjs"));
-  const app = await startApp();
+  const app = await startApp({ env });
   const rows = [];
   const notes = [];
   try {
@@ -105,7 +126,14 @@ export async function keystrokeRows({ projectRoot, workDir }) {
       const label = `L${Math.floor(fields / 2) + 1}`;
       const result = await app.asyncScript(typeInPage, label, ROUNDS);
       if (result.rejected) throw new Error(`typing in the page failed: ${result.rejected}`);
-      const { velltax, baseline, shown, typed } = result.value;
+      const { velltax: velltaxParts, baseline: baselineParts, idle, shown, typed } = result.value;
+      const velltax = velltaxParts.map((k) => k.total);
+      const baseline = baselineParts.map((k) => k.total);
+      const part = (list, key) => ms(median(list.map((k) => k[key])));
+      const rest = (list) => ms(median(list.map((k) => k.total - k.script - k.layout)));
+      notes.push(
+        `Keystroke, ${fields.toLocaleString("en-US")} fields, medians of the parts: the page's script ${part(velltaxParts, "script")}, style and layout ${part(velltaxParts, "layout")}, paint and the rest of the frame ${rest(velltaxParts)}; baseline: style and layout ${part(baselineParts, "layout")}, paint and the rest ${rest(baselineParts)}; a frame with no change ${ms(median(idle))}.`,
+      );
       if (shown !== typed) throw new Error(`the field shows ${shown}, not the typed ${typed}`);
       // And the working text holds it: the Raw view shows the rewritten line.
       const line = `${label}\t\t${typed};`;
@@ -124,7 +152,7 @@ export async function keystrokeRows({ projectRoot, workDir }) {
         met: v <= limitMs,
       });
     }
-    notes.push(
+    notes.unshift(
       `Keystrokes: median of ${ROUNDS} each, in turn with the baseline, under Xvfb through WebKitWebDriver; the web view's clock (performance.now) is coarse, so small figures move in steps.`,
     );
   } finally {

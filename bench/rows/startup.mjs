@@ -10,7 +10,7 @@ import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 
 import { delay, processTree, startSessionBus, startXvfb, stopChild, treeMemory, waitGone } from "../lib/processes.mjs";
-import { median, mib, ms, ratio } from "../lib/stats.mjs";
+import { median, mib, ms, ratio, times } from "../lib/stats.mjs";
 
 const SETTLE_MS = 1500;
 
@@ -53,15 +53,27 @@ async function startOnce(program, env, { measureMemory }) {
     exited.then(() => resolve(stdout.split("\n")[0] || "exited"));
   });
   try {
-    const match = /^first-frame (\d+)$/.exec(line);
+    const match = /^first-frame (\d+) (.*)$/.exec(line);
     if (!match) throw new Error(`${program}: ${line}${stderr ? `\n${stderr}` : ""}`);
-    const startupMs = Number(BigInt(match[1]) - started) / 1e6;
+    const fields = Object.fromEntries([...match[2].matchAll(/([a-z-]+)=(-?\d+)/g)].map((m) => [m[1], m[2]]));
+    const since = (ns) => Number(BigInt(ns) - started) / 1e6;
+    const startupMs = since(match[1]);
+    const committedMs = since(fields.committed);
+    const loadedMs = since(fields.loaded);
+    const commandMs = fields.command ? since(fields.command) : -1;
+    const replyMs = fields.reply ? since(fields.reply) : -1;
+    // The page's own clock starts at its navigation.
+    const page = {
+      domContentLoaded: Number(fields["dom-content-loaded"]),
+      firstPaint: Number(fields["first-paint"]),
+      frame: Number(fields.frame),
+    };
     let memory = null;
     if (measureMemory) {
       await delay(SETTLE_MS);
       memory = treeMemory(child.pid);
     }
-    return { startupMs, memory };
+    return { startupMs, committedMs, loadedMs, commandMs, replyMs, page, memory };
   } finally {
     // The web processes notice the end of the program and follow it; wait for them too.
     const tree = processTree(child.pid);
@@ -78,6 +90,16 @@ async function startOnce(program, env, { measureMemory }) {
       }
     }
   }
+}
+
+/** Medians of `rounds` starts of each program, in turn, with extra environment variables. */
+async function startupOnly(programs, env, rounds) {
+  const times = { velltax: [], baseline: [] };
+  for (let r = 0; r < rounds; r++) {
+    const order = r % 2 === 0 ? ["velltax", "baseline"] : ["baseline", "velltax"];
+    for (const which of order) times[which].push((await startOnce(programs[which], env, { measureMemory: false })).startupMs);
+  }
+  return { velltax: median(times.velltax), baseline: median(times.baseline) };
 }
 
 export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
@@ -104,8 +126,26 @@ export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
     const startup = (which) => median(runs[which].map((run) => run.startupMs));
     const rss = (which) => median(runs[which].map((run) => run.memory.rss));
     const pss = (which) => median(runs[which].map((run) => run.memory.pss));
-    const processes = (which) => runs[which][0].memory.names.join(", ");
+    // Each process by its name (the program's own first), with its median resident memory.
+    const processes = (which) =>
+      Object.keys(runs[which][0].memory.rssByName)
+        .map((name) => `${name} ${mib(median(runs[which].map((run) => run.memory.rssByName[name] ?? 0)))}`)
+        .join(", ");
+    const stage = (which, key) => ms(median(runs[which].map((run) => run[key])));
+    const inPage = (which, key) => {
+      const values = runs[which].map((run) => run.page[key]).filter((v) => v >= 0);
+      return values.length > 0 ? ms(median(values)) : "none";
+    };
+    const stages = (which) =>
+      `page committed ${stage(which, "committedMs")}, loaded ${stage(which, "loadedMs")}` +
+      (runs[which][0].commandMs >= 0 ? `, its first command at the host ${stage(which, "commandMs")}` : "") +
+      (runs[which][0].replyMs >= 0 ? `, the reply sent ${stage(which, "replyMs")}` : "") +
+      `, first frame ${stage(which, "startupMs")}` +
+      ` (in the page, from its navigation: DOMContentLoaded ${inPage(which, "domContentLoaded")}, first contentful paint ${inPage(which, "firstPaint")}, the frame ${inPage(which, "frame")})`;
     const startupRatio = ratio(startup("velltax"), startup("baseline"));
+    // Without a GPU (as under Xvfb) the web engine paints through a software GL driver, whose
+    // first frames are slow; the same starts with the engine's CPU painting show how much.
+    const cpu = await startupOnly(programs, { ...env, WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" }, 5);
     const rssRatio = ratio(rss("velltax"), rss("baseline"));
     return {
       rows: [
@@ -130,8 +170,10 @@ export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
       ],
       notes: [
         `Start-up and memory: median of ${rounds} starts each, taken in turn, after one unmeasured start of each; memory read ${SETTLE_MS} ms after the first frame.`,
+        `Start-up stages from the start of the program: Velltax ${stages("velltax")}; baseline ${stages("baseline")}.`,
+        `Start-up with the web engine painting on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1, median of 5 each): Velltax ${ms(cpu.velltax)}, baseline ${ms(cpu.baseline)}, ${times(ratio(cpu.velltax, cpu.baseline))}.`,
         `Proportional memory (PSS, shared pages split between processes): Velltax ${mib(pss("velltax"))}, baseline ${mib(pss("baseline"))}, ${ratio(pss("velltax"), pss("baseline")).toFixed(2)} ×.`,
-        `Processes counted: Velltax ${processes("velltax")}; baseline ${processes("baseline")}.`,
+        `Resident memory by process: Velltax ${processes("velltax")}; baseline ${processes("baseline")}.`,
       ],
     };
   } finally {

@@ -60,7 +60,7 @@ function measurePair(velltax, baseline, rounds) {
   // Warm up the compiler on both, then size a round to about 20 ms of Velltax work.
   let start = performance.now();
   let calls = 0;
-  while (performance.now() - start < 300) {
+  while (performance.now() - start < 1000) {
     velltax();
     baseline();
     calls++;
@@ -118,7 +118,7 @@ export async function templateModelRows(context) {
   ]) {
     const text = templateOfLines(lines);
     const fieldCount = model.parseTemplate(text).length;
-    const result = measurePair(keystrokeRunner(model, text), baselineRunner(text), 31);
+    const result = measurePair(keystrokeRunner(model, text), baselineRunner(text), 41);
     const r = ratio(result.velltax, result.baseline);
     rows.push({
       id: "2",
