@@ -3,38 +3,55 @@
 // of the new text, filterFields with the (empty) search text and groupBySection.
 // Baseline: splitting the same text into lines and running the line pattern over every line.
 import { execFileSync } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 
-import { median, ms, ratio } from "../lib/stats.mjs";
+import { median, ms, ratio, times } from "../lib/stats.mjs";
 import { templateOfLines } from "../lib/templates.mjs";
 
 const LINE_PATTERN = /^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$/;
 
-/** The page's model module compiled as it is, for plain Node. */
-async function loadModel({ projectRoot, workDir }) {
-  const out = join(workDir, "model");
-  const tsc = join(projectRoot, "page/node_modules/.bin/tsc");
-  if (!existsSync(tsc)) throw new Error("page/node_modules is missing: run make page first");
-  execFileSync(
-    tsc,
+/**
+ * The page's model module, and the editor's field list when the page has one, bundled for
+ * plain Node by the bundler the page's own build uses.
+ */
+async function loadModules({ projectRoot, workDir }) {
+  const src = join(projectRoot, "page/src");
+  const out = join(workDir, "page-modules");
+  const rolldown = join(projectRoot, "page/node_modules/.bin/rolldown");
+  if (!existsSync(rolldown)) throw new Error("page/node_modules is missing: run make page first");
+  const fieldList = join(src, "ui/fieldList.ts");
+  mkdirSync(out, { recursive: true });
+  const entry = join(out, "entry.ts");
+  writeFileSync(
+    entry,
     [
-      join(projectRoot, "page/src/model/template.ts"),
-      "--outDir", out, "--target", "es2022", "--module", "es2022", "--moduleResolution", "bundler",
-      "--skipLibCheck", "--declaration", "false", "--sourceMap", "false",
-    ],
-    { stdio: "inherit" },
+      `export * from ${JSON.stringify(join(src, "model/template.ts"))};`,
+      ...(existsSync(fieldList) ? [`export { FieldList } from ${JSON.stringify(fieldList)};`] : []),
+      "",
+    ].join("\n"),
   );
-  return import(pathToFileURL(join(out, "template.js")).href + `?t=${Date.now()}`);
+  const bundle = join(out, "page-modules.mjs");
+  execFileSync(rolldown, [entry, "--format", "esm", "--platform", "node", "--file", bundle], {
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  const modules = await import(pathToFileURL(bundle).href + `?t=${Date.now()}`);
+  return { model: modules, fieldList: modules.FieldList ? modules : null };
+}
+
+// A free-text field halfway down, as a user would be typing somewhere in the middle.
+function middleField(model, fields) {
+  const middle = Math.floor(fields.length / 2);
+  const index = fields.findIndex((field, i) => i >= middle && model.fieldOptions(field) === null);
+  return index >= 0 ? index : middle;
 }
 
 function keystrokeRunner(model, text) {
   const { parseTemplate, rewriteField, filterFields, groupBySection } = model;
   let current = text;
   let fields = parseTemplate(current);
-  // A field halfway down, as a user would be editing somewhere in the middle.
-  const index = Math.floor(fields.length / 2);
+  const index = middleField(model, fields);
   let typed = "";
   let sink = 0;
   return () => {
@@ -97,19 +114,42 @@ function readingRunner(model, text) {
   };
 }
 
+// Each rewrite works on the text the one before gave, as in a typing session; the field stays
+// valid, since only its value changes.
 function rewriteRunner(model, text) {
   const fields = model.parseTemplate(text);
-  const field = fields[Math.floor(fields.length / 2)];
-  let sink = 0;
+  const field = fields[middleField(model, fields)];
+  let current = text;
   let n = 0;
   return () => {
-    sink += model.rewriteField(text, field, String(n++ % 1000)).length;
+    current = model.rewriteField(current, field, String(n++ % 1000));
+    return current.length;
+  };
+}
+
+// What the editor itself does on a keystroke in a field: rewriteField, then its field list
+// patched for the one line, filtered and grouped.
+function editorRunner(model, fieldListModule, text) {
+  const list = new fieldListModule.FieldList();
+  let current = text;
+  let fields = list.of(current);
+  const index = middleField(model, fields);
+  let typed = "";
+  let sink = 0;
+  return () => {
+    typed = typed.length >= 8 ? "1" : typed + ((typed.length * 7) % 10);
+    const field = fields[index];
+    const next = model.rewriteField(current, field, typed);
+    list.edited(current, next, field, typed);
+    current = next;
+    fields = list.of(current);
+    sink += model.groupBySection(model.filterFields(fields, "")).length;
     return sink;
   };
 }
 
 export async function templateModelRows(context) {
-  const model = await loadModel(context);
+  const { model, fieldList } = await loadModules(context);
   const rows = [];
   const notes = [];
   for (const [lines, limitMs] of [
@@ -130,10 +170,17 @@ export async function templateModelRows(context) {
       met: result.velltax <= limitMs && r <= 3,
     });
     const parts = measurePair(readingRunner(model, text), rewriteRunner(model, text), 15);
+    let editor = "";
+    if (fieldList) {
+      const own = measurePair(editorRunner(model, fieldList, text), baselineRunner(text), 15);
+      editor = `; the editor's own keystroke (rewriteField, its field list patched for the one line, filterFields, groupBySection) ${ms(own.velltax)}, ${times(ratio(own.velltax, own.baseline))} the baseline`;
+    }
     notes.push(
-      `Template model, ${lines.toLocaleString("en-US")} lines: reading alone (parseTemplate, filterFields, groupBySection) ${ms(parts.velltax)}, rewriteField alone ${ms(parts.baseline)}.`,
+      `Template model, ${lines.toLocaleString("en-US")} lines: reading alone (parseTemplate, filterFields, groupBySection) ${ms(parts.velltax)}, rewriteField alone ${ms(parts.baseline)}${editor}.`,
     );
   }
-  notes.push("Template model: Node " + process.version + ", the page's template.ts compiled by tsc; an empty search text, as while typing in a field.");
+  notes.push(
+    `Template model: Node ${process.version}, the page's modules bundled by rolldown; an empty search text, as while typing in a field.`,
+  );
   return { rows, notes };
 }
