@@ -27,6 +27,8 @@ debs:
 # npm ci only when the lock file is newer than the installed tree.
 npm-deps: page/node_modules/.package-lock.json
 page/node_modules/.package-lock.json: page/package-lock.json
+	@node -e 'const [a,b]=process.versions.node.split(".").map(Number); process.exit(a>20||(a===20&&b>=19)?0:1)' || \
+	  { echo "The page build needs Node.js 20.19 or newer; this machine has $$(node --version)." >&2; exit 1; }
 	cd page && npm ci --no-audit --no-fund
 	@touch $@
 
