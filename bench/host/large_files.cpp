@@ -3,7 +3,8 @@
 //
 //   velltax-bench-large-files generate <path> <bytes>     a template-like UTF-8 text
 //   velltax-bench-large-files measure <way> <path> <target>
-//       way: velltax-read, plain-read, velltax-write, plain-write, plain-write-fsync
+//       way: velltax-read, plain-read, velltax-write, plain-write, plain-write-fsync, and for the
+//       notes read-text (the host's file read with its UTF-8 check, without the JSON)
 //
 // One measurement per process, so that the peak resident memory belongs to that one way alone.
 // Prints one JSON line: the time in milliseconds (for the dispatcher's ways also the part spent
@@ -19,6 +20,7 @@
 
 #include "bench_util.h"
 #include "commands/dispatcher.h"
+#include "ots/text_file.h"
 
 using velltax::bench::now_ms;
 
@@ -90,6 +92,12 @@ int measure(const std::string& way, const std::string& path, const std::string& 
     ms = now_ms() - t0;
     if (!outcome.ok) die(outcome.text);
     bytes = outcome.text.size();
+  } else if (way == "read-text") {
+    double t0 = now_ms();
+    auto text = velltax::ots::read_text(path);
+    ms = now_ms() - t0;
+    if (!text) die(text.error());
+    bytes = text.value().size();
   } else if (way == "plain-read") {
     double t0 = now_ms();
     auto text = velltax::bench::read_whole(path);

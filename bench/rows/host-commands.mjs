@@ -50,7 +50,7 @@ export function largeFileRows({ benchBuildDir, workDir, runs = 5 }) {
   if (!existsSync(source) || statSync(source).size !== FILE_BYTES) {
     execFileSync(program, ["generate", source, String(FILE_BYTES)], { stdio: "inherit" });
   }
-  const ways = ["velltax-read", "plain-read", "velltax-write", "plain-write", "plain-write-fsync"];
+  const ways = ["velltax-read", "plain-read", "velltax-write", "plain-write", "plain-write-fsync", "read-text"];
   const results = Object.fromEntries(ways.map((way) => [way, []]));
   for (let r = 0; r < runs; r++) {
     const order = r % 2 === 0 ? ways : [...ways].reverse();
@@ -81,7 +81,7 @@ export function largeFileRows({ benchBuildDir, workDir, runs = 5 }) {
     rows,
     notes: [
       `Large files: median of ${runs} runs each, one process per run; a copy is the file's size (${FILE_BYTES.toLocaleString("en-US")} B) of resident memory above the process's own at its start. The write is given the request as it arrives from the page (the JSON text with the content).`,
-      `A plain write that also flushes to disk (fsync, as the program's save does): ${ms(time("plain-write-fsync"))}. Of the dispatcher's times, reading the request's JSON took ${ms(median(results["velltax-read"].map((x) => x.parse_ms)))} (read) and ${ms(median(results["velltax-write"].map((x) => x.parse_ms)))} (write).`,
+      `A plain write that also flushes to disk (fsync, as the program's save does): ${ms(time("plain-write-fsync"))}. Of the dispatcher's times, reading the request's JSON took ${ms(median(results["velltax-read"].map((x) => x.parse_ms)))} (read) and ${ms(median(results["velltax-write"].map((x) => x.parse_ms)))} (write); the host's file read with its UTF-8 check alone, without JSON, ${ms(time("read-text"))}.`,
     ],
   };
 }
