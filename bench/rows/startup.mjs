@@ -6,29 +6,14 @@
 // program and of every process it started (the web engine's) is read; then its standard input
 // is closed, which ends it.
 import { spawn } from "node:child_process";
-import { mkdirSync, rmSync } from "node:fs";
+import { rmSync } from "node:fs";
 import { join } from "node:path";
 
 import { delay, processTree, startSessionBus, startXvfb, stopChild, treeMemory, waitGone } from "../lib/processes.mjs";
 import { median, mib, ms, ratio, times } from "../lib/stats.mjs";
+import { homeEnvironment } from "../../e2e/lib/app.mjs";
 
 const SETTLE_MS = 1500;
-
-function environment(home, display) {
-  const env = { ...process.env };
-  for (const name of ["WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "WEBKIT_INSPECTOR_SERVER"]) delete env[name];
-  const folders = {
-    HOME: home,
-    XDG_DATA_HOME: join(home, ".local/share"),
-    XDG_CONFIG_HOME: join(home, ".config"),
-    XDG_CACHE_HOME: join(home, ".cache"),
-    XDG_STATE_HOME: join(home, ".local/state"),
-    XDG_RUNTIME_DIR: join(home, ".runtime"),
-    TMPDIR: join(home, "tmp"),
-  };
-  for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true, mode: 0o700 });
-  return { ...env, ...folders, DISPLAY: display, GDK_BACKEND: "x11", NO_AT_BRIDGE: "1" };
-}
 
 /** One start: { startupMs, memory } or a thrown failure with the program's own words. */
 async function startOnce(program, env, { measureMemory }) {
@@ -110,7 +95,7 @@ export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
   const home = join(workDir, "startup-home");
   rmSync(home, { recursive: true, force: true });
   const xvfb = await startXvfb();
-  const env = environment(home, xvfb.display);
+  const env = await homeEnvironment(home, xvfb.display);
   let bus = null;
   try {
     bus = await startSessionBus(env);
