@@ -11,6 +11,8 @@ import {
 } from "./progress";
 import { allQuestions, wizardSteps } from "./wizard";
 
+const answersOf = (record: Record<string, unknown>) => new Map(Object.entries(record)) as WizardAnswers;
+
 describe("answered rule", () => {
   it.each([
     ["a text", "Single", true],
@@ -36,13 +38,12 @@ describe("progress", () => {
     0, 4, 7, 11, 15, 19, 22, 26, 30, 33, 37, 41, 44, 48, 52, 56, 59, 63, 67, 70, 74, 78, 81, 85, 89, 93, 96, 100,
   ];
   it.each(figures.map((figure, answered) => [answered, figure]))("%i answered questions give %i%%", (n, figure) => {
-    const answers: WizardAnswers = {};
-    for (const q of allQuestions.slice(0, n)) answers[q.id] = "x";
+    const answers: WizardAnswers = new Map(allQuestions.slice(0, n).map((q) => [q.id, "x"]));
     expect(completionPercent(answers)).toBe(figure);
   });
 
   it("counts per step by the answer's kind and ignores unknown ids", () => {
-    const answers: WizardAnswers = {
+    const answers: WizardAnswers = answersOf({
       taxYear: "2024", // not an option, still answered
       filingNeed: true, // a flag under a select question counts by its own kind
       lifeEvents: [],
@@ -52,14 +53,14 @@ describe("progress", () => {
       nextYearNotes: "later",
       retiredQuestion: "kept",
       constructor: "x",
-    };
+    });
     expect(wizardSteps.map((step) => answeredCount(step, answers))).toEqual([2, 1, 0, 0, 0, 0, 1]);
     expect(completionPercent(answers)).toBe(15);
   });
 });
 
 describe("answer accessors", () => {
-  const answers: WizardAnswers = { text: "a", list: ["b", "c"], flag: true, off: false };
+  const answers = answersOf({ text: "a", list: ["b", "c"], flag: true, off: false });
   it.each([
     ["text", "a", [], false],
     ["list", "", ["b", "c"], false],
@@ -85,7 +86,7 @@ describe("multiple-choice list", () => {
     ["does not add a ticked option twice", { lifeEvents: ["Retired"] }, "Retired", true, ["Retired"]],
   ])("%s", (_, answers, option, ticked, list) => {
     const before = structuredClone(answers);
-    expect(nextChoiceList(answers as WizardAnswers, "lifeEvents", option, ticked)).toEqual(list);
+    expect(nextChoiceList(answersOf(answers), "lifeEvents", option, ticked)).toEqual(list);
     expect(answers).toEqual(before);
   });
 });

@@ -5,10 +5,15 @@
 import { allQuestions, type WizardStep } from "./wizard";
 
 export type Answer = string | string[] | boolean;
-export type WizardAnswers = Record<string, Answer>;
+/**
+ * Answers by question id, in the order they were first set. A map rather than a
+ * plain object: an object puts ids that look like whole numbers first, and the
+ * stored record must keep its members where they were.
+ */
+export type WizardAnswers = ReadonlyMap<string, Answer>;
 
 function answerOf(answers: WizardAnswers, id: string): unknown {
-  return Object.hasOwn(answers, id) ? answers[id] : undefined;
+  return answers.get(id);
 }
 
 /** A non-empty list, the flag true, or a text that is not blank; nothing else. */

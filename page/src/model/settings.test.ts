@@ -61,26 +61,36 @@ describe("stored wizard answers", () => {
     ["a list holding null", '{"lifeEvents":[null]}'],
     ["a list holding a list", '{"lifeEvents":[[]]}'],
   ])("%s gives the empty map", (_, stored) => {
-    expect(parseWizardAnswers(stored)).toEqual({});
+    expect([...parseWizardAnswers(stored)]).toEqual([]);
   });
 
-  it("keeps every well-formed member, unknown ids included, in stored order", () => {
-    const stored = '{"zeta":"kept","lifeEvents":[],"reviewedForAccuracy":false,"documentsReady":["W-2"],"__proto__":"x"}';
+  it.each([
+    ["unknown ids and a __proto__ member", '{"zeta":"kept","lifeEvents":[],"reviewedForAccuracy":false,"documentsReady":["W-2"],"__proto__":"x"}',
+      ["zeta", "lifeEvents", "reviewedForAccuracy", "documentsReady", "__proto__"]],
+    // A plain object would put "7" and "0" first.
+    ["ids that look like whole numbers", '{"zeta":"a","7":["b"],"taxYear":"2025","0":true}', ["zeta", "7", "taxYear", "0"]],
+    ["escapes, brackets and commas inside texts, and spacing", '{ "a\\"b" : ["{\\"c\\":1}", "]"] , "9" : "," , "\\u0031" : "" }', ['a"b', "9", "1"]],
+  ])("keeps every well-formed member in stored order: %s", (_, stored, names) => {
     const answers = parseWizardAnswers(stored);
-    expect(Object.keys(answers)).toEqual(["zeta", "lifeEvents", "reviewedForAccuracy", "documentsReady", "__proto__"]);
-    expect(Object.getPrototypeOf(answers)).toBe(Object.prototype);
-    expect(serializeWizardAnswers(answers)).toBe(stored);
+    expect([...answers.keys()]).toEqual(names);
+    expect(answers).toEqual(new Map(Object.entries(JSON.parse(stored) as object)));
+    // Written back unchanged when it was written compactly.
+    if (!stored.includes(" ")) expect(serializeWizardAnswers(answers)).toBe(stored);
+  });
+
+  it("keeps a repeated member where it first appears, with its last value", () => {
+    expect([...parseWizardAnswers('{"a":"1","b":"2","a":"3"}')]).toEqual([["a", "3"], ["b", "2"]]);
   });
 
   it("writes members in the order they were first set", () => {
-    const answers = parseWizardAnswers('{"taxYear":"2025","lifeEvents":["Retired"]}');
-    const next = { ...answers, taxYear: "", hasTin: "Yes" };
-    expect(serializeWizardAnswers(next)).toBe('{"taxYear":"","lifeEvents":["Retired"],"hasTin":"Yes"}');
+    const answers = parseWizardAnswers('{"taxYear":"2025","12":["Retired"]}');
+    const next = new Map(answers).set("taxYear", "").set("hasTin", "Yes").set("3", true);
+    expect(serializeWizardAnswers(next)).toBe('{"taxYear":"","12":["Retired"],"hasTin":"Yes","3":true}');
   });
 
   it("does not share lists with the stored record it read", () => {
     const answers = parseWizardAnswers('{"lifeEvents":["Retired"]}');
-    (answers.lifeEvents as string[]).push("Moved states");
-    expect(parseWizardAnswers('{"lifeEvents":["Retired"]}')).toEqual({ lifeEvents: ["Retired"] });
+    (answers.get("lifeEvents") as string[]).push("Moved states");
+    expect(parseWizardAnswers('{"lifeEvents":["Retired"]}')).toEqual(new Map([["lifeEvents", ["Retired"]]]));
   });
 });

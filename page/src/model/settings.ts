@@ -2,7 +2,7 @@
 // anything that does not fit the record's shape as a whole yields the empty
 // record, and the page then starts from its defaults.
 
-import type { WizardAnswers } from "./progress";
+import type { Answer, WizardAnswers } from "./progress";
 
 export const PREFERENCES_KEY = "velltax.preferences.v1";
 export const WIZARD_ANSWERS_KEY = "velltax.taxWizardAnswers.v1";
@@ -43,17 +43,49 @@ export function parsePreferences(stored: string | null): Preferences {
   return Object.fromEntries(entries) as Preferences;
 }
 
+/**
+ * The member names at the top level of a JSON object text, in the order written
+ * (a repeated name where it first appears, as JSON.parse places it). The parsed
+ * object cannot tell: it lists names that look like whole numbers first.
+ */
+function memberNamesInOrder(text: string): string[] {
+  const names: string[] = [];
+  let depth = 0;
+  let atName = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === '"') {
+      let end = i + 1;
+      while (text[end] !== '"') end += text[end] === "\\" ? 2 : 1;
+      if (atName) names.push(JSON.parse(text.slice(i, end + 1)) as string);
+      atName = false;
+      i = end;
+    } else if (c === "{" || c === "[") {
+      depth++;
+      atName = c === "{" && depth === 1;
+    } else if (c === "}" || c === "]") {
+      depth--;
+    } else if (c === ",") {
+      atName = depth === 1;
+    }
+  }
+  return names;
+}
+
 export function parseWizardAnswers(stored: string | null): WizardAnswers {
   const record = parseObject(stored);
-  if (record === null) return {};
-  const entries = Object.entries(record);
-  for (const [, value] of entries) {
-    if (!isAnswerValue(value)) return {};
+  if (record === null) return new Map();
+  for (const value of Object.values(record)) {
+    if (!isAnswerValue(value)) return new Map();
   }
-  // fromEntries keeps a member named "__proto__" as data instead of a prototype.
-  return Object.fromEntries(
-    entries.map(([name, value]) => [name, Array.isArray(value) ? value.slice() : value]),
-  ) as WizardAnswers;
+  const answers = new Map<string, Answer>();
+  // The text parsed as a JSON object, so it is well formed for the scan.
+  for (const name of memberNamesInOrder(stored!)) {
+    if (answers.has(name)) continue;
+    const value = Object.getOwnPropertyDescriptor(record, name)!.value as Answer;
+    answers.set(name, Array.isArray(value) ? value.slice() : value);
+  }
+  return answers;
 }
 
 /** Always all four members, in a fixed order, as compact JSON. */
@@ -68,5 +100,6 @@ export function serializePreferences(p: Required<Preferences>): string {
 
 /** Members in the order the map holds them, which is the order they were first set. */
 export function serializeWizardAnswers(a: WizardAnswers): string {
-  return JSON.stringify(a);
+  const members = [...a].map(([name, value]) => `${JSON.stringify(name)}:${JSON.stringify(value)}`);
+  return `{${members.join(",")}}`;
 }

@@ -76,10 +76,10 @@ describe("stored records", () => {
   });
 
   it("rewrites the answers after each change, keeping unknown members", async () => {
-    const { container } = start({ [ANSWERS]: '{"old":["x"]}' });
+    const { container } = start({ [ANSWERS]: '{"old":["x"],"5":"y"}' });
     fireEvent.change(container.querySelector(".wizard-question select")!, { target: { value: "2025" } });
     await act(() => Promise.resolve());
-    expect(localStorage.getItem(ANSWERS)).toBe('{"old":["x"],"taxYear":"2025"}');
+    expect(localStorage.getItem(ANSWERS)).toBe('{"old":["x"],"5":"y","taxYear":"2025"}');
   });
 });
 

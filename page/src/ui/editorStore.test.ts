@@ -3,13 +3,14 @@ import { EditorStore, initialEditorState, type EditorState } from "./editorStore
 import { fakeHost } from "../testing/fakeHost";
 import { parseTemplate } from "../model/template";
 import { wizardSteps } from "../model/wizard";
+import type { Answer } from "../model/progress";
 
 const TEMPLATE = "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  7  ;  { Interest }\n";
 const solved = { status_code: 0, stdout: "ok\n", stderr: "", output_path: "/tmp/w/a_out.txt", output_text: "Tax 0\n" };
 
 function setUp(changes: Partial<EditorState> = {}) {
   const host = fakeHost();
-  const store = new EditorStore(host.client, { ...initialEditorState({}, {}), ...changes });
+  const store = new EditorStore(host.client, { ...initialEditorState({}, new Map()), ...changes });
   return { host, store, state: () => store.getState() };
 }
 
@@ -23,11 +24,11 @@ describe("initial state", () => {
     [{ selectedFormId: "US-1040" }, "__bundled__", "us-1040", "US_1040_2025.txt"],
     [{ selectedFormId: "form-8606" }, "__bundled__", "form-8606", "Form_8606_2025.txt"],
   ])("from %j", (stored, otsRoot, selectedFormId, inputFileName) => {
-    expect(initialEditorState(stored, {})).toMatchObject({ otsRoot, selectedFormId, inputFileName });
+    expect(initialEditorState(stored, new Map())).toMatchObject({ otsRoot, selectedFormId, inputFileName });
   });
 
   it("takes the stored paths and answers, and starts on the wizard with nothing loaded", () => {
-    const answers = { taxYear: "2025" };
+    const answers = new Map([["taxYear", "2025"]]);
     expect(initialEditorState({ loadPath: "in.txt", savePath: " out.txt" }, answers)).toEqual({
       otsRoot: "__bundled__", selectedFormId: "us-1040", templateText: "", activeTab: "wizard", activeStepIndex: 0,
       answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
@@ -159,7 +160,7 @@ describe("command outcomes", () => {
   it("reports a client that throws before sending like any failure", async () => {
     const store = new EditorStore(
       { ...fakeHost().client, readTextFile: () => { throw new TypeError("channel missing"); } },
-      initialEditorState({}, {}),
+      initialEditorState({}, new Map()),
     );
     await store.loadFile();
     expect(store.getState()).toMatchObject({ error: "channel missing", busyState: "idle" });
@@ -283,13 +284,13 @@ describe("edits and answers", () => {
   });
 
   it("changeAnswer replaces one member in place and adds new ones at the end", () => {
-    const { store, state } = setUp({ answers: { stray: true, taxYear: "2024" } });
+    const { store, state } = setUp({ answers: new Map<string, Answer>([["stray", true], ["7", "x"], ["taxYear", "2024"]]) });
     const [taxYear, filingNeed] = wizardSteps[0].questions;
     const first = state().answers;
     store.changeAnswer(filingNeed, "Yes");
     store.changeAnswer(taxYear, "2025");
-    expect(Object.entries(state().answers)).toEqual([["stray", true], ["taxYear", "2025"], ["filingNeed", "Yes"]]);
-    expect(first).toEqual({ stray: true, taxYear: "2024" });
+    expect([...state().answers]).toEqual([["stray", true], ["7", "x"], ["taxYear", "2025"], ["filingNeed", "Yes"]]);
+    expect([...first]).toEqual([["stray", true], ["7", "x"], ["taxYear", "2024"]]);
   });
 
   it("sets the step index without a range test", () => {

@@ -219,7 +219,8 @@ export class EditorStore {
   setTemplateText = (templateText: string): void => this.update({ templateText });
 
   changeAnswer = (question: WizardQuestion, value: Answer): void => {
-    this.update({ answers: { ...this.state.answers, [question.id]: value } });
+    // A changed answer keeps its place; a new one goes at the end.
+    this.update({ answers: new Map(this.state.answers).set(question.id, value) });
   };
 
   setActiveStepIndex = (activeStepIndex: number): void => this.update({ activeStepIndex });

@@ -8,6 +8,7 @@ import { WorkspaceHeader } from "./WorkspaceHeader";
 import { parseTemplate } from "../model/template";
 import { wizardSteps } from "../model/wizard";
 import { findForm } from "../model/catalogue";
+import type { Answer } from "../model/progress";
 
 afterEach(cleanup);
 
@@ -98,7 +99,8 @@ describe("WorkspaceHeader", () => {
 });
 
 describe("WizardView", () => {
-  function draw(activeStepIndex: number, answers = {}) {
+  function draw(activeStepIndex: number, record: Record<string, Answer> = {}) {
+    const answers = new Map(Object.entries(record));
     const onStepChange = vi.fn();
     const onAnswerChange = vi.fn();
     const view = render(<WizardView activeStepIndex={activeStepIndex} answers={answers} onStepChange={onStepChange} onAnswerChange={onAnswerChange} />);
