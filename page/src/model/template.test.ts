@@ -335,6 +335,57 @@ describe("properties", () => {
     );
   });
 
+  // The reading rules applied line by line with the grammar itself, as plainly
+  // as they are stated; parseTemplate reads by positions and must agree.
+  function readByRules(text: string): TemplateField[] {
+    const fields: TemplateField[] = [];
+    let section = "General";
+    splitLines(text).forEach((line, lineIndex) => {
+      const heading = sectionHeadingOf(line);
+      if (heading !== "") {
+        section = heading;
+        return;
+      }
+      const trimmed = line.trim();
+      if (trimmed === "" || trimmed === ";" || /^[{}#]/.test(trimmed)) return;
+      const m = grammar.exec(line);
+      if (m === null || m[2] === "Title:") return;
+      const { value, suffix } = splitValue(m[4]);
+      fields.push({
+        id: `${lineIndex}:${m[2]}`,
+        key: m[2],
+        label: m[2].replace(/:$/, "").replaceAll("_", " "),
+        value,
+        comment: commentOf(line),
+        section,
+        lineIndex,
+        prefix: m[1],
+        separator: m[3] === "" ? "\t" : m[3],
+        suffix,
+      });
+    });
+    return fields;
+  }
+
+  it("reading agrees with the rules applied line by line", () => {
+    fc.assert(
+      fc.property(fc.oneof(textArb, fc.string({ unit: "binary" })), (text) => {
+        expect(parseTemplate(text)).toEqual(readByRules(text));
+      }),
+      { numRuns: 3000 },
+    );
+  });
+
+  it("reading agrees with the rules around every code unit", () => {
+    // Each code unit as prefix, inside and around value and comment, and at a line's end.
+    const lines = (c: string) => `${c}L_1:${c}5${c};{${c}a${c}}${c}\nK${c}x${c}{ -${c}-- }\nL2 {${c}---${c}}\nZ 1${c}`;
+    for (let block = 0; block < 0x10000; block += 0x1000) {
+      const units = Array.from({ length: 0x1000 }, (_, i) => String.fromCharCode(block + i)).filter((c) => c !== "\n");
+      const text = units.map(lines).join("\n");
+      expect(parseTemplate(text)).toEqual(readByRules(text));
+    }
+  });
+
   it("reading never throws and every field describes its own line", () => {
     fc.assert(
       fc.property(fc.oneof(textArb, fc.string({ unit: "binary" })), (text) => {

@@ -130,48 +130,158 @@ export function matchValueLine(line: string): LineParts | null {
   };
 }
 
-function isSkippedLine(line: string): boolean {
-  const trimmed = line.trim();
-  if (trimmed === "" || trimmed === ";") return true;
-  const first = trimmed[0];
-  return first === "{" || first === "}" || first === "#";
+// JavaScript's `\s` set, by code unit, for the scans that work on positions.
+function isWhiteSpace(code: number): boolean {
+  if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
+  if (code < 160) return false;
+  return (
+    code === 160 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
 }
 
-function labelOf(key: string): string {
-  const bare = key.endsWith(":") ? key.slice(0, -1) : key;
-  return bare.includes("_") ? bare.replaceAll("_", " ") : bare;
+// The first character at or after `from` that ends the grammar's "." inside a
+// line: a CR that is not part of a CR LF break; the text's length when none.
+function nextLoneCr(text: string, from: number): number {
+  let cr = text.indexOf("\r", from);
+  while (cr >= 0 && text.charCodeAt(cr + 1) === 10) cr = text.indexOf("\r", cr + 2);
+  return cr < 0 ? text.length : cr;
+}
+
+function nextIndexOf(text: string, search: string, from: number): number {
+  const at = text.indexOf(search, from);
+  return at < 0 ? text.length : at;
 }
 
 /** Every value line of the text as a field, in line order. Never throws; unreadable lines are passed over. */
 export function parseTemplate(text: string): TemplateField[] {
+  // This runs on every keystroke, so it reads the text in place by positions
+  // and cuts out only the strings that end up in a field. Lines that cannot
+  // yield a field (most of them have no letter first) cost a few compares.
   const fields: TemplateField[] = [];
-  const lines = splitLines(text);
+  const length = text.length;
   let section = DEFAULT_SECTION;
-  for (let lineIndex = 0; lineIndex < lines.length; lineIndex++) {
-    const line = lines[lineIndex];
-    const comment = commentOf(line);
-    // A heading wins over everything else, even on a line that begins with a key.
-    const heading = headingFromComment(comment);
-    if (heading !== "") {
-      section = heading;
-      continue;
+  // Where the next "{", "}", ";" and "---" stand, at or after where each was last
+  // looked for (the text's length when there is none). Lines only move forward,
+  // so each search starts past the previous find and together they read the
+  // text once, whatever the lines hold.
+  let nextOpen = -1;
+  let nextClose = -1;
+  let nextSemicolon = -1;
+  let nextDashes = -1;
+  // The other characters that end the grammar's ".": CR, U+2028 and U+2029.
+  let nextCr = -1;
+  let nextLineSeparator = -1;
+  let nextParagraphSeparator = -1;
+
+  let lineStart = 0;
+  for (let lineIndex = 0; ; lineIndex++) {
+    const lineFeed = text.indexOf("\n", lineStart);
+    const isLast = lineFeed < 0;
+    let lineEnd = isLast ? length : lineFeed;
+    // A CR right before the LF belongs to the break; at the very end it stays.
+    if (!isLast && lineEnd > lineStart && text.charCodeAt(lineEnd - 1) === 13) lineEnd--;
+    const nextLine = lineFeed + 1;
+
+    // The comment: first "{" and last "}" of the line.
+    if (nextOpen < lineStart) nextOpen = nextIndexOf(text, "{", lineStart);
+    let open = -1;
+    let close = -1;
+    if (nextOpen < lineEnd) {
+      open = nextOpen;
+      if (nextClose <= open) nextClose = nextIndexOf(text, "}", open + 1);
+      // A "}" after the "{" on this line; the last one lies between it and the
+      // line's end, usually right at the end (lastIndexOf is slow to call).
+      if (nextClose < lineEnd) {
+        close = lineEnd - 1;
+        while (text.charCodeAt(close) !== 125 /* } */) close--;
+      }
     }
-    if (isSkippedLine(line)) continue;
-    const parts = matchValueLine(line);
-    if (parts === null || parts.key === "Title:") continue;
-    const { value, suffix } = splitValue(parts.rest);
-    fields.push({
-      id: `${lineIndex}:${parts.key}`,
-      key: parts.key,
-      label: labelOf(parts.key),
-      value,
-      comment,
-      section,
-      lineIndex,
-      prefix: parts.prefix,
-      separator: parts.separator === "" ? "\t" : parts.separator,
-      suffix,
-    });
+    // Bounds of the trimmed comment; cut out only for a heading or a field.
+    let commentFrom = 0;
+    let commentTo = 0;
+    if (close >= 0) {
+      commentFrom = open + 1;
+      commentTo = close;
+      while (commentFrom < commentTo && isWhiteSpace(text.charCodeAt(commentFrom))) commentFrom++;
+      while (commentTo > commentFrom && isWhiteSpace(text.charCodeAt(commentTo - 1))) commentTo--;
+      // Trimming takes no hyphen, so "---" in the comment is "---" between the braces.
+      if (nextDashes <= open) nextDashes = nextIndexOf(text, "---", open + 1);
+      if (nextDashes + 3 <= close) {
+        // A heading wins over everything else, even on a line that begins with a key.
+        const heading = headingFromComment(text.slice(commentFrom, commentTo));
+        if (heading !== "") {
+          section = heading;
+          if (isLast) break;
+          lineStart = nextLine;
+          continue;
+        }
+      }
+    }
+
+    // The line grammar by hand (see matchValueLine). A blank line, ";" alone and
+    // lines opening with "{", "}" or "#" all fail its first letter test.
+    let keyStart = lineStart;
+    while (keyStart < lineEnd && isWhiteSpace(text.charCodeAt(keyStart))) keyStart++;
+    if (keyStart < lineEnd && isAsciiLetter(text.charCodeAt(keyStart))) {
+      let keyEnd = keyStart + 1;
+      let underscore = false;
+      while (keyEnd < lineEnd) {
+        const code = text.charCodeAt(keyEnd);
+        if (code >= 128 || KEY_CHAR[code] === 0) break;
+        if (code === 95 /* _ */) underscore = true;
+        keyEnd++;
+      }
+      const colon = keyEnd < lineEnd && text.charCodeAt(keyEnd) === 58; /* : */
+      if (colon) keyEnd++;
+      let restStart = keyEnd;
+      while (restStart < lineEnd) {
+        const code = text.charCodeAt(restStart);
+        if (code !== 32 && code !== 9) break;
+        restStart++;
+      }
+      if (nextCr < restStart) nextCr = nextLoneCr(text, restStart);
+      if (nextLineSeparator < restStart) nextLineSeparator = nextIndexOf(text, "\u2028", restStart);
+      if (nextParagraphSeparator < restStart) nextParagraphSeparator = nextIndexOf(text, "\u2029", restStart);
+      const readable = nextCr >= lineEnd && nextLineSeparator >= lineEnd && nextParagraphSeparator >= lineEnd;
+      const isTitle = keyEnd - keyStart === 6 && text.startsWith("Title:", keyStart);
+      if (readable && !isTitle) {
+        // Key, prefix and separator hold no ";" or "{", so the line's first ones are the rest's.
+        if (nextSemicolon < lineStart) nextSemicolon = nextIndexOf(text, ";", lineStart);
+        let cut = lineEnd;
+        if (nextSemicolon < cut) cut = nextSemicolon;
+        if (open >= 0 && open < cut) cut = open;
+        let valueStart = restStart;
+        let valueEnd = cut;
+        while (valueStart < valueEnd && isWhiteSpace(text.charCodeAt(valueStart))) valueStart++;
+        while (valueEnd > valueStart && isWhiteSpace(text.charCodeAt(valueEnd - 1))) valueEnd--;
+        const key = text.slice(keyStart, keyEnd);
+        let label = key;
+        if (colon) label = text.slice(keyStart, keyEnd - 1);
+        if (underscore) label = label.replaceAll("_", " ");
+        fields.push({
+          id: `${lineIndex}:${key}`,
+          key,
+          label,
+          value: valueEnd > valueStart ? text.slice(valueStart, valueEnd) : "",
+          comment: commentTo > commentFrom ? text.slice(commentFrom, commentTo) : "",
+          section,
+          lineIndex,
+          prefix: keyStart > lineStart ? text.slice(lineStart, keyStart) : "",
+          separator: restStart > keyEnd ? text.slice(keyEnd, restStart) : "\t",
+          suffix: cut < lineEnd ? text.slice(cut, lineEnd) : "",
+        });
+      }
+    }
+    if (isLast) break;
+    lineStart = nextLine;
   }
   return fields;
 }
