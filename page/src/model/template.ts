@@ -337,8 +337,10 @@ export function fieldOptions(field: TemplateField): string[] | null {
 export function groupBySection(fields: readonly TemplateField[]): FieldGroup[] {
   const groups: FieldGroup[] = [];
   const bySection = new Map<string, FieldGroup>();
+  let group: FieldGroup | undefined;
   for (const field of fields) {
-    let group = bySection.get(field.section);
+    // Fields of one section mostly stand together: skip the look-up for them.
+    if (group === undefined || group.section !== field.section) group = bySection.get(field.section);
     if (group === undefined) {
       group = { section: field.section, fields: [] };
       bySection.set(field.section, group);
