@@ -160,6 +160,18 @@ function nextIndexOf(text: string, search: string, from: number): number {
   return at < 0 ? text.length : at;
 }
 
+// The separators templates mostly use, shared rather than cut out for every
+// field: fewer small strings for the collector to copy while the list is young.
+const SEPARATORS = ["\t", "\t\t", " ", "  "];
+
+function separatorOf(text: string, from: number, to: number): string {
+  if (to === from) return "\t";
+  for (const separator of SEPARATORS) {
+    if (separator.length === to - from && text.startsWith(separator, from)) return separator;
+  }
+  return text.slice(from, to);
+}
+
 /** Every value line of the text as a field, in line order. Never throws; unreadable lines are passed over. */
 export function parseTemplate(text: string): TemplateField[] {
   // This runs on every keystroke, so it reads the text in place by positions
@@ -168,13 +180,11 @@ export function parseTemplate(text: string): TemplateField[] {
   const fields: TemplateField[] = [];
   const length = text.length;
   let section = DEFAULT_SECTION;
-  // Where the next "{", "}", ";" and "---" stand, at or after where each was last
+  // Where the next "{" and "---" stand, at or after where each was last
   // looked for (the text's length when there is none). Lines only move forward,
   // so each search starts past the previous find and together they read the
   // text once, whatever the lines hold.
   let nextOpen = -1;
-  let nextClose = -1;
-  let nextSemicolon = -1;
   let nextDashes = -1;
   // The other characters that end the grammar's ".": CR, U+2028 and U+2029.
   let nextCr = -1;
@@ -196,13 +206,11 @@ export function parseTemplate(text: string): TemplateField[] {
     let close = -1;
     if (nextOpen < lineEnd) {
       open = nextOpen;
-      if (nextClose <= open) nextClose = nextIndexOf(text, "}", open + 1);
-      // A "}" after the "{" on this line; the last one lies between it and the
-      // line's end, usually right at the end (lastIndexOf is slow to call).
-      if (nextClose < lineEnd) {
-        close = lineEnd - 1;
-        while (text.charCodeAt(close) !== 125 /* } */) close--;
-      }
+      // The last "}" if it stands after the "{": looked for from the end, where
+      // it usually is (lastIndexOf is slow to call), and never further back than the "{".
+      close = lineEnd - 1;
+      while (close > open && text.charCodeAt(close) !== 125 /* } */) close--;
+      if (close === open) close = -1;
     }
     // Bounds of the trimmed comment; cut out only for a heading or a field.
     let commentFrom = 0;
@@ -253,11 +261,11 @@ export function parseTemplate(text: string): TemplateField[] {
       const readable = nextCr >= lineEnd && nextLineSeparator >= lineEnd && nextParagraphSeparator >= lineEnd;
       const isTitle = keyEnd - keyStart === 6 && text.startsWith("Title:", keyStart);
       if (readable && !isTitle) {
-        // Key, prefix and separator hold no ";" or "{", so the line's first ones are the rest's.
-        if (nextSemicolon < lineStart) nextSemicolon = nextIndexOf(text, ";", lineStart);
-        let cut = lineEnd;
-        if (nextSemicolon < cut) cut = nextSemicolon;
-        if (open >= 0 && open < cut) cut = open;
+        // Key, prefix and separator hold no "{", so the line's first is the rest's.
+        // The value before it is short: look for a ";" there by hand.
+        const valueLimit = open >= 0 ? open : lineEnd;
+        let cut = restStart;
+        while (cut < valueLimit && text.charCodeAt(cut) !== 59 /* ; */) cut++;
         let valueStart = restStart;
         let valueEnd = cut;
         while (valueStart < valueEnd && isWhiteSpace(text.charCodeAt(valueStart))) valueStart++;
@@ -275,7 +283,7 @@ export function parseTemplate(text: string): TemplateField[] {
           section,
           lineIndex,
           prefix: keyStart > lineStart ? text.slice(lineStart, keyStart) : "",
-          separator: restStart > keyEnd ? text.slice(keyEnd, restStart) : "\t",
+          separator: separatorOf(text, keyEnd, restStart),
           suffix: cut < lineEnd ? text.slice(cut, lineEnd) : "",
         });
       }
