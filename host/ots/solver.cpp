@@ -188,7 +188,8 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
   if (lock.error()) {
     return Failure{"Could not write solver input " + display_path(input) + ": " + os_reason(lock.error())};
   }
-  if (auto reason = write_text(input, content)) {
+  // The input is the run's own scratch copy, rewritten every run: a plain write, not a durable save.
+  if (auto reason = overwrite_text(input, content)) {
     return Failure{"Could not write solver input " + display_path(input) + ": " + *reason};
   }
   // An earlier run's output must not pass for this run's.

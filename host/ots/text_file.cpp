@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <random>
 
+#include "ots/large_buffer.h"
 #include "ots/text.h"
 
 namespace velltax::ots {
@@ -100,7 +101,7 @@ Result<std::string> read_text(const std::filesystem::path& path) {
   std::string data;
   struct stat st;
   if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    data.reserve(static_cast<size_t>(st.st_size));
+    reserve_large(data, static_cast<size_t>(st.st_size));
   }
   char buf[65536];
   for (;;) {
@@ -166,6 +167,16 @@ std::optional<std::string> write_text(const std::filesystem::path& path, std::st
     ::fsync(dir);
     ::close(dir);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> overwrite_text(const std::filesystem::path& path, std::string_view content) {
+  if (path.empty()) return os_reason(ENOENT);
+  if (has_nul(path)) return os_reason(EINVAL);
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return os_reason(errno);
+  if (int e = write_all(fd.get(), content)) return os_reason(e);
+  if (fd.close() != 0 && errno != EINTR) return os_reason(errno);
   return std::nullopt;
 }
 

@@ -21,4 +21,9 @@ Result<std::string> read_text(const std::filesystem::path& path);
 // itself is writable, the file is written in place instead.
 std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view content);
 
+// Makes the file at `path` hold exactly `content` by a plain create-or-truncate and write, with
+// no flush to disk and no replacing. For scratch files rewritten on every use (the solver's
+// input), where a save's durability would only cost time. Nothing on success, otherwise the reason.
+std::optional<std::string> overwrite_text(const std::filesystem::path& path, std::string_view content);
+
 }  // namespace velltax::ots
