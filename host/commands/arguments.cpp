@@ -32,7 +32,7 @@ std::string ArgumentReader::take(std::string_view key) {
     failure_ = head + describe_type_mismatch(*it);
     return {};
   }
-  return it->get<std::string>();
+  return std::move(it->get_ref<std::string&>());
 }
 
 }  // namespace velltax::commands

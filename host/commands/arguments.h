@@ -13,16 +13,17 @@ std::string describe_type_mismatch(const nlohmann::json& value);
 
 // Reads the string at `key`, or leaves `failure` holding the "invalid args ..." text.
 // Once a failure is set, later reads do nothing: only the first failing key is reported.
+// A string taken is moved out of `args` (a file's whole text is not copied): take each key once.
 class ArgumentReader {
  public:
-  ArgumentReader(std::string_view command, const nlohmann::json& args) : command_(command), args_(args) {}
+  ArgumentReader(std::string_view command, nlohmann::json& args) : command_(command), args_(args) {}
 
   std::string take(std::string_view key);
   const std::optional<std::string>& failure() const { return failure_; }
 
  private:
   std::string_view command_;
-  const nlohmann::json& args_;
+  nlohmann::json& args_;
   std::optional<std::string> failure_;
 };
 

@@ -1,6 +1,7 @@
 #include "commands/dispatcher.h"
 
 #include "commands/arguments.h"
+#include "commands/json_text.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
 #include "ots/text.h"
@@ -10,18 +11,17 @@ namespace velltax::commands {
 
 namespace {
 
-using Record = nlohmann::ordered_json;
-
 Outcome failed(std::string text) { return {false, std::move(text)}; }
 
-Outcome succeeded(const Record& record) {
-  // Every text in a record is valid UTF-8 already; replacing keeps a stray byte from aborting a reply.
-  return {true, record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+// Every text in a record is valid UTF-8 already; the writer's replacing keeps a stray byte from
+// aborting a reply.
+Outcome succeeded(JsonRecord& record) { return {true, record.take()}; }
+
+Outcome content_response(std::string_view content) {
+  return succeeded(JsonRecord(json_text_room(content)).text("content", content));
 }
 
-Record optional_text(const std::optional<std::string>& text) { return text ? Record(*text) : Record(nullptr); }
-
-Outcome read_template(const nlohmann::json& args, const ots::AppContext& ctx) {
+Outcome read_template(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("read_template", args);
   std::string ots_root = in.take("otsRoot");
   std::string template_path = in.take("templatePath");
@@ -33,30 +33,30 @@ Outcome read_template(const nlohmann::json& args, const ots::AppContext& ctx) {
   if (!path) return failed(path.error());
   auto text = ots::read_text(path.value());
   if (!text) return failed("Could not read template " + ots::display_path(path.value()) + ": " + text.error());
-  return succeeded(Record{{"content", std::move(text.value())}});
+  return content_response(text.value());
 }
 
-Outcome read_text_file(const nlohmann::json& args) {
+Outcome read_text_file(nlohmann::json& args) {
   ArgumentReader in("read_text_file", args);
   std::string path = in.take("path");
   if (in.failure()) return failed(*in.failure());
 
   auto text = ots::read_text(path);
   if (!text) return failed("Could not read file " + path + ": " + text.error());
-  return succeeded(Record{{"content", std::move(text.value())}});
+  return content_response(text.value());
 }
 
-Outcome write_text_file(const nlohmann::json& args) {
+Outcome write_text_file(nlohmann::json& args) {
   ArgumentReader in("write_text_file", args);
   std::string path = in.take("path");
   std::string content = in.take("content");
   if (in.failure()) return failed(*in.failure());
 
   if (auto reason = ots::write_text(path, content)) return failed("Could not write file " + path + ": " + *reason);
-  return succeeded(Record{{"path", path}});
+  return succeeded(JsonRecord(json_text_room(path)).text("path", path));
 }
 
-Outcome run_solver(const nlohmann::json& args, const ots::AppContext& ctx) {
+Outcome run_solver(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("run_solver", args);
   std::string ots_root = in.take("otsRoot");
   std::string solver_name = in.take("solverName");
@@ -67,18 +67,21 @@ Outcome run_solver(const nlohmann::json& args, const ots::AppContext& ctx) {
   auto run = ots::run_solver(ctx, ots_root, solver_name, input_file_name, content);
   if (!run) return failed(run.error());
   auto& r = run.value();
-  Record record;
-  record["status_code"] = r.status_code ? Record(*r.status_code) : Record(nullptr);
-  record["stdout"] = std::move(r.stdout_text);
-  record["stderr"] = std::move(r.stderr_text);
-  record["output_path"] = optional_text(r.output_path);
-  record["output_text"] = optional_text(r.output_text);
+  size_t room = json_text_room(r.stdout_text) + json_text_room(r.stderr_text);
+  if (r.output_path) room += json_text_room(*r.output_path);
+  if (r.output_text) room += json_text_room(*r.output_text);
+  JsonRecord record(room);
+  record.optional_integer("status_code", r.status_code)
+      .text("stdout", r.stdout_text)
+      .text("stderr", r.stderr_text)
+      .optional_text("output_path", r.output_path)
+      .optional_text("output_text", r.output_text);
   return succeeded(record);
 }
 
 }  // namespace
 
-Outcome dispatch(std::string_view name, const nlohmann::json& args, const ots::AppContext& ctx) {
+Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
   if (name == "read_template") return read_template(args, ctx);
   if (name == "read_text_file") return read_text_file(args);
   if (name == "write_text_file") return write_text_file(args);

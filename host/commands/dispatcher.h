@@ -16,6 +16,7 @@ struct Outcome {
 };
 
 // Runs the named command synchronously. An unknown name fails with "Command {name} not found".
-Outcome dispatch(std::string_view name, const nlohmann::json& args, const ots::AppContext& ctx);
+// `args` is taken by value so that a caller done with it can move it in, texts and all.
+Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx);
 
 }  // namespace velltax::commands
