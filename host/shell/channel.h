@@ -10,17 +10,23 @@
 #include <string_view>
 
 #include "commands/dispatcher.h"
+#include "commands/request.h"
 
 namespace velltax::shell {
 
-using Dispatch = std::function<commands::Outcome(std::string_view name, const nlohmann::json& args)>;
+// Runs one command; the arguments are handed over to be taken apart (moved out of).
+using Dispatch = std::function<commands::Outcome(std::string_view name, nlohmann::json&& args)>;
 
-// The reply envelope for one outcome.
-std::string envelope(const commands::Outcome& outcome);
+// The reply envelope for one outcome. A record given as a temporary is wrapped in place.
+std::string envelope(commands::Outcome outcome);
 
 // Reads one message, runs it through `dispatch` and answers with the envelope text.
 // A message that is not the envelope fails with a plain text and runs nothing.
 std::string answer_message(std::string_view message, const Dispatch& dispatch);
+
+// The same for a message already read (commands::read_request), so that a caller can let go of
+// the message text (a whole file, perhaps) before the command runs.
+std::string answer_request(std::optional<commands::Request> request, const Dispatch& dispatch);
 
 // The failure text for a message that is not {"command": <text>, "args": <object>}.
 inline constexpr std::string_view malformed_message =

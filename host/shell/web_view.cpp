@@ -48,15 +48,17 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
     answer = envelope({false, std::string(malformed_message)});
   } else {
     char* text = jsc_value_to_string(message);
-    answer = answer_message(text, [shell](std::string_view name, const nlohmann::json& args) {
+    auto request = commands::read_request(text);
+    // The arguments hold their own copies now; a large message need not stay for the command.
+    g_free(text);
+    answer = answer_request(std::move(request), [shell](std::string_view name, nlohmann::json&& args) {
       // A fault inside a command must not take the window, and the user's unsaved text, down with it.
       try {
-        return commands::dispatch(name, args, shell->commands_context);
+        return commands::dispatch(name, std::move(args), shell->commands_context);
       } catch (const std::exception& e) {
         return commands::Outcome{false, std::string("Command ") + std::string(name) + " failed: " + e.what()};
       }
     });
-    g_free(text);
   }
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
   webkit_script_message_reply_return_value(reply, value);

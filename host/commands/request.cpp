@@ -1,0 +1,243 @@
+#include "commands/request.h"
+
+#include <cstring>
+
+#include "ots/large_buffer.h"
+
+namespace velltax::commands {
+
+namespace {
+
+// A reader for objects whose values are texts or objects of texts, with nlohmann's rules for
+// what it accepts. Whatever else it meets (numbers, literals, lists, deeper nesting, repeated
+// keys, a byte-order mark, a fault) makes it give up, and the general parser decides.
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view text)
+      : p_(reinterpret_cast<const unsigned char*>(text.data())), end_(p_ + text.size()) {}
+
+  std::optional<nlohmann::json> message() {
+    skip_space();
+    auto top = object(true);
+    if (!top) return std::nullopt;
+    skip_space();
+    if (p_ != end_) return std::nullopt;
+    return top;
+  }
+
+ private:
+  const unsigned char* p_;
+  const unsigned char* end_;
+
+  void skip_space() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+
+  bool eat(unsigned char c) {
+    skip_space();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  std::optional<nlohmann::json> object(bool nested_allowed) {
+    if (!eat('{')) return std::nullopt;
+    nlohmann::json result = nlohmann::json::object();
+    if (eat('}')) return result;
+    do {
+      skip_space();
+      std::string key;
+      if (!string(key) || !eat(':')) return std::nullopt;
+      // nlohmann keeps the last of repeated keys; rare enough to leave to it.
+      if (result.contains(key)) return std::nullopt;
+      skip_space();
+      if (p_ == end_) return std::nullopt;
+      if (*p_ == '"') {
+        std::string value;
+        if (!string(value)) return std::nullopt;
+        result.emplace(std::move(key), std::move(value));
+      } else if (*p_ == '{' && nested_allowed) {
+        auto inner = object(false);
+        if (!inner) return std::nullopt;
+        result.emplace(std::move(key), std::move(*inner));
+      } else {
+        return std::nullopt;
+      }
+    } while (eat(','));
+    if (!eat('}')) return std::nullopt;
+    return result;
+  }
+
+  static int hex(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // Four hex digits after "\u", or -1.
+  long code_unit() {
+    if (end_ - p_ < 4) return -1;
+    long v = 0;
+    for (int i = 0; i < 4; ++i) {
+      int h = hex(p_[i]);
+      if (h < 0) return -1;
+      v = v * 16 + h;
+    }
+    p_ += 4;
+    return v;
+  }
+
+  static void put_utf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // Length of the well-formed UTF-8 sequence beyond ASCII at p_, or 0.
+  size_t sequence() const {
+    unsigned char b0 = *p_;
+    size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      need = 1;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      need = 2;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      need = 3;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    } else {
+      return 0;
+    }
+    if (static_cast<size_t>(end_ - p_) <= need) return 0;
+    for (size_t k = 1; k <= need; ++k) {
+      if (p_[k] < lo || p_[k] > hi) return 0;
+      lo = 0x80;
+      hi = 0xBF;
+    }
+    return need + 1;
+  }
+
+  // The first quote from p_ on that no backslash escapes, or end_.
+  const unsigned char* closing_quote() const {
+    const unsigned char* q = p_;
+    while (const void* found = std::memchr(q, '"', static_cast<size_t>(end_ - q))) {
+      q = static_cast<const unsigned char*>(found);
+      size_t backslashes = 0;
+      while (q - backslashes > p_ && q[-1 - static_cast<long>(backslashes)] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) return q;
+      ++q;
+    }
+    return end_;
+  }
+
+  // A JSON string at p_ (which is at its opening quote), decoded into `out`.
+  bool string(std::string& out) {
+    if (p_ == end_ || *p_ != '"') return false;
+    ++p_;
+    // The decoded text is never longer than its JSON form: room for that up front, so that a
+    // large text is decoded into place without the string growing (and copying) on the way.
+    ots::reserve_large(out, static_cast<size_t>(closing_quote() - p_));
+    const unsigned char* run = p_;
+    auto flush = [&] { out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run)); };
+    for (;;) {
+      // Plain ASCII, eight bytes at a time.
+      while (end_ - p_ >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p_, 8);
+        constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        auto zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
+        if (((w - ones * 0x20) & ~w & highs) | (w & highs) | zero(w ^ (ones * '"')) | zero(w ^ (ones * '\\'))) break;
+        p_ += 8;
+      }
+      if (p_ == end_) return false;
+      unsigned char c = *p_;
+      if (c == '"') {
+        flush();
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c >= 0x80) {
+        size_t n = sequence();
+        if (n == 0) return false;
+        p_ += n;
+        continue;
+      }
+      if (c != '\\') {
+        ++p_;
+        continue;
+      }
+      flush();
+      if (++p_ == end_) return false;
+      unsigned char e = *p_++;
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          long unit = code_unit();
+          if (unit < 0) return false;
+          unsigned long cp = static_cast<unsigned long>(unit);
+          if (unit >= 0xDC00 && unit <= 0xDFFF) return false;  // a lone low surrogate
+          if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            long low = code_unit();
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + static_cast<unsigned long>(low - 0xDC00);
+          }
+          put_utf8(out, cp);
+          break;
+        }
+        default:
+          return false;
+      }
+      run = p_;
+    }
+  }
+};
+
+}  // namespace
+
+std::optional<nlohmann::json> read_plain_message(std::string_view message) {
+  return PlainReader(message).message();
+}
+
+std::optional<Request> read_request(std::string_view message) {
+  nlohmann::json parsed;
+  if (auto plain = read_plain_message(message)) {
+    parsed = std::move(*plain);
+  } else {
+    parsed = nlohmann::json::parse(message, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+  }
+  if (!parsed.is_object()) return std::nullopt;
+  auto command = parsed.find("command");
+  auto args = parsed.find("args");
+  if (command == parsed.end() || !command->is_string() || args == parsed.end() || !args->is_object())
+    return std::nullopt;
+  return Request{std::move(command->get_ref<std::string&>()), std::move(*args)};
+}
+
+}  // namespace velltax::commands
