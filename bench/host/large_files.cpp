@@ -1,10 +1,12 @@
-// Large files: read_text_file and write_text_file through the dispatcher, with the JSON of the
-// request and of the result, against a plain read and write of the same bytes.
+// Large files: read_text_file and write_text_file through the command channel's steps (the
+// page's message read, the dispatcher, the reply's JSON and envelope), against a plain read and
+// write of the same bytes.
 //
 //   velltax-bench-large-files generate <path> <bytes>     a template-like UTF-8 text
 //   velltax-bench-large-files measure <way> <path> <target>
 //       way: velltax-read, plain-read, velltax-write, plain-write, plain-write-fsync, and for the
-//       notes read-text (the host's file read with its UTF-8 check, without the JSON)
+//       notes read-text (the host's file read with its UTF-8 check, without the JSON) and
+//       plain-read-huge (a plain read into room in huge pages, as the host reserves it)
 //
 // One measurement per process, so that the peak resident memory belongs to that one way alone.
 // Prints one JSON line: the time in milliseconds (for the dispatcher's ways also the part spent
@@ -20,7 +22,11 @@
 
 #include "bench_util.h"
 #include "commands/dispatcher.h"
+#include "commands/json_text.h"
+#include "commands/request.h"
+#include "ots/large_buffer.h"
 #include "ots/text_file.h"
+#include "shell/channel.h"
 
 using velltax::bench::now_ms;
 
@@ -75,6 +81,36 @@ void write_plain(const std::string& path, const std::string& content, bool sync)
   ::close(fd);
 }
 
+// One message through the channel's own steps (those of shell::answer_message, timed apart):
+// reading the message, the command, the reply's envelope. Fails unless the command succeeded.
+std::string through_channel(std::string_view message, const velltax::ots::AppContext& ctx, double& parse_ms) {
+  double t0 = now_ms();
+  auto request = velltax::commands::read_request(message);
+  parse_ms = now_ms() - t0;
+  if (!request) die("the message was refused");
+  auto outcome = velltax::commands::dispatch(request->command, std::move(request->args), ctx);
+  if (!outcome.ok) die(outcome.text);
+  return velltax::shell::envelope(std::move(outcome));
+}
+
+// The message as the page sends it: {"command": <name>, "args": <object>}, written into one
+// string so that making it holds no more than the content and the message.
+std::string message(std::string_view command, std::string_view path, const std::string* content) {
+  using velltax::commands::append_json_text;
+  std::string text;
+  text.reserve(64 + velltax::commands::json_text_room(path) + (content ? velltax::commands::json_text_room(*content) : 0));
+  text += "{\"command\":";
+  append_json_text(text, command);
+  text += ",\"args\":{\"path\":";
+  append_json_text(text, path);
+  if (content) {
+    text += ",\"content\":";
+    append_json_text(text, *content);
+  }
+  text += "}}";
+  return text;
+}
+
 int measure(const std::string& way, const std::string& path, const std::string& target) {
   long start_kib = velltax::bench::resident_kib();
   velltax::ots::AppContext ctx;
@@ -83,21 +119,29 @@ int measure(const std::string& way, const std::string& path, const std::string& 
   double parse_ms = 0;
 
   if (way == "velltax-read") {
-    // The message as the page sends it; the reply is the compact JSON of the result record.
-    std::string request = nlohmann::json{{"path", path}}.dump();
+    std::string request = message("read_text_file", path, nullptr);
     double t0 = now_ms();
-    auto args = nlohmann::json::parse(request);
-    parse_ms = now_ms() - t0;
-    auto outcome = velltax::commands::dispatch("read_text_file", args, ctx);
+    std::string reply = through_channel(request, ctx, parse_ms);
     ms = now_ms() - t0;
-    if (!outcome.ok) die(outcome.text);
-    bytes = outcome.text.size();
+    bytes = reply.size();
   } else if (way == "read-text") {
     double t0 = now_ms();
     auto text = velltax::ots::read_text(path);
     ms = now_ms() - t0;
     if (!text) die(text.error());
     bytes = text.value().size();
+  } else if (way == "plain-read-huge") {
+    double t0 = now_ms();
+    std::string text;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) die("cannot read " + path);
+    velltax::ots::reserve_large(text, static_cast<size_t>(::lseek(fd, 0, SEEK_END)));
+    ::lseek(fd, 0, SEEK_SET);
+    char chunk[65536];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    ::close(fd);
+    ms = now_ms() - t0;
+    bytes = text.size();
   } else if (way == "plain-read") {
     double t0 = now_ms();
     auto text = velltax::bench::read_whole(path);
@@ -109,15 +153,12 @@ int measure(const std::string& way, const std::string& path, const std::string& 
     {
       auto content = velltax::bench::read_whole(path);
       if (!content) die("cannot read " + path);
-      request = nlohmann::json{{"path", target}, {"content", std::move(*content)}}.dump();
+      request = message("write_text_file", target, &*content);
     }
     // Only the message is held now, as when it has just arrived from the page.
     double t0 = now_ms();
-    auto args = nlohmann::json::parse(request);
-    parse_ms = now_ms() - t0;
-    auto outcome = velltax::commands::dispatch("write_text_file", args, ctx);
+    std::string reply = through_channel(request, ctx, parse_ms);
     ms = now_ms() - t0;
-    if (!outcome.ok) die(outcome.text);
     bytes = request.size();
   } else if (way == "plain-write" || way == "plain-write-fsync") {
     auto content = velltax::bench::read_whole(path);

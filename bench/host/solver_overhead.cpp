@@ -5,7 +5,8 @@
 //
 // Prints one JSON line with the per-run times in milliseconds of both, taken in alternation,
 // and of a third way for the notes: the direct run after saving its input as the program saves
-// files (write_text: a new file beside the old, flushed to disk, put in its place).
+// the user's files (write_text: a new file beside the old, flushed to disk, put in its place);
+// the program writes the solver's own input plainly.
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -34,7 +34,7 @@ export function solverRows({ benchBuildDir, workDir, runs = 500 }) {
       },
     ],
     notes: [
-      `Solver runs: 10th–90th percentile Velltax ${ms(result.velltax_ms.p10)}–${ms(result.velltax_ms.p90)}, baseline ${ms(result.baseline_ms.p10)}–${ms(result.baseline_ms.p90)}. The direct run after saving its input as the program saves a file (write_text: flushed to disk, put in place): ${ms(result.saved_input_baseline_ms.median)}.`,
+      `Solver runs: 10th–90th percentile Velltax ${ms(result.velltax_ms.p10)}–${ms(result.velltax_ms.p90)}, baseline ${ms(result.baseline_ms.p10)}–${ms(result.baseline_ms.p90)}. The direct run after saving its input as the program saves the user's files (write_text: flushed to disk, put in place; the program writes the solver input plainly): ${ms(result.saved_input_baseline_ms.median)}.`,
     ],
   };
 }
@@ -50,7 +50,15 @@ export function largeFileRows({ benchBuildDir, workDir, runs = 5 }) {
   if (!existsSync(source) || statSync(source).size !== FILE_BYTES) {
     execFileSync(program, ["generate", source, String(FILE_BYTES)], { stdio: "inherit" });
   }
-  const ways = ["velltax-read", "plain-read", "velltax-write", "plain-write", "plain-write-fsync", "read-text"];
+  const ways = [
+    "velltax-read",
+    "plain-read",
+    "velltax-write",
+    "plain-write",
+    "plain-write-fsync",
+    "read-text",
+    "plain-read-huge",
+  ];
   const results = Object.fromEntries(ways.map((way) => [way, []]));
   for (let r = 0; r < runs; r++) {
     const order = r % 2 === 0 ? ways : [...ways].reverse();
@@ -81,7 +89,7 @@ export function largeFileRows({ benchBuildDir, workDir, runs = 5 }) {
     rows,
     notes: [
       `Large files: median of ${runs} runs each, one process per run; a copy is the file's size (${FILE_BYTES.toLocaleString("en-US")} B) of resident memory above the process's own at its start. The write is given the request as it arrives from the page (the JSON text with the content).`,
-      `A plain write that also flushes to disk (fsync, as the program's save does): ${ms(time("plain-write-fsync"))}. Of the dispatcher's times, reading the request's JSON took ${ms(median(results["velltax-read"].map((x) => x.parse_ms)))} (read) and ${ms(median(results["velltax-write"].map((x) => x.parse_ms)))} (write); the host's file read with its UTF-8 check alone, without JSON, ${ms(time("read-text"))}.`,
+      `A plain write that also flushes to disk (fsync, as the program's save does): ${ms(time("plain-write-fsync"))}. Of the dispatcher's times, reading the request's JSON took ${ms(median(results["velltax-read"].map((x) => x.parse_ms)))} (read) and ${ms(median(results["velltax-write"].map((x) => x.parse_ms)))} (write); the host's file read with its UTF-8 check alone, without JSON, ${ms(time("read-text"))}; a plain read into room in huge pages, as the host reserves it, ${ms(time("plain-read-huge"))}.`,
     ],
   };
 }
