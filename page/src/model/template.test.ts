@@ -376,6 +376,20 @@ describe("properties", () => {
     );
   });
 
+  it("reading agrees with the rules on headings", () => {
+    const gapOrWord = fc.constantFrom("A", "b1", "é", "-", "--", " ", "  ", "\t", "\u00a0", "\u3000", "\ufeff", "}");
+    const comment = fc
+      .tuple(fc.array(gapOrWord, { maxLength: 6 }), fc.array(gapOrWord, { maxLength: 6 }))
+      .map(([before, after]) => [...before, "---", ...after].join(""));
+    fc.assert(
+      fc.property(comment, (c) => {
+        const text = `L0 1\n{${c}}\nL2 {${c}}\nL3 3`;
+        expect(parseTemplate(text)).toEqual(readByRules(text));
+      }),
+      { numRuns: 2000 },
+    );
+  });
+
   it("reading agrees with the rules around every code unit", () => {
     // Each code unit as prefix, inside and around value and comment, and at a line's end.
     const lines = (c: string) => `${c}L_1:${c}5${c};{${c}a${c}}${c}\nK${c}x${c}{ -${c}-- }\nL2 {${c}---${c}}\nZ 1${c}`;

@@ -58,7 +58,10 @@ export function commentOf(line: string): string {
 }
 
 function headingFromComment(comment: string): string {
-  if (!comment.includes("---")) return "";
+  return comment.includes("---") ? headingWords(comment) : "";
+}
+
+function headingWords(comment: string): string {
   return comment.replace(/-+/g, " ").replace(/\s+/g, " ").trim();
 }
 
@@ -160,6 +163,30 @@ function nextIndexOf(text: string, search: string, from: number): number {
   return at < 0 ? text.length : at;
 }
 
+function isHeadingGap(code: number): boolean {
+  return code === 45 /* - */ || isWhiteSpace(code);
+}
+
+/**
+ * headingFromComment of the comment at text[from, to), which holds "---". A
+ * heading is the comment's words with every run of hyphens and white space
+ * between them made one space; when each such run already is one space, as in
+ * "--- Income ---", it is a plain slice of the text.
+ */
+function headingAt(text: string, from: number, to: number): string {
+  while (from < to && isHeadingGap(text.charCodeAt(from))) from++;
+  while (to > from && isHeadingGap(text.charCodeAt(to - 1))) to--;
+  if (from === to) return "";
+  // Inside the bounds the last character is no gap, so i + 1 stays below `to`.
+  for (let i = from; i < to; i++) {
+    const code = text.charCodeAt(i);
+    if (isHeadingGap(code) && (code !== 32 || isHeadingGap(text.charCodeAt(i + 1)))) {
+      return headingWords(text.slice(from, to));
+    }
+  }
+  return text.slice(from, to);
+}
+
 // The separators templates mostly use, shared rather than cut out for every
 // field: fewer small strings for the collector to copy while the list is young.
 const SEPARATORS = ["\t", "\t\t", " ", "  "];
@@ -224,7 +251,7 @@ export function parseTemplate(text: string): TemplateField[] {
       if (nextDashes <= open) nextDashes = nextIndexOf(text, "---", open + 1);
       if (nextDashes + 3 <= close) {
         // A heading wins over everything else, even on a line that begins with a key.
-        const heading = headingFromComment(text.slice(commentFrom, commentTo));
+        const heading = headingAt(text, commentFrom, commentTo);
         if (heading !== "") {
           section = heading;
           if (isLast) break;
