@@ -4,7 +4,8 @@
 // Both directions run on every keystroke and are single passes over the lines.
 //
 // White space here is exactly JavaScript's `\s` / `trim()` set (U+FEFF included),
-// which is why the code leans on trim(), trimStart() and `\s` throughout.
+// which is why the code leans on trim(), trimStart() and `\s`; the reading, which
+// works on positions, spells the same set out in isWhiteSpace.
 
 export interface TemplateField {
   /** Line number, ":" and key, e.g. "8:L1"; unique within one reading. */
@@ -202,8 +203,7 @@ function separatorOf(text: string, from: number, to: number): string {
 /** Every value line of the text as a field, in line order. Never throws; unreadable lines are passed over. */
 export function parseTemplate(text: string): TemplateField[] {
   // This runs on every keystroke, so it reads the text in place by positions
-  // and cuts out only the strings that end up in a field. Lines that cannot
-  // yield a field (most of them have no letter first) cost a few compares.
+  // and cuts out only the strings that end up in a field or a heading.
   const fields: TemplateField[] = [];
   const length = text.length;
   let section = DEFAULT_SECTION;
