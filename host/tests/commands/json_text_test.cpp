@@ -20,7 +20,7 @@ TEST(JsonText, EscapesExactlyWhatJsonNeeds) {
       {"\x01\x1f"s + '\0', R"("\u0001\u001f\u0000")"},
       // Not escaped: the slash, DEL, the line and paragraph separators, letters beyond ASCII.
       {"/\x7f\u2028\u2029é€😀", "\"/\x7f\u2028\u2029é€😀\""},
-      // Specials on both sides of an eight-byte stride.
+      // Escapes on both sides of an eight-byte stride.
       {"abcdefg\"hijklmnop\nqrstuvwxyz012345\\", R"("abcdefg\"hijklmnop\nqrstuvwxyz012345\\")"},
   };
   for (const auto& [text, json] : cases) EXPECT_EQ(json_text(text), json) << text;
