@@ -5,14 +5,26 @@ import {
   fieldOptions,
   filterFields,
   groupBySection,
-  matchValueLine,
   parseTemplate,
   rewriteField,
   sectionHeadingOf,
-  splitLines,
   splitValue,
   type TemplateField,
 } from "./template";
+
+// The plain line split, which the property tests read texts with.
+/**
+ * Lines split at LF; a CR right before the LF belongs to the break, while a CR
+ * anywhere else (including at the very end of the text) stays in its line.
+ */
+function splitLines(text: string): string[] {
+  const lines = text.split("\n");
+  for (let i = 0; i < lines.length - 1; i++) {
+    const line = lines[i];
+    if (line.charCodeAt(line.length - 1) === 13) lines[i] = line.slice(0, -1);
+  }
+  return lines;
+}
 
 // A small return covering the main kinds of lines: title, blank line, headings,
 // values with and without separator or comment, a note, a numeric line, and
@@ -181,20 +193,22 @@ describe("line helpers", () => {
     expect(splitLines(text)).toEqual(lines);
   });
 
+  // The grammar's groups as a field shows them; an empty separator reads as a tab.
   it.each([
-    ["L3;", { prefix: "", key: "L3", separator: "", rest: ";" }],
-    ["Dependents:3", { prefix: "", key: "Dependents:", separator: "", rest: "3" }],
-    ["L1(a) 5", { prefix: "", key: "L1", separator: "", rest: "(a) 5" }],
-    ["A::b", { prefix: "", key: "A:", separator: "", rest: ":b" }],
-    ["\ufeff\t Key_#+/&.-? \t x", { prefix: "\ufeff\t ", key: "Key_#+/&.-?", separator: " \t ", rest: "x" }],
+    ["L3;", { prefix: "", key: "L3", separator: "\t", value: "", suffix: ";" }],
+    ["Dependents:3", { prefix: "", key: "Dependents:", separator: "\t", value: "3", suffix: "" }],
+    ["L1(a) 5", { prefix: "", key: "L1", separator: "\t", value: "(a) 5", suffix: "" }],
+    ["A::b", { prefix: "", key: "A:", separator: "\t", value: ":b", suffix: "" }],
+    ["\ufeff\t Key_#+/&.-? \t x", { prefix: "\ufeff\t ", key: "Key_#+/&.-?", separator: " \t ", value: "x", suffix: "" }],
     ["1L 5", null],
     ["_L 5", null],
     ["L1 5\r", null],
     ["L1 5\u2028", null],
     ["L1\u2029", null],
-    ["\rL1 5", { prefix: "\r", key: "L1", separator: " ", rest: "5" }],
-  ])("matchValueLine(%j)", (line, parts) => {
-    expect(matchValueLine(line)).toEqual(parts);
+    ["\rL1 5", { prefix: "\r", key: "L1", separator: " ", value: "5", suffix: "" }],
+  ])("the line %j reads as %j", (line, parts) => {
+    const [field] = parseTemplate(line);
+    expect(field ? { prefix: field.prefix, key: field.key, separator: field.separator, value: field.value, suffix: field.suffix } : null).toEqual(parts);
   });
 });
 
@@ -325,16 +339,6 @@ const textArb = fc
 const grammar = /^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$/;
 
 describe("properties", () => {
-  it("the value-line matcher agrees with the line grammar", () => {
-    fc.assert(
-      fc.property(lineArb, (line) => {
-        const m = grammar.exec(line);
-        expect(matchValueLine(line)).toEqual(m && { prefix: m[1], key: m[2], separator: m[3], rest: m[4] });
-      }),
-      { numRuns: 2000 },
-    );
-  });
-
   // The reading rules applied line by line with the grammar itself, as plainly
   // as they are stated; parseTemplate reads by positions and must agree.
   function readByRules(text: string): TemplateField[] {

@@ -36,19 +36,6 @@ export interface FieldGroup {
 
 export const DEFAULT_SECTION = "General";
 
-/**
- * Lines split at LF; a CR right before the LF belongs to the break, while a CR
- * anywhere else (including at the very end of the text) stays in its line.
- */
-export function splitLines(text: string): string[] {
-  const lines = text.split("\n");
-  for (let i = 0; i < lines.length - 1; i++) {
-    const line = lines[i];
-    if (line.charCodeAt(line.length - 1) === 13) lines[i] = line.slice(0, -1);
-  }
-  return lines;
-}
-
 /** Text between the first "{" and the last "}" of the line, trimmed; "" when there is no such pair. */
 export function commentOf(line: string): string {
   const open = line.indexOf("{");
@@ -81,13 +68,6 @@ export function splitValue(rest: string): { value: string; suffix: string } {
   return { value: rest.slice(0, cut).trim(), suffix: rest.slice(cut) };
 }
 
-export interface LineParts {
-  prefix: string;
-  key: string;
-  separator: string;
-  rest: string;
-}
-
 // ASCII characters allowed after a key's first letter.
 const KEY_CHAR = new Uint8Array(128);
 for (const c of "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_?#+/&.-") {
@@ -96,42 +76,6 @@ for (const c of "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_
 
 function isAsciiLetter(code: number): boolean {
   return (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
-}
-
-const LINE_BREAK_IN_REST = /[\r\u2028\u2029]/;
-
-/**
- * The value-line grammar ^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$
- * (no flags) applied by hand. Every group of that expression is greedy and the
- * first attempt is the only one that can succeed, so a straight left-to-right
- * scan gives the same groups without the expression's backtracking, which turns
- * quadratic on a long key followed by a CR. Gives null when the line does not match.
- */
-export function matchValueLine(line: string): LineParts | null {
-  const start = line.length - line.trimStart().length;
-  if (!isAsciiLetter(line.charCodeAt(start))) return null;
-  let end = start + 1;
-  while (end < line.length) {
-    const code = line.charCodeAt(end);
-    if (code >= 128 || KEY_CHAR[code] === 0) break;
-    end++;
-  }
-  if (line.charCodeAt(end) === 58 /* : */) end++;
-  let restStart = end;
-  while (restStart < line.length) {
-    const code = line.charCodeAt(restStart);
-    if (code !== 32 && code !== 9) break;
-    restStart++;
-  }
-  const rest = line.slice(restStart);
-  // "." of the grammar stops at CR, U+2028 and U+2029 (LF never reaches a line).
-  if (LINE_BREAK_IN_REST.test(rest)) return null;
-  return {
-    prefix: line.slice(0, start),
-    key: line.slice(start, end),
-    separator: line.slice(end, restStart),
-    rest,
-  };
 }
 
 // JavaScript's `\s` set, by code unit, for the scans that work on positions.
@@ -261,8 +205,11 @@ export function parseTemplate(text: string): TemplateField[] {
       }
     }
 
-    // The line grammar by hand (see matchValueLine). A blank line, ";" alone and
-    // lines opening with "{", "}" or "#" all fail its first letter test.
+    // The value-line grammar ^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$ by hand:
+    // every group is greedy and the first attempt is the only one that can succeed, so
+    // a left-to-right scan gives its groups without the backtracking that turns
+    // quadratic on a long key before a CR. A blank line, ";" alone and lines opening
+    // with "{", "}" or "#" all fail its first letter test.
     let keyStart = lineStart;
     while (keyStart < lineEnd && isWhiteSpace(text.charCodeAt(keyStart))) keyStart++;
     if (keyStart < lineEnd && isAsciiLetter(text.charCodeAt(keyStart))) {
