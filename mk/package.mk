@@ -6,8 +6,8 @@
 #                       program under Xvfb, removes the package
 
 # Validators of the desktop files, dpkg-shlibdeps for the package's library dependencies,
-# and what the package test watches the installed program with.
-DEB_PACKAGES += desktop-file-utils appstream dpkg-dev strace x11-utils
+# and what the package test watches the installed program and its window with.
+DEB_PACKAGES += desktop-file-utils appstream dpkg-dev inotify-tools x11-utils
 
 # Both take seconds once the build is there; like the other suites they use the build as it is.
 TEST_SUITES += test-install test-package

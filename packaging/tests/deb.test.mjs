@@ -75,40 +75,42 @@ test('dpkg -i installs it; the installed program opens its window and loads the 
 
   const { process: xvfb, display } = await startXvfb();
   let program;
+  let watcher;
   try {
     // A fresh home, so the page starts on its first form (US 1040) and the shipped copy.
     const home = path.join(work, 'home');
     fs.mkdirSync(home);
-    const trace = path.join(work, 'openat.log');
     const env = { ...process.env, DISPLAY: display, HOME: home, XDG_DATA_HOME: path.join(home, 'data') };
     delete env.APPDIR;
     delete env.WAYLAND_DISPLAY;
-    // strace records which files the program opens.
-    program = startGroup('strace', ['-f', '-qq', '-e', 'trace=openat', '-o', trace, '/usr/bin/velltax'], { env });
+    // The kernel tells when the installed template is opened; the program itself runs
+    // untraced, exactly as a user starts it.
+    watcher = startGroup('inotifywait', ['-m', '-e', 'open', '--format', '%e %w', installedTemplate]);
+    await until('the watch on the installed template', () => /Watches established/.test(watcher.output), patience);
+    program = startGroup('/usr/bin/velltax', [], { env });
     const stillRunning = () => {
       if (program.exitCode !== null) assert.fail(`velltax ended with ${program.exitCode}: ${program.output}`);
     };
+    const seen = (what, probe) =>
+      until(what, () => {
+        stillRunning();
+        return probe();
+      }, patience).catch((error) => {
+        // What the program printed is the first clue when it never gets there.
+        error.message += `\nvelltax printed: ${program.output || '(nothing)'}`;
+        throw error;
+      });
 
-    await until(
-      'the "Velltax" window',
-      () => {
-        stillRunning();
-        const tree = spawnSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' }).stdout ?? '';
-        return /"Velltax"/.test(tree);
-      },
-      patience,
-    );
-    const opened = new RegExp(`openat\\(AT_FDCWD, "${installedTemplate}", O_RDONLY[^)]*\\) = \\d+`);
-    await until(
-      'the template read from the installed copy',
-      () => {
-        stillRunning();
-        return opened.test(fs.readFileSync(trace, 'utf8'));
-      },
-      patience,
+    await seen('the "Velltax" window', () => {
+      const tree = spawnSync('xwininfo', ['-root', '-tree'], { env, encoding: 'utf8' }).stdout ?? '';
+      return /"Velltax"/.test(tree);
+    });
+    await seen('the template read from the installed copy', () =>
+      watcher.output.includes(`OPEN ${installedTemplate}`),
     );
   } finally {
     await stopGroup(program);
+    await stopGroup(watcher);
     await stopGroup(xvfb);
   }
 });
