@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ots/large_buffer.h"
 
 namespace velltax::commands {
@@ -156,6 +160,21 @@ class PlainReader {
     const unsigned char* run = p_;
     auto flush = [&] { out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run)); };
     for (;;) {
+#if defined(__SSE2__)
+      // Plain ASCII sixteen bytes at a time, stopping right at the first byte that needs a look:
+      // signed, bytes beyond ASCII count as below 0x20 and are caught with the control characters.
+      while (end_ - p_ >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+        __m128i look = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        if (int mask = _mm_movemask_epi8(look)) {
+          p_ += __builtin_ctz(static_cast<unsigned>(mask));
+          break;
+        }
+        p_ += 16;
+      }
+#endif
       // Plain ASCII, eight bytes at a time.
       while (end_ - p_ >= 8) {
         uint64_t w;

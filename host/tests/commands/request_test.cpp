@@ -54,11 +54,13 @@ TEST(PlainMessage, NeverAcceptsWhatTheGeneralParserReadsOtherwise) {
   std::mt19937 gen(7);
   const std::string pieces[] = {"a", "\"", "\\", "\\\"", "\\\\", "\\u", "\\n", "\\/", "d83d", "de00", "00e9", "0000",
                                 "\\ud83d\\ude00", "\\udc00", "é", "\xff", "\xE2\x82", "\x01", "\x7f", " ", ":", ",",
-                                "{", "}", "\"k\":\"v\"", "0", "null"};
+                                "{", "}", "\"k\":\"v\"", "0", "null",
+                                // Long plain runs, so that specials fall at every place of a wide scan.
+                                "abcdefghijklmnopqrstuvwxyz0123456789", "Wages  1250.00  ;  "};
   int accepted = 0;
   for (int i = 0; i < 20000; ++i) {
     std::string fuzz;
-    for (int n = std::uniform_int_distribution<>(0, 8)(gen); n > 0; --n)
+    for (int n = std::uniform_int_distribution<>(0, 12)(gen); n > 0; --n)
       fuzz += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(gen)];
     std::string message = R"({"command":"write_text_file","args":{"path":")" + fuzz + "\"}}";
     auto plain = read_plain_message(message);
