@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ots/large_buffer.h"
+#include "ots/text.h"
 
 namespace velltax::commands {
 
@@ -13,41 +18,36 @@ constexpr uint64_t kHighs = 0x8080808080808080ULL;
 
 constexpr uint64_t has_zero_byte(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
 
-// True when any of the eight bytes needs a look: a control character, quote, backslash or a
-// byte beyond ASCII. Exact for "any", which is all the scan needs.
+// True when any of the eight bytes needs a look. Exact for "any", which is all the scan needs.
 constexpr bool needs_look(uint64_t w) {
   return ((w - kOnes * 0x20) & ~w & kHighs) | (w & kHighs) | has_zero_byte(w ^ (kOnes * '"')) |
          has_zero_byte(w ^ (kOnes * '\\'));
 }
 
-// The length of the well-formed UTF-8 sequence at `p` (beyond ASCII), or, negated, the length of
-// its maximal subpart when it is not well-formed (at least 1).
-long sequence_at(const unsigned char* p, const unsigned char* end) {
-  unsigned char b0 = p[0];
-  long need;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return -1;
-  }
-  for (long k = 1; k <= need; ++k) {
-    if (p + k >= end || p[k] < lo || p[k] > hi) return -k;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return need + 1;
-}
-
 }  // namespace
+
+const unsigned char* next_json_special(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, stopping right at the first byte that needs a look: compared as
+  // signed, bytes beyond ASCII count as below 0x20 and are caught with the control characters.
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i look = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    if (int mask = _mm_movemask_epi8(look)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (needs_look(w)) break;
+    p += 8;
+  }
+  while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+  return p;
+}
 
 void append_json_text(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -59,17 +59,11 @@ void append_json_text(std::string& out, std::string_view text) {
   };
   out += '"';
   while (p < end) {
-    // Plain ASCII goes eight bytes at a time.
-    while (end - p >= 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      if (needs_look(w)) break;
-      p += 8;
-    }
+    p = next_json_special(p, end);
     if (p == end) break;
     unsigned char c = *p;
     if (c >= 0x80) {
-      long n = sequence_at(p, end);
+      long n = ots::utf8_sequence(p, end);
       if (n > 0) {
         p += n;
         continue;
@@ -78,10 +72,6 @@ void append_json_text(std::string& out, std::string_view text) {
       out += "\xEF\xBF\xBD";
       p += -n;
       run = p;
-      continue;
-    }
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      ++p;
       continue;
     }
     flush(p);

@@ -12,6 +12,11 @@
 
 namespace velltax::commands {
 
+// The first byte from `p` on that a JSON string cannot carry as it is, or that needs a look:
+// a control character, quote, backslash or a byte beyond ASCII; `end` when there is none.
+// Both directions of the channel skip plain text with it.
+const unsigned char* next_json_special(const unsigned char* p, const unsigned char* end);
+
 // Appends `text` as a JSON string, quotes included.
 void append_json_text(std::string& out, std::string_view text);
 

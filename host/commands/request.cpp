@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "commands/json_text.h"
 #include "ots/large_buffer.h"
+#include "ots/text.h"
 
 namespace velltax::commands {
 
@@ -110,33 +108,6 @@ class PlainReader {
     }
   }
 
-  // Length of the well-formed UTF-8 sequence beyond ASCII at p_, or 0.
-  size_t sequence() const {
-    unsigned char b0 = *p_;
-    size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      return 0;
-    }
-    if (static_cast<size_t>(end_ - p_) <= need) return 0;
-    for (size_t k = 1; k <= need; ++k) {
-      if (p_[k] < lo || p_[k] > hi) return 0;
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    return need + 1;
-  }
-
   // The first quote from p_ on that no backslash escapes, or end_.
   const unsigned char* closing_quote() const {
     const unsigned char* q = p_;
@@ -160,30 +131,7 @@ class PlainReader {
     const unsigned char* run = p_;
     auto flush = [&] { out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run)); };
     for (;;) {
-#if defined(__SSE2__)
-      // Plain ASCII sixteen bytes at a time, stopping right at the first byte that needs a look:
-      // signed, bytes beyond ASCII count as below 0x20 and are caught with the control characters.
-      while (end_ - p_ >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-        __m128i look = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-        if (int mask = _mm_movemask_epi8(look)) {
-          p_ += __builtin_ctz(static_cast<unsigned>(mask));
-          break;
-        }
-        p_ += 16;
-      }
-#endif
-      // Plain ASCII, eight bytes at a time.
-      while (end_ - p_ >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p_, 8);
-        constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-        auto zero = [&](uint64_t v) { return (v - ones) & ~v & highs; };
-        if (((w - ones * 0x20) & ~w & highs) | (w & highs) | zero(w ^ (ones * '"')) | zero(w ^ (ones * '\\'))) break;
-        p_ += 8;
-      }
+      p_ = next_json_special(p_, end_);
       if (p_ == end_) return false;
       unsigned char c = *p_;
       if (c == '"') {
@@ -193,16 +141,12 @@ class PlainReader {
       }
       if (c < 0x20) return false;
       if (c >= 0x80) {
-        size_t n = sequence();
-        if (n == 0) return false;
+        long n = ots::utf8_sequence(p_, end_);
+        if (n < 0) return false;
         p_ += n;
         continue;
       }
-      if (c != '\\') {
-        ++p_;
-        continue;
-      }
-      flush();
+      flush();  // at a backslash
       if (++p_ == end_) return false;
       unsigned char e = *p_++;
       switch (e) {

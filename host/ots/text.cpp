@@ -1,5 +1,6 @@
 #include "ots/text.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -13,36 +14,16 @@ struct Decoded {
   bool valid;
 };
 
-// Decodes one code point at `i`. Invalid input follows the Unicode recommendation: the longest
-// prefix of a well-formed sequence counts as one error.
+// Decodes one code point at `i`.
 Decoded decode_at(std::string_view s, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) return {b0, 1, true};
-  size_t need;
-  char32_t cp;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1; cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2; cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3; cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return {0, 1, false};
-  }
-  for (size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) return {0, k, false};
-    unsigned char b = byte(i + k);
-    if (b < lo || b > hi) return {0, k, false};
-    lo = 0x80; hi = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return {cp, need + 1, true};
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
+  if (p[0] < 0x80) return {p[0], 1, true};
+  long n = utf8_sequence(p, reinterpret_cast<const unsigned char*>(s.data()) + s.size());
+  if (n < 0) return {0, static_cast<size_t>(-n), false};
+  static constexpr unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t cp = p[0] & kLeadBits[n];
+  for (long k = 1; k < n; ++k) cp = (cp << 6) | (p[k] & 0x3F);
+  return {cp, static_cast<size_t>(n), true};
 }
 
 bool is_white_space(char32_t c) {
@@ -53,13 +34,50 @@ bool is_white_space(char32_t c) {
 
 }  // namespace
 
+// Invalid input follows the Unicode recommendation: the longest prefix of a well-formed
+// sequence counts as one error.
+long utf8_sequence(const unsigned char* p, const unsigned char* end) {
+  unsigned char b0 = p[0];
+  long need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return -1;
+  }
+  for (long k = 1; k <= need; ++k) {
+    if (p + k >= end || p[k] < lo || p[k] > hi) return -k;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return need + 1;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    // Plain ASCII runs are the common case; skip them without decoding.
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) { ++i; continue; }
-    Decoded d = decode_at(bytes, i);
-    if (!d.valid) return false;
-    i += d.length;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    // Plain ASCII runs are the common case: skip them eight bytes at a time.
+    uint64_t w;
+    if (end - p >= 8 && (std::memcpy(&w, p, 8), (w & 0x8080808080808080ULL) == 0)) {
+      p += 8;
+      continue;
+    }
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    long n = utf8_sequence(p, end);
+    if (n < 0) return false;
+    p += n;
   }
   return true;
 }

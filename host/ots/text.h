@@ -6,6 +6,11 @@
 
 namespace velltax::ots {
 
+// The length of the well-formed UTF-8 sequence at `p` (a byte beyond ASCII), or, negated, the
+// length of its maximal subpart when it is not well-formed (at least 1): the part that one
+// U+FFFD replaces.
+long utf8_sequence(const unsigned char* p, const unsigned char* end);
+
 // True when the bytes are well-formed UTF-8 throughout.
 bool is_valid_utf8(std::string_view bytes);
 

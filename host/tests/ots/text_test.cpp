@@ -31,6 +31,19 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpartOnce) {
   }
 }
 
+// Long plain runs are skipped a word at a time: a fault anywhere in one is still found.
+TEST(Utf8Check, FindsAFaultAtEveryPlaceOfALongPlainText) {
+  const std::string plain(40, 'a');
+  for (size_t at = 0; at < plain.size(); ++at) {
+    std::string valid = plain, stray = plain, cut = plain.substr(0, at) + "\xC3";
+    valid.replace(at, 1, "\xC3\xA9");
+    stray[at] = '\xE9';
+    EXPECT_TRUE(is_valid_utf8(valid)) << at;
+    EXPECT_FALSE(is_valid_utf8(stray)) << at;
+    EXPECT_FALSE(is_valid_utf8(cut)) << at;
+  }
+}
+
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   const std::pair<std::string, std::string> cases[] = {
       {"  __bundled__ ", "__bundled__"},
