@@ -75,7 +75,12 @@ export function typeInto(app, element, text) {
 export function fieldControl(app, label) {
   return elementFrom(
     app,
-    (text) => [...document.querySelectorAll(".tax-field")].find((f) => f.querySelector(".tax-field__label").textContent === text)?.querySelector("input, select"),
+    (text) => {
+      const card = [...document.querySelectorAll(".tax-field")].find((f) => f.querySelector(".tax-field__label").textContent === text);
+      // Scrolled to, as a user would: sections far out of view are not laid out until then.
+      card?.scrollIntoView({ block: "center" });
+      return card?.querySelector("input, select");
+    },
     label,
   );
 }
