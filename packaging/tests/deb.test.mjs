@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { homeEnvironment } from '../../e2e/lib/app.mjs';
 import { startGroup, startXvfb, stopGroup, until } from '../../e2e/lib/processes.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -78,11 +79,9 @@ test('dpkg -i installs it; the installed program opens its window and loads the 
   let watcher;
   try {
     // A fresh home, so the page starts on its first form (US 1040) and the shipped copy.
-    const home = path.join(work, 'home');
-    fs.mkdirSync(home);
-    const env = { ...process.env, DISPLAY: display, HOME: home, XDG_DATA_HOME: path.join(home, 'data') };
+    // The same surroundings as the end-to-end runs: its own XDG folders, no session bus.
+    const env = await homeEnvironment(path.join(work, 'home'), display);
     delete env.APPDIR;
-    delete env.WAYLAND_DISPLAY;
     // The kernel tells when the installed template is opened; the program itself runs
     // untraced, exactly as a user starts it.
     watcher = startGroup('inotifywait', ['-m', '-e', 'open', '--format', '%e %w', installedTemplate]);
@@ -96,8 +95,11 @@ test('dpkg -i installs it; the installed program opens its window and loads the 
         stillRunning();
         return probe();
       }, patience).catch((error) => {
-        // What the program printed is the first clue when it never gets there.
-        error.message += `\nvelltax printed: ${program.output || '(nothing)'}`;
+        // What the program printed, and whether its web engine runs, are the first clues when
+        // it never gets there.
+        const ps = spawnSync('ps', ['-eo', 'pid,stat,etime,args'], { encoding: 'utf8' }).stdout ?? '';
+        const engine = ps.split('\n').filter((line) => /velltax|WebKit/.test(line)).join('\n');
+        error.message += `\nvelltax printed: ${program.output || '(nothing)'}\nits processes:\n${engine}`;
         throw error;
       });
 
