@@ -1,6 +1,10 @@
-// The fixed list of OpenTaxSolver 2025 forms the editor works on. The cells name
+// The fixed list of OpenTaxSolver 2025 forms the editor works on. The rows name
 // folders, files and programs of the OpenTaxSolver copy and follow no single
-// pattern, so every row is written out in full rather than derived.
+// pattern, so each is written out in full in catalogue.json, the one list that
+// the page, the build (which names the stand-in solver copies after it) and the
+// host's tests all read.
+
+import rows from "./catalogue.json";
 
 export interface FormDefinition {
   id: string;
@@ -9,43 +13,13 @@ export interface FormDefinition {
   solverName: string;
   templatePath: string;
   defaultFileName: string;
+  /** Stem of the PDF filler's data files in src/formdata/; null when the form has none. */
+  pdfDataName: string | null;
 }
 
-function row(
-  id: string,
-  category: "Federal" | "State",
-  title: string,
-  solverName: string,
-  templatePath: string,
-  defaultFileName: string,
-): FormDefinition {
-  return Object.freeze({ id, category, title, solverName, templatePath, defaultFileName });
-}
-
-export const formCatalogue: readonly FormDefinition[] = Object.freeze([
-  row("us-1040", "Federal", "US 1040", "taxsolve_US_1040_2025", "tax_form_files/US_1040/US_1040_template.txt", "US_1040_2025.txt"),
-  row("us-1040-sched-c", "Federal", "Schedule C", "taxsolve_US_1040_Sched_C_2025", "tax_form_files/US_1040_Sched_C/US_1040Sched_C_2025_template.txt", "US_1040Sched_C_2025.txt"),
-  row("us-1040-sched-se", "Federal", "Schedule SE", "taxsolve_US_1040_Sched_SE_2025", "tax_form_files/US_1040_Sched_SE/US_1040_Sched_SE_template.txt", "US_1040_Sched_SE_2025.txt"),
-  row("form-2210", "Federal", "Form 2210", "taxsolve_f2210_2025", "tax_form_files/Form_2210/Form_2210_template.txt", "Form_2210_2025.txt"),
-  row("form-2441", "Federal", "Form 2441", "taxsolve_f2441_2025", "tax_form_files/Form_2441/Form_2441_template.txt", "Form_2441_2025.txt"),
-  row("form-6781", "Federal", "Form 6781", "taxsolve_f6781_2025", "tax_form_files/Form_6781/Form_6781_template.txt", "Form_6781_2025.txt"),
-  row("form-8606", "Federal", "Form 8606", "taxsolve_f8606", "tax_form_files/Form_8606/Form_8606_template.txt", "Form_8606_2025.txt"),
-  row("form-8812", "Federal", "Form 8812", "taxsolve_f8812_2025", "tax_form_files/Form_8812/Form_8812_template.txt", "Form_8812_2025.txt"),
-  row("form-8829", "Federal", "Form 8829", "taxsolve_f8829_2025", "tax_form_files/Form_8829/Form_8829_template.txt", "Form_8829_2025.txt"),
-  row("form-8959", "Federal", "Form 8959", "taxsolve_f8959_2025", "tax_form_files/Form_8959/Form_8959_template.txt", "Form_8959_2025.txt"),
-  row("form-8960", "Federal", "Form 8960", "taxsolve_f8960_2025", "tax_form_files/Form_8960/Form_8960_template.txt", "Form_8960_2025.txt"),
-  row("form-8995", "Federal", "Form 8995", "taxsolve_f8995_2025", "tax_form_files/Form_8995/Form_8995_template.txt", "Form_8995_2025.txt"),
-  row("hsa-8889", "Federal", "HSA Form 8889", "taxsolve_HSA_f8889", "tax_form_files/HSA_Form_8889/HSA_Form_8889_template.txt", "HSA_Form_8889_2025.txt"),
-  row("ca-540", "State", "California 540", "taxsolve_CA_540_2025", "tax_form_files/CA_540/CA_540_2025_template.txt", "CA_540_2025.txt"),
-  row("ma-1", "State", "Massachusetts Form 1", "taxsolve_MA_1_2025", "tax_form_files/MA_1/ma_1_2025_template.txt", "MA_1_2025.txt"),
-  row("nc-d400", "State", "North Carolina D-400", "taxsolve_NC_D400_2025", "tax_form_files/NC_D400/NC_400_2025_template.txt", "NC_400_2025.txt"),
-  row("nj-1040", "State", "New Jersey 1040", "taxsolve_NJ_1040_2025", "tax_form_files/NJ_1040/NJ_1040_2025_template.txt", "NJ_1040_2025.txt"),
-  row("ny-it201", "State", "New York IT-201", "taxsolve_NY_IT201_2025", "tax_form_files/NY_IT201/NY_IT201_2025_template.txt", "NY_IT201_2025.txt"),
-  row("oh-it1040", "State", "Ohio IT 1040", "taxsolve_OH_IT1040_2025", "tax_form_files/OH_IT1040/OH_IT1040_2025_template.txt", "OH_IT1040_2025.txt"),
-  row("or-40", "State", "Oregon 40", "taxsolve_OR_40_2025", "tax_form_files/OR_40/OR_40_2025_template.txt", "OR_40_2025.txt"),
-  row("pa-40", "State", "Pennsylvania 40", "taxsolve_PA_40_2025", "tax_form_files/PA_40/PA_40_2025_template.txt", "PA_40_2025.txt"),
-  row("va-760", "State", "Virginia 760", "taxsolve_VA_760_2025", "tax_form_files/VA_760/VA_760_2025_template.txt", "VA_760_2025.txt"),
-]);
+export const formCatalogue: readonly FormDefinition[] = Object.freeze(
+  rows.map((row): FormDefinition => Object.freeze({ ...row })),
+);
 
 /** The row with exactly this id; the first row when none has it, so callers always get a usable form. */
 export function findForm(id: string | undefined | null): FormDefinition {
