@@ -132,7 +132,7 @@ std::string build_application(Shell& shell) {
   if (!shell.web_context) return "the web context could not be created";
 
   // A scheme of its own gives the page the origin velltax://app: the module script (same origin)
-  // and local storage work with no further registration in WebKitGTK 4.1, as the end-to-end tests show.
+  // and local storage work with no further registration in WebKitGTK 4.1.
   webkit_web_context_register_uri_scheme(shell.web_context, std::string(page_scheme).c_str(), serve_page_file,
                                          nullptr, nullptr);
 
