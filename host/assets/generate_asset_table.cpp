@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
     cpp << "  {" << cpp_string(entries[i].url_path) << ", file" << i << ", sizeof file" << i << ", "
         << entries[i].bytes.size() << "},\n";
   cpp << "};\nextern const std::size_t table_size = " << entries.size() << ";\n"
-      << "extern const char script_digest[] = " << cpp_string(script_digest(entries[1].bytes)) << ";\n"
       << "}  // namespace velltax::assets::generated\n";
 
   if (int failed = write_if_changed(output, cpp.str())) return failed;
