@@ -47,7 +47,12 @@ test("a yes/no field offers Blank, Yes, No, Y and N, and a choice rewrites its l
   await app.session.click(select);
   await app.script((el) => { el.dataset.probe = "choice"; }, element(select));
   await app.click('.tax-field select[data-probe="choice"] option[value="No"]');
-  assert.ok((await rawText()).split("\n").includes("Digital_Assets?    No;    { At any time during 2025 did you receive, sell, exchange or otherwise dispose of a digital asset? (answer: Yes, No) }"));
+  // The answer goes in as one word before the line's comment, which stays as it was.
+  const line = (await rawText()).split("\n").find((l) => l.startsWith("Digital_Assets?"));
+  assert.match(
+    line,
+    /^Digital_Assets\? +No *\{ At any time during 2025 did you receive, sell, exchange or otherwise dispose of a digital asset\? \(answer: Yes, No\) \}$/,
+  );
 });
 
 test("the search narrows the count to the matching fields", async () => {

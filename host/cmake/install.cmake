@@ -1,7 +1,9 @@
 # Install layout and the Debian package.
 #
 #   <prefix>/bin/velltax
-#   <prefix>/lib/Velltax/vendor/opentaxsolver/2025/      the shipped copy (templates, bin/)
+#   <prefix>/lib/Velltax/vendor/opentaxsolver/2025/      the shipped copy: tax_form_files/, bin/ (the
+#                                                          solvers and universal_pdf_file_modifier),
+#                                                          src/formdata/
 #   <prefix>/share/applications/org.velltax.Velltax.desktop
 #   <prefix>/share/metainfo/org.velltax.Velltax.metainfo.xml
 #   <prefix>/share/icons/hicolor/<size>/apps/org.velltax.Velltax.png
@@ -25,7 +27,7 @@ if(TARGET velltax)
   install(TARGETS velltax RUNTIME DESTINATION bin)
 endif()
 
-# The assembled copy, with the solver programs keeping their execute bits.
+# The assembled copy, whole, with the solver programs and the PDF filler keeping their execute bits.
 if(VELLTAX_WITH_STANDIN)
   install(DIRECTORY "${CMAKE_BINARY_DIR}/vendor/opentaxsolver/2025/"
     DESTINATION "${VELLTAX_RESOURCE_DESTINATION}/vendor/opentaxsolver/2025"

@@ -68,7 +68,7 @@ function probeFrom(binFolder, { appdir, args = [] } = {}) {
   return { status: run.status, answer: run.stdout.trim() };
 }
 
-test('the program and the shipped copy land in their places, solvers executable', () => {
+test('the program and the shipped copy land in their places, solvers and PDF filler executable', () => {
   assert.ok(isExecutableFile(path.join(prefix, 'bin/velltax')), 'bin/velltax');
   assert.deepEqual(fs.readdirSync(path.join(prefix, 'bin')), ['velltax'], 'only the plain program is installed');
 
@@ -76,11 +76,21 @@ test('the program and the shipped copy land in their places, solvers executable'
   const copy = path.join(prefix, 'lib/Velltax', copyPlace);
   const assembled = path.join(build, copyPlace);
   assert.deepEqual(filesUnder(copy), filesUnder(assembled));
-  assert.ok(filesUnder(copy).includes('tax_form_files/US_1040/US_1040_template.txt'));
-  const solvers = fs.readdirSync(path.join(copy, 'bin'));
-  assert.equal(solvers.length, 22);
+  // Every form's template, solver and PDF data, and the PDF filler, named by the editor's catalogue.
+  const catalogue = JSON.parse(fs.readFileSync(path.join(repo, 'page/src/model/catalogue.json'), 'utf8'));
+  const installed = filesUnder(copy);
+  for (const form of catalogue) {
+    assert.ok(installed.includes(form.templatePath), form.templatePath);
+    if (form.pdfDataName) {
+      for (const ending of ['_meta.dat', '_pdf.dat']) {
+        assert.ok(installed.includes(`src/formdata/${form.pdfDataName}${ending}`), form.pdfDataName + ending);
+      }
+    }
+  }
+  const programs = fs.readdirSync(path.join(copy, 'bin')).sort();
+  assert.deepEqual(programs, [...catalogue.map((form) => form.solverName), 'universal_pdf_file_modifier'].sort());
   assert.deepEqual(
-    solvers.filter((name) => !isExecutableFile(path.join(copy, 'bin', name))),
+    programs.filter((name) => !isExecutableFile(path.join(copy, 'bin', name))),
     [],
   );
 });

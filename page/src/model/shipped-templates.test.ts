@@ -20,10 +20,27 @@ function readTemplate(form: FormDefinition): string {
   return readFileSync(shippedCopy + form.templatePath, "utf8");
 }
 
-// Text lines ("Key:") and answer lines (status, questions) hold words; every
-// other value line is an amount that the solver reads up to its ";".
+// Text lines ("Key:") and answers (status, questions, counts) are one word or a line
+// of text without ";"; every other key starts a list that the solver reads up to its ";".
 function isAmountLine(field: TemplateField): boolean {
   return !field.key.endsWith(":") && !field.key.endsWith("?") && field.key !== "Status" && !field.comment.includes("(answer:");
+}
+
+// The text with every comment's characters, braces included, turned into spaces, split
+// into lines: what the solver reads of each line.
+function withoutComments(text: string): string[] {
+  let inComment = false;
+  let plain = "";
+  for (const c of text) {
+    if (c === "{") inComment = true;
+    plain += inComment && c !== "\n" ? " " : c;
+    if (c === "}") inComment = false;
+  }
+  return plain.split("\n");
+}
+
+function fieldsOf(id: string): TemplateField[] {
+  return parseTemplate(readTemplate(formCatalogue.find((form) => form.id === id)!));
 }
 
 describe.each(formCatalogue.map((form) => [form.title, form] as const))("shipped template of %s", (_title, form) => {
@@ -44,16 +61,45 @@ describe.each(formCatalogue.map((form) => [form.title, form] as const))("shipped
     expect(keys.filter((key, index) => keys.indexOf(key) !== index)).toEqual([]);
   });
 
-  it("keeps every line whole: comments closed on their line, amounts closed by ';', choices only where asked", () => {
+  it("keeps every key out of comments, closes every list with ';' and offers choices only where asked", () => {
     const text = readTemplate(form);
-    // A comment carried over to the next line would turn its words into a bogus field.
-    const openComments = text.split("\n").filter((line) => line.includes("{") && line.lastIndexOf("}") < line.indexOf("{"));
-    expect(openComments).toEqual([]);
-
+    const lines = withoutComments(text);
     const fields = parseTemplate(text);
-    expect(fields.filter((field) => isAmountLine(field) && !field.suffix.startsWith(";")).map((field) => field.key)).toEqual([]);
+    // A line inside a comment over several lines is never a field: its words are not the solver's.
+    expect(fields.filter((field) => !lines[field.lineIndex].startsWith(field.prefix + field.key)).map((f) => f.key)).toEqual([]);
+
+    // An amount or record list ends at its ";", on its key's line or below it, before the next key.
+    const unclosed = fields.filter((field, index) => {
+      const next = fields[index + 1]?.lineIndex ?? lines.length;
+      const rest = [lines[field.lineIndex].slice(field.prefix.length + field.key.length), ...lines.slice(field.lineIndex + 1, next)];
+      return isAmountLine(field) !== rest.join("\n").includes(";");
+    });
+    expect(unclosed.map((field) => field.key)).toEqual([]);
+
     // A Yes/No list on an amount line would let the user pick a word the solver cannot total.
-    const mismatched = fields.filter((field) => (fieldOptions(field) !== null) !== field.comment.includes("(answer:"));
+    const mismatched = fields.filter((field) => (fieldOptions(field) !== null) !== field.comment.includes("(answer: Yes, No)"));
     expect(mismatched.map((field) => field.key)).toEqual([]);
   });
+});
+
+describe("shipped templates hold every kind of entry that real returns hold", () => {
+  it("US 1040: wages one W-2 per line down to a ';' below, and a record list of trades", () => {
+    const text = readTemplate(formCatalogue[0]);
+    expect(text).toMatch(/^L1a {4}\{ Wages[^\n]*one W-2 per line[^\n]*\}\n {7};$/m);
+    expect(text).toMatch(/\n {2}- Enter for each: {2}\$Cost Date_acquired, \$Proceeds Date_sold, Code \$Adjustment\n[^{}]*\}\nSchD_Trades\n\s+;\n/);
+  });
+
+  it("US 1040: value lines for the figures the results summary shows", () => {
+    const keys = fieldsOf("us-1040").map((field) => field.key);
+    for (const key of ["L11", "L15", "L24", "L34", "L37"]) expect(keys, key).toContain(key);
+  });
+
+  it.each(formCatalogue.filter((form) => form.category === "State").map((form) => [form.title, form] as const))(
+    "%s names the federal return's output file in a text line",
+    (_title, form) => {
+      const field = parseTemplate(readTemplate(form)).find((f) => f.key === "FederalReturn:");
+      expect(field?.comment).toBe("File-name of the federal return output file");
+      expect(field?.value).toBe("");
+    },
+  );
 });

@@ -1,7 +1,8 @@
 // The stand-in solver: started like an OpenTaxSolver solver (one argument, the input file's
 // name; working folder, the folder that holds it), it writes the input's totals to
-// {stem}_out.txt beside it. Exit 0 when written, 1 when an amount is not a number,
-// 2 when the input cannot be read or the output cannot be written.
+// {stem}_out.txt beside it. Exit 0 when written; otherwise 1, with the reason on standard
+// output as a solver gives it (an amount that is not a number, an input that cannot be
+// read, an output that cannot be written).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,34 +63,36 @@ bool write_whole(const std::string& path, const std::string& text, int& error) {
 int main(int argc, char** argv) {
   using namespace velltax::standin;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s INPUT_FILE\n", argc > 0 ? argv[0] : "taxsolve");
-    return 2;
+    std::printf("Usage: %s INPUT_FILE\n", argc > 0 ? argv[0] : "taxsolve");
+    return 1;
   }
   const std::string input = argv[1];
-  std::string text;
-  int error = 0;
-  if (!read_whole(input.c_str(), text, error)) {
-    std::fprintf(stderr, "%s: cannot read the input file: %s\n", input.c_str(), std::strerror(error));
-    return 2;
-  }
-
   // The output goes to the working folder, named after the input's last path component.
   std::string base = input.substr(input.rfind('/') == std::string::npos ? 0 : input.rfind('/') + 1);
   std::string output = output_file_name(base);
-  Report report = total_up(text, base);
 
-  if (!report.errors.empty()) {
-    for (const AmountError& e : report.errors) std::fprintf(stderr, "%s\n", error_line(input, e).c_str());
+  std::string text;
+  int error = 0;
+  if (!read_whole(input.c_str(), text, error)) {
+    std::printf("Could not read input file %s: %s\n", input.c_str(), std::strerror(error));
     // An output file left by an earlier run must not pass for this run's results.
     std::remove(output.c_str());
     return 1;
   }
-  if (!write_whole(output, report.output_text, error)) {
-    std::fprintf(stderr, "%s: cannot write the output file: %s\n", output.c_str(), std::strerror(error));
+  Report report = total_up(text, base);
+
+  if (report.error) {
+    std::printf("%s\n", error_message(*report.error).c_str());
     std::remove(output.c_str());
-    return 2;
+    return 1;
   }
-  std::printf("Stand-in calculator: %d amount lines and %d other lines of %s written to %s; no tax computed.\n",
-              report.amount_lines, report.other_lines, input.c_str(), output.c_str());
+  if (!write_whole(output, report.output_text, error)) {
+    std::printf("Could not write output file %s: %s\n", output.c_str(), std::strerror(error));
+    std::remove(output.c_str());
+    return 1;
+  }
+  std::printf("Stand-in calculator: read %s (amount lists: %d, record lists: %d, other entries: %d) and wrote %s; "
+              "no tax computed.\n",
+              input.c_str(), report.amount_lists, report.record_lists, report.other_entries, output.c_str());
   return 0;
 }

@@ -1,26 +1,32 @@
-// How the stand-in reads an input file.
+// How the stand-in reads an input file, the way the solvers read return files.
 //
-// Lines are found exactly as the editor's field list finds them: split at LF (a CR just
-// before the LF belongs to the break), a comment containing "---" is a section heading,
-// a value line is a key ([A-Za-z][A-Za-z0-9_?#+/&.-]*:?) after optional white space, and
-// the "Title:" line names the form. Each value line is one of three kinds:
-//   - text line: the key ends in ":" (names, addresses); its value is echoed as entered;
-//   - answer line: the key is "Status", the key ends in "?", or the comment offers
-//     "(answer: ...)"; its value is echoed as entered;
-//   - amount line: every other value line. Its amounts are the white-space separated
-//     tokens before the first ";" (brace comments left out). When the line has no ";",
-//     the amounts go on over the following lines that are not value lines (and do not
-//     start with "{", "}" or "#") until a ";", the next value line or the end of the text.
+// The text is a stream of words separated by white space. A comment runs from "{" to the
+// next "}", over as many lines as it takes, and is skipped wherever it stands; ";" is a
+// word of its own even when written against another. Entries follow one another, each
+// starting with its key:
+//   - text line: the key ends in ":"; it takes the rest of its line up to a comment, with
+//     its spaces ("Title:" names the form);
+//   - answer: the key is "Status", ends in "?", or its line's comment offers "(answer: ...)";
+//     it takes the words of its line, and the ";" there when there is one;
+//   - list: the key's line holds a ";", or the words go on below it (the next line starts
+//     with ";" or with anything but a letter, as amounts do), or its description says
+//     "Enter for each"; it takes every word down to the next ";", over any number of lines.
+//     A list whose description says "Enter for each", or that holds "~" or a date, is a
+//     record list: its words are echoed, not totalled. Every other list is an amount list;
+//   - one-word value: any other key; it takes the words of its line.
+// A key's description is the comment on its line, or else the comment that ends on the
+// line right above it.
 // An amount is an optional sign, an optional "$", digits with optional thousands commas
 // (1,234,567) and optional decimals: at most 18 digits before the point and 9 after it,
 // far beyond any tax amount, so that totals are exact in 128-bit integers.
-// A total is written without decimals when no amount of its line had a decimal point, and
+// A total is written without decimals when no amount of its list had a decimal point, and
 // otherwise with as many decimals as its most precise amount, at least two.
 #include "standin.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 namespace velltax::standin {
 namespace {
@@ -59,62 +65,80 @@ std::string_view trim(std::string_view s) {
   return s.substr(start, end - start);
 }
 
-std::string_view comment_of(std::string_view line) {
-  size_t open = line.find('{');
-  size_t close = line.rfind('}');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return {};
-  return trim(line.substr(open + 1, close - open - 1));
-}
-
-// A heading is a comment holding "---" and something besides hyphens and white space.
-bool is_heading(std::string_view line) {
-  std::string_view comment = comment_of(line);
-  if (comment.find("---") == std::string_view::npos) return false;
-  for (size_t i = 0; i < comment.size();) {
-    if (comment[i] == '-') {
-      ++i;
-    } else if (size_t n = white_space_at(comment, i)) {
-      i += n;
-    } else {
-      return true;
-    }
-  }
-  return false;
-}
-
-struct ValueLine {
-  std::string_view key;
-  std::string_view rest;
+struct Word {
+  std::string_view text;
+  int line = 0;  // 1-based
+  size_t end = 0;  // offset just past the word
 };
 
-bool is_key_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         std::string_view("_?#+/&.-").find(c) != std::string_view::npos;
-}
+struct Comment {
+  std::string_view text;  // between the braces
+  int first_line = 0;
+  int last_line = 0;
+  size_t next_word = 0;  // index of the first word after it
+};
 
-std::optional<ValueLine> match_value_line(std::string_view line) {
-  size_t pos = 0;
-  while (size_t n = white_space_at(line, pos)) pos += n;
-  if (pos >= line.size()) return std::nullopt;
-  char first = line[pos];
-  if (!((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z'))) return std::nullopt;
-  size_t key_end = pos + 1;
-  while (key_end < line.size() && is_key_char(line[key_end])) ++key_end;
-  if (key_end < line.size() && line[key_end] == ':') ++key_end;
-  size_t rest_start = key_end;
-  while (rest_start < line.size() && (line[rest_start] == ' ' || line[rest_start] == '\t')) ++rest_start;
-  std::string_view rest = line.substr(rest_start);
-  // The rest may not hold a CR, U+2028 or U+2029: such a line is no value line.
-  if (rest.find('\r') != std::string_view::npos || rest.find("\xE2\x80\xA8") != std::string_view::npos ||
-      rest.find("\xE2\x80\xA9") != std::string_view::npos) {
-    return std::nullopt;
+struct Scan {
+  std::vector<Word> words;
+  std::vector<Comment> comments;
+};
+
+Scan scan(std::string_view text) {
+  Scan result;
+  int line = 1;
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (size_t n = white_space_at(text, i)) {
+      i += n;
+    } else if (c == '{') {
+      // A comment left open runs to the end of the text.
+      size_t close = std::min(text.find('}', i + 1), text.size());
+      Comment comment{text.substr(i + 1, close - i - 1), line, line, result.words.size()};
+      comment.last_line += static_cast<int>(std::count(text.begin() + i, text.begin() + close, '\n'));
+      line = comment.last_line;
+      result.comments.push_back(comment);
+      i = close + 1;
+    } else if (c == ';') {
+      result.words.push_back({text.substr(i, 1), line, i + 1});
+      ++i;
+    } else {
+      size_t start = i;
+      while (i < text.size() && text[i] != '{' && text[i] != ';' && white_space_at(text, i) == 0) ++i;
+      result.words.push_back({text.substr(start, i - start), line, i});
+    }
   }
-  return ValueLine{line.substr(pos, key_end - pos), rest};
+  return result;
 }
 
-// The value as the editor shows it: the rest up to its first ";" or "{", trimmed.
-std::string_view plain_value(std::string_view rest) {
-  return trim(rest.substr(0, std::min(rest.find(';'), rest.find('{'))));
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool contains_lower(std::string_view text, std::string_view needle) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find(needle) != std::string::npos;
+}
+
+// Month, day and year as digits joined by "-" or "/": 3-14-24, 12/31/2025.
+bool is_date(std::string_view word) {
+  int parts = 1;
+  size_t digits = 0;
+  for (char c : word) {
+    if (is_digit(c)) {
+      ++digits;
+    } else if ((c == '-' || c == '/') && digits > 0) {
+      ++parts;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return parts == 3 && digits > 0;
 }
 
 struct Amount {
@@ -122,8 +146,6 @@ struct Amount {
   int scale = 0;
   bool decimal_point = false;
 };
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<Amount> parse_amount(std::string_view token) {
   size_t i = 0;
@@ -201,144 +223,149 @@ std::string format_total(const Amount& total) {
   return negative ? "-" + digits : digits;
 }
 
-enum class Kind { amount, answer, text };
 
-Kind kind_of(std::string_view key, std::string_view line) {
-  if (key.ends_with(':')) return Kind::text;
-  if (key == "Status" || key.ends_with('?')) return Kind::answer;
-  std::string comment(comment_of(line));
-  std::transform(comment.begin(), comment.end(), comment.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (comment.find("(answer:") != std::string::npos) return Kind::answer;
-  return Kind::amount;
+std::string join(const std::vector<Word>& words, size_t from, size_t to) {
+  std::string joined;
+  for (size_t i = from; i < to; ++i) {
+    if (!joined.empty()) joined += ' ';
+    joined.append(words[i].text);
+  }
+  return joined;
 }
-
-struct Entry {
-  std::string key;
-  Kind kind = Kind::amount;
-  std::string value;  // answers and text as entered
-  Amount total;
-};
 
 class Reader {
  public:
-  Report read(std::string_view text, std::string_view file_name) {
-    size_t start = 0;
-    int number = 0;
-    while (true) {
-      size_t end = text.find('\n', start);
-      std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-      if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-      read_line(line, ++number);
-      if (end == std::string_view::npos) break;
-      start = end + 1;
+  explicit Reader(std::string_view text) : text_(text), scan_(scan(text)) {}
+
+  Report read(std::string_view file_name) {
+    const std::vector<Word>& words = scan_.words;
+    size_t i = 0;
+    while (i < words.size() && !report_.error) {
+      const Word& key = words[i];
+      if (key.text == ";") {
+        ++i;  // a ";" with no list to close
+        continue;
+      }
+      // The words on the key's line, up to a ";" there.
+      size_t j = i + 1;
+      while (j < words.size() && words[j].line == key.line && words[j].text != ";") ++j;
+      const bool closed_on_line = j < words.size() && words[j].line == key.line;
+
+      if (key.text.ends_with(':')) {
+        read_text_line(key);
+        while (i < words.size() && words[i].line == key.line) ++i;
+        continue;
+      }
+      const std::vector<std::string_view> description = description_of(i);
+      const bool answer = key.text == "Status" || key.text.ends_with('?') ||
+                          std::any_of(line_comments_.begin(), line_comments_.end(),
+                                      [](std::string_view c) { return contains_lower(c, "(answer:"); });
+      const bool records_described = std::any_of(description.begin(), description.end(), [](std::string_view c) {
+        return contains_lower(c, "enter for each");
+      });
+      const bool goes_on = j < words.size() && (words[j].text == ";" || !is_letter(words[j].text[0]));
+
+      if (answer || (!closed_on_line && !records_described && !goes_on)) {
+        add_value(key, join(words, i + 1, j));
+        i = closed_on_line ? j + 1 : j;
+      } else {
+        size_t end = j;
+        while (end < words.size() && words[end].text != ";") ++end;
+        read_list(key, i + 1, end, records_described);
+        i = end + 1;
+      }
     }
     return finish(file_name);
   }
 
  private:
-  void read_line(std::string_view line, int number) {
-    if (is_heading(line)) return;
-    std::string_view trimmed = trim(line);
-    if (trimmed.starts_with('{') || trimmed.starts_with('}') || trimmed.starts_with('#')) return;
-    std::optional<ValueLine> value_line = match_value_line(line);
-    if (!value_line) {
-      if (open_) open_ = !scan_amounts(line, number);
-      return;
+  // The comments that describe the key at words[index]: those on its line, or else the
+  // one ending on the line above it. Also notes the key line's comments for the answer test.
+  std::vector<std::string_view> description_of(size_t index) {
+    const Word& key = scan_.words[index];
+    line_comments_.clear();
+    // A comment on the line of the word before the key belongs to that word's entry.
+    const int previous_line = index > 0 ? scan_.words[index - 1].line : 0;
+    std::string_view above;
+    while (next_comment_ < scan_.comments.size() && scan_.comments[next_comment_].next_word <= index) {
+      const Comment& comment = scan_.comments[next_comment_++];
+      const bool own_lines = comment.first_line > previous_line && comment.last_line >= key.line - 1;
+      above = own_lines ? comment.text : std::string_view();
     }
-    open_ = false;
-    if (value_line->key == "Title:") {
-      if (!title_) title_ = std::string(trim(value_line->rest));
-      return;
+    for (size_t c = next_comment_; c < scan_.comments.size() && scan_.comments[c].first_line == key.line; ++c) {
+      line_comments_.push_back(scan_.comments[c].text);
     }
-    Entry entry;
-    entry.key = std::string(value_line->key);
-    entry.kind = kind_of(value_line->key, line);
-    entries_.push_back(std::move(entry));
-    if (entries_.back().kind == Kind::amount) {
-      open_ = !scan_amounts(value_line->rest, number);
-    } else {
-      entries_.back().value = std::string(plain_value(value_line->rest));
-    }
+    if (!line_comments_.empty()) return line_comments_;
+    if (above.empty()) return {};
+    return {above};
   }
 
-  // Adds the amounts of one piece of text to the last entry; true once a ";" ends the entry.
-  bool scan_amounts(std::string_view text, int number) {
-    std::string token;
-    auto flush = [&] {
-      if (token.empty()) return;
-      Entry& entry = entries_.back();
-      if (std::optional<Amount> amount = parse_amount(token)) {
-        add(entry.total, *amount);
-      } else {
-        errors_.push_back({number, entry.key, token});
-      }
-      token.clear();
-    };
-    for (size_t i = 0; i < text.size();) {
-      char c = text[i];
-      if (c == ';') {
-        flush();
-        return true;
-      }
-      if (c == '{') {
-        flush();
-        size_t close = text.find('}', i);
-        if (close == std::string_view::npos) return false;
-        i = close + 1;
-      } else if (size_t n = white_space_at(text, i)) {
-        flush();
-        i += n;
-      } else {
-        token += c;
-        ++i;
-      }
+  void read_text_line(const Word& key) {
+    size_t line_end = std::min(text_.find('\n', key.end), text_.size());
+    std::string_view rest = text_.substr(key.end, line_end - key.end);
+    rest = trim(rest.substr(0, std::min(rest.find('{'), rest.size())));
+    if (key.text == "Title:") {
+      if (!title_) title_ = std::string(rest);
+      return;
     }
-    flush();
-    return false;
+    out_.append(key.text);
+    if (!rest.empty()) out_.append(" ").append(rest);
+    out_.append("\n");
+    ++report_.other_entries;
+  }
+
+  void add_value(const Word& key, const std::string& value) {
+    out_.append(key.text).append(" =");
+    if (!value.empty()) out_.append(" ").append(value);
+    out_.append("\n");
+    ++report_.other_entries;
+  }
+
+  void read_list(const Word& key, size_t from, size_t to, bool records) {
+    const std::vector<Word>& words = scan_.words;
+    records = records || std::any_of(words.begin() + from, words.begin() + to,
+                                     [](const Word& w) { return w.text == "~" || is_date(w.text); });
+    if (records) {
+      add_value(key, join(words, from, to));
+      --report_.other_entries;
+      ++report_.record_lists;
+      return;
+    }
+    Amount total;
+    for (size_t i = from; i < to; ++i) {
+      std::optional<Amount> amount = parse_amount(words[i].text);
+      if (!amount) {
+        report_.error = AmountError{std::string(key.text), std::string(words[i].text)};
+        return;
+      }
+      add(total, *amount);
+    }
+    out_.append(key.text).append(" = ").append(format_total(total)).append("\n");
+    ++report_.amount_lists;
   }
 
   Report finish(std::string_view file_name) {
-    Report report;
-    report.errors = std::move(errors_);
-    std::string& out = report.output_text;
-    out.append(kNotice).append("\n");
-    out.append(title_ ? *title_ : std::string(file_name)).append("\n");
-    for (const Entry& entry : entries_) {
-      switch (entry.kind) {
-        case Kind::amount:
-          out.append(entry.key).append(" = ").append(format_total(entry.total));
-          ++report.amount_lines;
-          break;
-        case Kind::answer:
-          out.append(entry.key).append(" =");
-          if (!entry.value.empty()) out.append(" ").append(entry.value);
-          ++report.other_lines;
-          break;
-        case Kind::text:
-          out.append(entry.key);
-          if (!entry.value.empty()) out.append(" ").append(entry.value);
-          ++report.other_lines;
-          break;
-      }
-      out.append("\n");
-    }
-    return report;
+    report_.output_text.append(kNotice).append("\n");
+    report_.output_text.append(title_ ? *title_ : std::string(file_name)).append("\n");
+    report_.output_text.append(out_);
+    return std::move(report_);
   }
 
-  std::vector<Entry> entries_;
-  std::vector<AmountError> errors_;
+  std::string_view text_;
+  Scan scan_;
+  size_t next_comment_ = 0;
+  std::vector<std::string_view> line_comments_;
   std::optional<std::string> title_;
-  bool open_ = false;  // the last entry is an amount line still waiting for its ";"
+  std::string out_;
+  Report report_;
 };
 
 }  // namespace
 
-Report total_up(std::string_view text, std::string_view file_name) { return Reader().read(text, file_name); }
+Report total_up(std::string_view text, std::string_view file_name) { return Reader(text).read(file_name); }
 
-std::string error_line(std::string_view file_name, const AmountError& error) {
-  return std::string(file_name) + ":" + std::to_string(error.line) + ": " + error.key + ": '" + error.token +
-         "' is not an amount";
+std::string error_message(const AmountError& error) {
+  return "Bad float '" + error.word + "', reading " + error.key;
 }
 
 std::string output_file_name(std::string_view input_name) {

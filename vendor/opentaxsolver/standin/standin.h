@@ -1,9 +1,9 @@
 #pragma once
 // The stand-in calculator's reading of an input file: pure text in, report out.
 // main.cpp does the file work around it.
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace velltax::standin {
 
@@ -13,26 +13,26 @@ inline constexpr std::string_view kNotice =
     "line and does not compute any tax; for a tax computation, set the OpenTaxSolver folder to a "
     "real OpenTaxSolver 2025 copy.";
 
-// One place where an amount line holds something that is not a number.
+// The first word of an amount list that is not a number; reading stops there, as a solver's does.
 struct AmountError {
-  int line = 0;  // 1-based line of the token
   std::string key;
-  std::string token;
+  std::string word;
 };
 
 struct Report {
-  std::string output_text;  // the whole output file, meaningful only when errors is empty
-  std::vector<AmountError> errors;
-  int amount_lines = 0;
-  int other_lines = 0;  // answer and text lines
+  std::string output_text;  // the whole output file, meaningful only without an error
+  std::optional<AmountError> error;
+  int amount_lists = 0;
+  int record_lists = 0;
+  int other_entries = 0;  // one-word values, answers and text lines
 };
 
-// Reads an input file's text with the editor's line grammar and totals its amount lines.
+// Reads an input file's text as the solvers read it and totals its amount lists.
 // file_name stands in for the title when the text has no "Title:" line.
 Report total_up(std::string_view text, std::string_view file_name);
 
-// "{file}:{line}: {key}: '{token}' is not an amount"
-std::string error_line(std::string_view file_name, const AmountError& error);
+// "Bad float '{word}', reading {key}"
+std::string error_message(const AmountError& error);
 
 // The stem of the name followed by "_out.txt"; the stem is the name up to its last dot,
 // or the whole name when it has no dot or its only dot is its first character.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "run_program.h"
 #include "standin.h"
@@ -17,43 +19,56 @@ TEST(StandinProgram, WritesTheTotalsBesideItsInputAndExitsZero) {
                "Title:  Test form 2025\n"
                "{ --- You --- }\n"
                "Your_First_Name:  Ada\n"
-               "Blind?  Yes  ;  { Are you blind? (answer: Yes, No) }\n"
+               "Blind?  Yes  { Are you blind? (answer: Yes, No) }\n"
                "{ --- Income --- }\n"
                "L1  100 200.5  ;  { Wages }\n"
-               "L2  10\n"
-               "    20\n"
-               "    30  ;\n");
+               "L2  10  { first }\n"
+               "    20  { second }\n"
+               "    30  ;\n"
+               "{ Enter for each: $Cost Date, $Proceeds Date }\n"
+               "Sales  -5 1-2-25  { 1 share }\n"
+               "       6 3-4-25\n"
+               "       ;\n");
   RunResult run = run_program(kProgram, "Form_1.txt", folder.work());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+  EXPECT_EQ(run.out,
+            "Stand-in calculator: read Form_1.txt (amount lists: 2, record lists: 1, other entries: 2) and wrote "
+            "Form_1_out.txt; no tax computed.\n");
   EXPECT_EQ(slurp(folder.work() / "Form_1_out.txt"), std::string(kNotice) +
                                                          "\n"
                                                          "Test form 2025\n"
                                                          "Your_First_Name: Ada\n"
                                                          "Blind? = Yes\n"
                                                          "L1 = 300.50\n"
-                                                         "L2 = 60\n");
+                                                         "L2 = 60\n"
+                                                         "Sales = -5 1-2-25 6 3-4-25\n");
 }
 
-TEST(StandinProgram, RefusesBadAmountsWithExitOneAndNoOutputFile) {
-  TempWorkFolder folder;
-  folder.write("in.txt", "Title: T\nL1  12 twelve ;\nL2  5\n  1.2.3 ;\n");
-  folder.write("in_out.txt", "results of an earlier run\n");
-  RunResult run = run_program(kProgram, "in.txt", folder.work());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "in.txt:2: L1: 'twelve' is not an amount\nin.txt:4: L2: '1.2.3' is not an amount\n");
-  EXPECT_FALSE(std::filesystem::exists(folder.work() / "in_out.txt"));
-}
-
-TEST(StandinProgram, ExitsTwoWhenTheInputCannotBeRead) {
-  TempWorkFolder folder;
-  std::filesystem::create_directory(folder.work() / "folder.txt");
-  for (const std::string name : {"missing.txt", "folder.txt"}) {
-    RunResult run = run_program(kProgram, name, folder.work());
-    EXPECT_EQ(run.status, 2) << name;
-    EXPECT_NE(run.err.find(name), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(folder.work() / output_file_name(name))) << name;
+// A solver's failure: status 1 and the reason on standard output, no output file.
+TEST(StandinProgram, StopsWithStatusOneAndTheReasonOnStandardOutput) {
+  struct Case {
+    std::string name;
+    std::string argument;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"bad amount", "in.txt", "Bad float 'twelve', reading L1\n"},
+      {"missing input", "missing.txt", "Could not read input file missing.txt: No such file or directory\n"},
+      {"folder as input", "folder.txt", "Could not read input file folder.txt: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    TempWorkFolder folder;
+    folder.write("in.txt", "Title: T\nL1  12 twelve ;\nL2  5\n  1.2.3 ;\n");
+    std::filesystem::create_directory(folder.work() / "folder.txt");
+    // Results of an earlier run must not pass for this run's.
+    const std::filesystem::path output = folder.work() / output_file_name(c.argument);
+    std::ofstream(output) << "results of an earlier run\n";
+    RunResult run = run_program(kProgram, c.argument, folder.work());
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.out, c.out) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(output)) << c.name;
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Runs a program the way the editor runs a solver: one argument, a working folder, and
+// Runs a program the way the editor runs a solver: its arguments, a working folder, and
 // standard output and error captured (into files beside the working folder).
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velltax::standin::testing {
 
@@ -25,10 +26,13 @@ inline std::string slurp(const std::filesystem::path& path) {
   return text.str();
 }
 
-inline RunResult run_program(const std::filesystem::path& program, const std::string& argument,
+inline RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                              const std::filesystem::path& work_folder) {
   const std::filesystem::path out_path = work_folder.parent_path() / "captured-stdout";
   const std::filesystem::path err_path = work_folder.parent_path() / "captured-stderr";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -38,7 +42,7 @@ inline RunResult run_program(const std::filesystem::path& program, const std::st
     dup2(null_in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   RunResult result;
@@ -49,6 +53,11 @@ inline RunResult run_program(const std::filesystem::path& program, const std::st
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
+}
+
+inline RunResult run_program(const std::filesystem::path& program, const std::string& argument,
+                             const std::filesystem::path& work_folder) {
+  return run_program(program, std::vector<std::string>{argument}, work_folder);
 }
 
 // A fresh folder "work" inside a fresh temporary folder, removed with the object.

@@ -1,9 +1,12 @@
 // The copy assembled into the build folder: every form of the editor's catalogue has its
-// template and a working solver program under the name the editor runs.
+// template and a working solver program under the name the editor runs, and every form
+// with PDF data has that data for the PDF filler beside it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "run_program.h"
@@ -15,62 +18,86 @@ namespace {
 const std::filesystem::path kCopy = VELLTAX_SHIPPED_COPY;
 
 struct Form {
+  std::string id;
+  std::string category;
   std::string solver;
   std::string template_path;
   std::string input_name;
+  std::string pdf_data_name;  // "" when the form has none
 };
 
-// Written out from the editor's form catalogue, letter for letter.
-const std::vector<Form> kForms = {
-    {"taxsolve_US_1040_2025", "tax_form_files/US_1040/US_1040_template.txt", "US_1040_2025.txt"},
-    {"taxsolve_US_1040_Sched_C_2025", "tax_form_files/US_1040_Sched_C/US_1040Sched_C_2025_template.txt",
-     "US_1040Sched_C_2025.txt"},
-    {"taxsolve_US_1040_Sched_SE_2025", "tax_form_files/US_1040_Sched_SE/US_1040_Sched_SE_template.txt",
-     "US_1040_Sched_SE_2025.txt"},
-    {"taxsolve_f2210_2025", "tax_form_files/Form_2210/Form_2210_template.txt", "Form_2210_2025.txt"},
-    {"taxsolve_f2441_2025", "tax_form_files/Form_2441/Form_2441_template.txt", "Form_2441_2025.txt"},
-    {"taxsolve_f6781_2025", "tax_form_files/Form_6781/Form_6781_template.txt", "Form_6781_2025.txt"},
-    {"taxsolve_f8606", "tax_form_files/Form_8606/Form_8606_template.txt", "Form_8606_2025.txt"},
-    {"taxsolve_f8812_2025", "tax_form_files/Form_8812/Form_8812_template.txt", "Form_8812_2025.txt"},
-    {"taxsolve_f8829_2025", "tax_form_files/Form_8829/Form_8829_template.txt", "Form_8829_2025.txt"},
-    {"taxsolve_f8959_2025", "tax_form_files/Form_8959/Form_8959_template.txt", "Form_8959_2025.txt"},
-    {"taxsolve_f8960_2025", "tax_form_files/Form_8960/Form_8960_template.txt", "Form_8960_2025.txt"},
-    {"taxsolve_f8995_2025", "tax_form_files/Form_8995/Form_8995_template.txt", "Form_8995_2025.txt"},
-    {"taxsolve_HSA_f8889", "tax_form_files/HSA_Form_8889/HSA_Form_8889_template.txt", "HSA_Form_8889_2025.txt"},
-    {"taxsolve_CA_540_2025", "tax_form_files/CA_540/CA_540_2025_template.txt", "CA_540_2025.txt"},
-    {"taxsolve_MA_1_2025", "tax_form_files/MA_1/ma_1_2025_template.txt", "MA_1_2025.txt"},
-    {"taxsolve_NC_D400_2025", "tax_form_files/NC_D400/NC_400_2025_template.txt", "NC_400_2025.txt"},
-    {"taxsolve_NJ_1040_2025", "tax_form_files/NJ_1040/NJ_1040_2025_template.txt", "NJ_1040_2025.txt"},
-    {"taxsolve_NY_IT201_2025", "tax_form_files/NY_IT201/NY_IT201_2025_template.txt", "NY_IT201_2025.txt"},
-    {"taxsolve_OH_IT1040_2025", "tax_form_files/OH_IT1040/OH_IT1040_2025_template.txt", "OH_IT1040_2025.txt"},
-    {"taxsolve_OR_40_2025", "tax_form_files/OR_40/OR_40_2025_template.txt", "OR_40_2025.txt"},
-    {"taxsolve_PA_40_2025", "tax_form_files/PA_40/PA_40_2025_template.txt", "PA_40_2025.txt"},
-    {"taxsolve_VA_760_2025", "tax_form_files/VA_760/VA_760_2025_template.txt", "VA_760_2025.txt"},
-};
-
-TEST(ShippedCopy, HoldsAnExecutableSolverForEveryForm) {
-  for (const Form& form : kForms) {
-    const std::filesystem::path solver = kCopy / "bin" / form.solver;
-    EXPECT_TRUE(std::filesystem::is_regular_file(solver)) << solver;
-    EXPECT_EQ(access(solver.c_str(), X_OK), 0) << solver;
+// The editor's own catalogue file, the one list of the forms.
+std::vector<Form> catalogue() {
+  const nlohmann::json rows = nlohmann::json::parse(slurp(VELLTAX_CATALOGUE));
+  std::vector<Form> forms;
+  for (const nlohmann::json& row : rows) {
+    const nlohmann::json& pdf = row.at("pdfDataName");
+    forms.push_back({row.at("id"), row.at("category"), row.at("solverName"), row.at("templatePath"), row.at("defaultFileName"),
+                     pdf.is_null() ? "" : pdf.get<std::string>()});
   }
+  return forms;
+}
+
+bool is_executable_file(const std::filesystem::path& path) {
+  return std::filesystem::is_regular_file(path) && access(path.c_str(), X_OK) == 0;
+}
+
+TEST(ShippedCopy, HoldsTheTemplateAndAnExecutableSolverOfEveryCatalogueForm) {
+  const std::vector<Form> forms = catalogue();
+  ASSERT_EQ(forms.size(), 22u);
+  for (const Form& form : forms) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(kCopy / form.template_path)) << form.id << ": " << form.template_path;
+    EXPECT_TRUE(is_executable_file(kCopy / "bin" / form.solver)) << form.id << ": " << form.solver;
+  }
+}
+
+TEST(ShippedCopy, HoldsThePdfFillerAndTheFormDataOfEveryFormThatHasAny) {
+  EXPECT_TRUE(is_executable_file(kCopy / "bin/universal_pdf_file_modifier"));
+  int with_data = 0;
+  for (const Form& form : catalogue()) {
+    if (form.pdf_data_name.empty()) continue;
+    ++with_data;
+    for (const char* ending : {"_meta.dat", "_pdf.dat"}) {
+      const std::filesystem::path data = kCopy / "src/formdata" / (form.pdf_data_name + ending);
+      EXPECT_TRUE(std::filesystem::is_regular_file(data)) << form.id << ": " << data;
+      EXPECT_NE(slurp(data), "") << data;
+    }
+  }
+  EXPECT_EQ(with_data, 21);
 }
 
 // Each blank template, run through its own solver name as the editor would after loading it,
 // gives a complete output: a blank template holds no bad amount.
 TEST(ShippedCopy, RunsEveryBlankTemplateThroughItsSolver) {
-  for (const Form& form : kForms) {
+  for (const Form& form : catalogue()) {
     const std::filesystem::path template_file = kCopy / form.template_path;
     ASSERT_TRUE(std::filesystem::is_regular_file(template_file)) << template_file;
     TempWorkFolder folder;
     folder.write(form.input_name, slurp(template_file));
     RunResult run = run_program(kCopy / "bin" / form.solver, form.input_name, folder.work());
-    EXPECT_EQ(run.status, 0) << form.solver << ": " << run.err;
+    EXPECT_EQ(run.status, 0) << form.solver << ": " << run.out;
     const std::string output = slurp(folder.work() / output_file_name(form.input_name));
     EXPECT_TRUE(output.starts_with(std::string(kNotice) + "\n")) << form.solver;
     const std::string title = output.substr(kNotice.size() + 1, output.find('\n', kNotice.size() + 1) - kNotice.size() - 1);
     EXPECT_NE(title.find("2025"), std::string::npos) << form.solver << " title: " << title;
     EXPECT_NE(output.find(" = 0\n"), std::string::npos) << form.solver << ": no amount line";
+  }
+}
+
+// The figures the results summary shows come out of a blank US 1040 as amount lines, and
+// each state form reads the federal output file's name as a text line.
+TEST(ShippedCopy, GivesTheSummaryLinesOfTheUs1040AndTheFederalFileLineOfEveryState) {
+  for (const Form& form : catalogue()) {
+    std::vector<std::string> wanted;
+    if (form.id == "us-1040") wanted = {"\nL11 = 0\n", "\nL15 = 0\n", "\nL24 = 0\n", "\nL34 = 0\n", "\nL37 = 0\n"};
+    if (form.category == "State") wanted = {"\nFederalReturn:\n"};
+    if (wanted.empty()) continue;
+    TempWorkFolder folder;
+    folder.write(form.input_name, slurp(kCopy / form.template_path));
+    RunResult run = run_program(kCopy / "bin" / form.solver, form.input_name, folder.work());
+    ASSERT_EQ(run.status, 0) << form.id << ": " << run.out;
+    const std::string output = slurp(folder.work() / output_file_name(form.input_name));
+    for (const std::string& line : wanted) EXPECT_NE(output.find(line), std::string::npos) << form.id << ": " << line;
   }
 }
 

@@ -1,68 +1,117 @@
-// The stand-in's reading and totalling of an input text.
+// The stand-in's reading and totalling of an input text, as the solvers read return files.
 #include "standin.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "run_program.h"
 
 namespace velltax::standin {
 namespace {
 
+const std::filesystem::path kFixtures = VELLTAX_STANDIN_FIXTURES;
+
 std::string with_notice(const std::string& rest) { return std::string(kNotice) + "\n" + rest; }
 
-// The total line that one amount line's values give.
+// The output lines after the notice and the title.
+std::string entries_of(const std::string& text) {
+  Report report = total_up(text, "in.txt");
+  EXPECT_FALSE(report.error) << text << "\n" << error_message(*report.error);
+  const std::string& out = report.output_text;
+  size_t title_end = out.find('\n', kNotice.size() + 1);
+  return title_end == std::string::npos ? "" : out.substr(title_end + 1);
+}
+
+// The total line that one amount list's values give.
 std::string total_of(const std::string& values) {
-  Report report = total_up("Title: T\nL1  " + values + "  ;  { an amount }\n", "in.txt");
-  EXPECT_TRUE(report.errors.empty()) << values;
-  size_t at = report.output_text.find("L1 = ");
-  return at == std::string::npos ? "" : report.output_text.substr(at + 5, report.output_text.find('\n', at) - at - 5);
+  std::string entries = entries_of("Title: T\nL1  " + values + "  ;  { an amount }\n");
+  return entries.starts_with("L1 = ") ? entries.substr(5, entries.find('\n') - 5) : entries;
 }
 
-TEST(TotalUp, GivesOneLinePerValueLineWithAmountsSummedAndAnswersAsEntered) {
-  const std::string input =
-      "Title:  Sample return 2025\n"
-      "\n"
-      "{ --- Filing --- }\n"
-      "Status    Married/Joint    ;    { Single, Married/Joint, Married/Sep, Head_of_House, Widow(er) }\n"
-      "Dependent_of_another?    No    ;    { Can someone claim you as a dependent? (answer: Yes, No) }\n"
-      "Paid_by_spouse    Yes ;  { Paid from a joint account (Answer: Yes, No) }\n"
-      "Your_First_Name:  Ada Mary\n"
-      "Your_Last_Name:\n"
-      "{ --- Income --- }\n"
-      "L1a    1,200.50  300  ;    { Wages }\n"
-      "L2b    100\n"
-      "       200.25   { second bank }\n"
-      "\n"
-      "       -50 ;\n"
-      "L3     ;  { nothing entered }\n"
-      "L4    $1,000  +5   ; { dollars }\n"
-      "L5    7\n"
-      "# a note, not an amount 12\n"
-      "L6    8   { no semicolon before the next key }\n";
-  Report report = total_up(input, "in.txt");
-  EXPECT_TRUE(report.errors.empty());
+TEST(TotalUp, ReadsTheFederalFixtureAsASolverDoes) {
+  Report report = total_up(testing::slurp(kFixtures / "federal-like.txt"), "federal-like.txt");
+  ASSERT_FALSE(report.error) << error_message(*report.error);
   EXPECT_EQ(report.output_text, with_notice(
-                                    "Sample return 2025\n"
+                                    "Sample Federal Return - 2025\n"
+                                    "Spouse_Output_File:\n"
                                     "Status = Married/Joint\n"
-                                    "Dependent_of_another? = No\n"
-                                    "Paid_by_spouse = Yes\n"
-                                    "Your_First_Name: Ada Mary\n"
-                                    "Your_Last_Name:\n"
-                                    "L1a = 1500.50\n"
-                                    "L2b = 250.25\n"
-                                    "L3 = 0\n"
-                                    "L4 = 1005\n"
-                                    "L5 = 7\n"
-                                    "L6 = 8\n"));
-  EXPECT_EQ(report.amount_lines, 6);
-  EXPECT_EQ(report.other_lines, 5);
+                                    "You_Blind? = N\n"
+                                    "Spouse_Blind? = no\n"
+                                    "Dependents = 2\n"
+                                    "YourName: Ada B. Lovelace\n"
+                                    "Address: 12 Main St, Apt 4\n"
+                                    "L7 = 64000.00\n"
+                                    "L8 = 0\n"
+                                    "L9 = 75\n"
+                                    "L10 = 134.35\n"
+                                    "L11 = 0\n"
+                                    "Trades = -900.00 3-14-24 1210.00 9-30-25 ~ ~ -150.00 1-2-25 140.00 6-1-25 W 10.00\n"
+                                    "Trades_Other =\n"
+                                    "L25 = 9800\n"
+                                    "L26 = 0\n"));
+  EXPECT_EQ(report.amount_lists, 7);
+  EXPECT_EQ(report.record_lists, 2);
+  EXPECT_EQ(report.other_entries, 7);
 }
 
-TEST(TotalUp, ReadsCrLfLikeLfAndNamesAnUntitledFormByItsFile) {
-  Report crlf = total_up("L1 5 ;\r\nL2 6\r\n  7 ;\r\n", "mine.txt");
-  EXPECT_TRUE(crlf.errors.empty());
-  EXPECT_EQ(crlf.output_text, with_notice("mine.txt\nL1 = 5\nL2 = 13\n"));
+TEST(TotalUp, ReadsTheCrLfStateFixtureAsASolverDoes) {
+  Report report = total_up(testing::slurp(kFixtures / "state-like-crlf.txt"), "state-like-crlf.txt");
+  ASSERT_FALSE(report.error) << error_message(*report.error);
+  EXPECT_EQ(report.output_text, with_notice(
+                                    "Sample State Return - 2025\n"
+                                    "Federal_Output_File = federal_out.txt\n"
+                                    "County:\n"
+                                    "SameAddress? = Yes\n"
+                                    "Blind = 0\n"
+                                    "S12 = 57000\n"
+                                    "S13 = 0\n"
+                                    "S14 = 250\n"));
+}
+
+TEST(TotalUp, ReadsEachKindOfEntry) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string entries;
+  };
+  const std::vector<Case> cases = {
+      {"comment over lines after a list hides a key-like line", "L1 5 ; { note\nL2 99 ; }\nL3 1 ;\n", "L1 = 5\nL3 = 1\n"},
+      {"comment over lines on its own", "{ Wages,\n  L9 100 ;\n}\nL4 2 ;\n", "L4 = 2\n"},
+      {"comment left open hides the rest", "L1 5 ;\n{ open\nL2 7 ;\n", "L1 = 5\n"},
+      {"headings are comments", "{ --- Income --- }\nL1 3 ;\n", "L1 = 3\n"},
+      {"amounts on the key line", "L1 100 200 ;\n", "L1 = 300\n"},
+      {"amounts below the key, with notes", "L7 { Wages }\n 100 { A }\n 200.5 { B }\n\n ;\n", "L7 = 300.50\n"},
+      {"amounts from the key line on", "L7 52000.00 { Acme }\n 12000.00 { Beta }\n  ;\n", "L7 = 64000.00\n"},
+      {"amounts below starting with $ and sign", "L1\n $1,000\n -50\n ;\n", "L1 = 950\n"},
+      {"';' on a later line of an empty list", "L8 { Tips }\n  ;\nL9 1 ;\n", "L8 = 0\nL9 = 1\n"},
+      {"';' against the words", "L1 5;L2 6;\n", "L1 = 5\nL2 = 6\n"},
+      {"CR LF line ends", "L1 5 ;\r\nL2\r\n 6\r\n 7 ;\r\n", "L1 = 5\nL2 = 13\n"},
+      {"records with ~ and dates are echoed", "Trades -1 3-14-24 { ABC }\n 2 9-30-25\n ~ ~\n ;\n",
+       "Trades = -1 3-14-24 2 9-30-25 ~ ~\n"},
+      {"empty records described above", "{ Sales.\n  Enter for each: $Cost Date }\nSales\n ;\nL1 ;\n", "Sales =\nL1 = 0\n"},
+      {"empty records described on the key line", "Sales { Enter for each: $Cost Date }\n ;\n", "Sales =\n"},
+      {"a comment on the line before describes that line's key", "L8 ; { Enter for each: x }\nL9\n 75 ;\n",
+       "L8 =\nL9 = 75\n"},
+      {"text line keeps its spaces, stops at a comment", "YourName:  Ada  B. ; x { First }\nL1 2 ;\n",
+       "YourName: Ada  B. ; x\nL1 = 2\n"},
+      {"empty text line does not take the next line", "County:   { Name }\nL1 2 ;\n", "County:\nL1 = 2\n"},
+      {"answer with ';'", "Blind?  Yes ;  { (answer: Yes, No) }\nL1 ;\n", "Blind? = Yes\nL1 = 0\n"},
+      {"answer without ';'", "Blind?  n  { (answer: Yes, No) }\nL1 ;\n", "Blind? = n\nL1 = 0\n"},
+      {"empty answer before a list", "Blind?  { (answer: Yes, No) }\nL1\n 5 ;\n", "Blind? =\nL1 = 5\n"},
+      {"filing status choices", "Status  Married/Joint  { Single, Married/Joint, Head_of_House }\n",
+       "Status = Married/Joint\n"},
+      {"answer list of numbers", "Kids  2  { How many? (answer: 0, 1, 2) }\nL1 ;\n", "Kids = 2\nL1 = 0\n"},
+      {"one-word value naming a file", "Federal_Output_File  fed_out.txt  { File }\nL1 ;\n",
+       "Federal_Output_File = fed_out.txt\nL1 = 0\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entries_of("Title: T\n" + c.text), c.entries) << c.name;
+}
+
+TEST(TotalUp, NamesAnUntitledFormByItsFile) {
+  EXPECT_EQ(total_up("L1 5 ;\n", "mine.txt").output_text, with_notice("mine.txt\nL1 = 5\n"));
 }
 
 TEST(TotalUp, WritesTotalsExactlyWithTheDecimalsTheirAmountsHad) {
@@ -88,22 +137,28 @@ TEST(TotalUp, WritesTotalsExactlyWithTheDecimalsTheirAmountsHad) {
   for (const Case& c : cases) EXPECT_EQ(total_of(c.values), c.total) << "values: " << c.values;
 }
 
-TEST(TotalUp, ReportsEveryTokenThatIsNotAnAmount) {
-  for (const std::string token : {"1,23", "12,3456", ",123", "1,,234", "1..2", "abc", "1e5", "--5", "$", ".",
-                                  "5-", "1,234.5.6", "$$5", "1234567890123456789", "0.1234567890", "(a)"}) {
-    Report report = total_up("Title: T\nL1  4 " + token + " ;\n", "in.txt");
-    ASSERT_EQ(report.errors.size(), 1u) << token;
-    EXPECT_EQ(report.errors[0].line, 2) << token;
-    EXPECT_EQ(report.errors[0].key, "L1") << token;
-    EXPECT_EQ(report.errors[0].token, token);
+TEST(TotalUp, StopsAtTheFirstWordOfAnAmountListThatIsNotANumber) {
+  for (const std::string word : {"1,23", "12,3456", ",123", "1,,234", "1..2", "abc", "1e5", "--5", "$", ".", "5-",
+                                 "1,234.5.6", "$$5", "1234567890123456789", "0.1234567890", "(a)", "}"}) {
+    Report report = total_up("Title: T\nL1  4 " + word + " ;\nL2 x ;\n", "in.txt");
+    ASSERT_TRUE(report.error) << word;
+    EXPECT_EQ(error_message(*report.error), "Bad float '" + word + "', reading L1");
   }
-}
-
-TEST(TotalUp, GivesTheLineOfEachBadPlaceAlsoOnContinuationLines) {
-  Report report = total_up("Title: T\nL1  5 ;\nL2  1\n  2 x\n  3 ;\nYour_Name: 12abc\nL3  y ; { z }\n", "in.txt");
-  ASSERT_EQ(report.errors.size(), 2u);
-  EXPECT_EQ(error_line("in.txt", report.errors[0]), "in.txt:4: L2: 'x' is not an amount");
-  EXPECT_EQ(error_line("in.txt", report.errors[1]), "in.txt:7: L3: 'y' is not an amount");
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"L7 abc ;\n", "Bad float 'abc', reading L7"},
+      {"L7 { Wages }\n 100 { A }\n 12x { B }\n ;\nL8 y ;\n", "Bad float '12x', reading L7"},
+      {"L1 5 ;\nL2 1\n 2 x ;\n", "Bad float 'x', reading L2"},
+      {"Blind? Yes ;\nL2 1 ; { ok }\nL3\n 1,2 ;\n", "Bad float '1,2', reading L3"},
+  };
+  for (const Case& c : cases) {
+    Report report = total_up(c.text, "in.txt");
+    ASSERT_TRUE(report.error) << c.text;
+    EXPECT_EQ(error_message(*report.error), c.message);
+  }
 }
 
 TEST(OutputFileName, TakesTheStemUpToTheLastDot) {
