@@ -108,12 +108,12 @@ describe("enabling rules", () => {
 
   it("turns Compute tax into an enabled Stop while the solver runs, which stops it", async () => {
     const { host, button, container } = await startLoaded();
-    await act(() => fireEvent.click(button("Compute tax")));
+    await act(() => void fireEvent.click(button("Compute tax")));
     expect(host.next().command).toBe("run_solver");
     expect(screen.queryByText("Compute tax")).toBeNull();
     expect(button("Stop").disabled).toBe(false);
     expect(button("Save file").disabled).toBe(true);
-    await act(() => fireEvent.click(button("Stop")));
+    await act(() => void fireEvent.click(button("Stop")));
     expect(host.requests.map((r) => [r.command, r.args]).slice(-1)).toEqual([["stop_solver", {}]]);
     await act(() => host.requests.at(-1)!.answer({ stopped: true }));
     await act(() => host.next().fail("Solver was stopped."));
