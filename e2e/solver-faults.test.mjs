@@ -70,3 +70,11 @@ test("a pipe in place of a file is refused at once, for reading and for saving",
   await app.click(at.loadFile);
   assert.deepEqual(await banner(app), { kind: "error", text: `${fifo} is not a regular file.` });
 });
+
+test("closing the window during a run ends the solver and the program with status 0", async () => {
+  await app.click(at.computeTax);
+  await app.waitFor("the Stop button", (css) => document.querySelector(css).textContent === "Stop", at.computeTax);
+  await until("the solver to run", () => processesInScratch().length > 0);
+  assert.equal(await app.closeWindow(), 0);
+  assert.deepEqual(processesInScratch(), []);
+});
