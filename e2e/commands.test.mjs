@@ -1,7 +1,7 @@
 // One round trip per command from the page's real command client to the host and back.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
-import { chmod, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { chmod, copyFile, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -67,8 +67,8 @@ test("run_solver runs a solver in a named folder and answers with the whole reco
     (a) => window.velltaxInvoke("run_solver", a).then((record) => ({ keys: Object.keys(record), record })),
     args,
   );
-  // The program's TMPDIR is its own temporary home's.
-  const work = join(app.home, "tmp/velltax-tax-work");
+  // The program's runtime folder is its own temporary home's; the scratch folder is private there.
+  const work = join(app.home, ".runtime/velltax");
   assert.deepEqual(reply.value.keys, ["status_code", "stdout", "stderr", "output_path", "output_text"]);
   assert.deepEqual(reply.value.record, {
     status_code: 3,
@@ -78,4 +78,20 @@ test("run_solver runs a solver in a named folder and answers with the whole reco
     output_text: "Total 42",
   });
   assert.equal(await readFile(join(work, "mine.txt"), "utf8"), content);
+  assert.equal((await stat(work)).mode & 0o777, 0o700);
+  assert.equal((await stat(join(work, "mine.txt"))).mode & 0o777, 0o600);
+});
+
+test("run_solver_on_file saves the return and computes it in its folder, leaving only the output beside it", async () => {
+  const ots = join(scratch, "ots-run");
+  const returns = join(app.home, "returns");
+  await mkdir(returns, { recursive: true });
+  const content = "args\necho-input\n";
+  const reply = await app.invoke("run_solver_on_file", { otsRoot: ots, solverName: "taxsolve_test", path: "~/returns/-mine.txt", content });
+  assert.equal(reply.value.status_code, 0);
+  assert.match(reply.value.stdout, /\|\.\/-mine\.txt\|/);
+  assert.equal(reply.value.output_path, join(returns, "-mine_out.txt"));
+  assert.equal(reply.value.output_text, content);
+  assert.deepEqual((await readdir(returns)).sort(), ["-mine.txt", "-mine_out.txt"]);
+  assert.deepEqual(await app.invoke("stop_solver", {}), { value: { stopped: false } });
 });

@@ -27,7 +27,7 @@ test("Compute tax opens the results with status, output file and its text", asyn
   assert.deepEqual([statusCaption, fileCaption], ["Status", "Output file"]);
   if (status === "Completed") assert.deepEqual(outcome, { kind: "notice", text: "Solver completed." });
   else assert.deepEqual(outcome, { kind: "error", text: `Solver exited with status ${status.slice("Exit ".length)}.` });
-  assert.match(file, /velltax-tax-work\/US_1040_2025_out\.txt$/);
+  assert.match(file, /\.runtime\/velltax\/US_1040_2025_out\.txt$/);
   assert.ok(shown.output.length > 0);
   await screenshotAfterPaint(app, "editor-results-view");
 });

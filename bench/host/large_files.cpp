@@ -126,7 +126,7 @@ int measure(const std::string& way, const std::string& path, const std::string& 
     bytes = reply.size();
   } else if (way == "read-text") {
     double t0 = now_ms();
-    auto text = velltax::ots::read_text(path);
+    auto text = velltax::ots::read_text(path, {"Could not read file ", path.c_str()});
     ms = now_ms() - t0;
     if (!text) die(text.error());
     bytes = text.value().size();

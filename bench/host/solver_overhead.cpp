@@ -9,6 +9,7 @@
 // the program writes the solver's own input plainly.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   fs::path temp = scratch / "tmp";
   fs::create_directories(temp);
   setenv("TMPDIR", temp.c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
 
   velltax::ots::AppContext ctx;
   ctx.resource_folder = [] { return std::optional<fs::path>(); };
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
   };
   // The work folder exists from here on, as it does for every run after a program's first.
   velltax_run();
-  fs::path work = temp / "velltax-tax-work";
+  fs::path work = temp / ("velltax-" + std::to_string(::geteuid()));
   auto direct_run = [&]() {
     std::string output;
     if (!run_directly(solver, work, output) || output.find("Trivial solver output") == std::string::npos) {
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
   }
   std::string input = sample_input();
   auto saved_direct_run = [&]() {
-    if (auto reason = velltax::ots::write_text(work / input_name, input)) {
+    if (auto reason = velltax::ots::write_text(work / input_name, input, {"", input_name})) {
       std::cerr << "saving the input failed: " << *reason << "\n";
       std::exit(1);
     }

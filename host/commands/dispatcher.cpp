@@ -2,6 +2,7 @@
 
 #include "commands/arguments.h"
 #include "commands/json_text.h"
+#include "ots/home_path.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
 #include "ots/text.h"
@@ -31,8 +32,9 @@ Outcome read_template(nlohmann::json& args, const ots::AppContext& ctx) {
   if (!root) return failed(root.error());
   auto path = ots::safe_join(root.value(), template_path);
   if (!path) return failed(path.error());
-  auto text = ots::read_text(path.value());
-  if (!text) return failed("Could not read template " + ots::display_path(path.value()) + ": " + text.error());
+  std::string shown = ots::display_path(path.value());
+  auto text = ots::read_text(path.value(), {"Could not read template ", shown});
+  if (!text) return failed(text.error());
   return content_response(text.value());
 }
 
@@ -41,8 +43,8 @@ Outcome read_text_file(nlohmann::json& args) {
   std::string path = in.take("path");
   if (in.failure()) return failed(*in.failure());
 
-  auto text = ots::read_text(path);
-  if (!text) return failed("Could not read file " + path + ": " + text.error());
+  auto text = ots::read_text(ots::expand_home(path), {"Could not read file ", path});
+  if (!text) return failed(text.error());
   return content_response(text.value());
 }
 
@@ -52,19 +54,14 @@ Outcome write_text_file(nlohmann::json& args) {
   std::string content = in.take("content");
   if (in.failure()) return failed(*in.failure());
 
-  if (auto reason = ots::write_text(path, content)) return failed("Could not write file " + path + ": " + *reason);
+  if (auto failure = ots::write_text(ots::expand_home(path), content, {"Could not write file ", path})) {
+    return failed(*failure);
+  }
   return succeeded(JsonRecord(json_text_room(path)).text("path", path));
 }
 
-Outcome run_solver(nlohmann::json& args, const ots::AppContext& ctx) {
-  ArgumentReader in("run_solver", args);
-  std::string ots_root = in.take("otsRoot");
-  std::string solver_name = in.take("solverName");
-  std::string input_file_name = in.take("inputFileName");
-  std::string content = in.take("content");
-  if (in.failure()) return failed(*in.failure());
-
-  auto run = ots::run_solver(ctx, ots_root, solver_name, input_file_name, content);
+// The SolverRunResponse record of a run, or its failure.
+Outcome solver_run_response(ots::Result<ots::SolverRun> run) {
   if (!run) return failed(run.error());
   auto& r = run.value();
   size_t room = json_text_room(r.stdout_text) + json_text_room(r.stderr_text);
@@ -79,13 +76,44 @@ Outcome run_solver(nlohmann::json& args, const ots::AppContext& ctx) {
   return succeeded(record);
 }
 
+Outcome run_solver(nlohmann::json& args, const ots::AppContext& ctx) {
+  ArgumentReader in("run_solver", args);
+  std::string ots_root = in.take("otsRoot");
+  std::string solver_name = in.take("solverName");
+  std::string input_file_name = in.take("inputFileName");
+  std::string content = in.take("content");
+  if (in.failure()) return failed(*in.failure());
+
+  return solver_run_response(ots::run_solver(ctx, ots_root, solver_name, input_file_name, content));
+}
+
+Outcome run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
+  ArgumentReader in("run_solver_on_file", args);
+  std::string ots_root = in.take("otsRoot");
+  std::string solver_name = in.take("solverName");
+  std::string path = in.take("path");
+  std::string content = in.take("content");
+  if (in.failure()) return failed(*in.failure());
+
+  return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content));
+}
+
+Outcome stop_solver(const ots::AppContext& ctx) {
+  bool stopped = ctx.runs && ctx.runs->stop();
+  return {true, stopped ? "{\"stopped\":true}" : "{\"stopped\":false}"};
+}
+
 }  // namespace
+
+bool runs_in_background(std::string_view name) { return name == "run_solver" || name == "run_solver_on_file"; }
 
 Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
   if (name == "read_template") return read_template(args, ctx);
   if (name == "read_text_file") return read_text_file(args);
   if (name == "write_text_file") return write_text_file(args);
   if (name == "run_solver") return run_solver(args, ctx);
+  if (name == "run_solver_on_file") return run_solver_on_file(args, ctx);
+  if (name == "stop_solver") return stop_solver(ctx);
   return failed("Command " + std::string(name) + " not found");
 }
 

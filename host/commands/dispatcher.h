@@ -1,5 +1,5 @@
 #pragma once
-// The one command handler: four names, their argument rules and exact failure texts.
+// The one command handler: the command names, their argument rules and exact failure texts.
 // No GTK here: the shell turns a page message into a call of dispatch and its outcome into a reply.
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,6 +14,11 @@ struct Outcome {
   // ok: the compact JSON text of the result record; otherwise the one-line failure text.
   std::string text;
 };
+
+// True for the commands that wait on a solver: the shell runs them off the window's thread, so
+// the window and the other commands (stop_solver among them) go on meanwhile. dispatch is safe to
+// call from several threads at once.
+bool runs_in_background(std::string_view name);
 
 // Runs the named command synchronously. An unknown name fails with "Command {name} not found".
 // `args` is taken by value so that a caller done with it can move it in, texts and all.

@@ -3,7 +3,10 @@
 // the application's resource-folder query and the host folder recorded at build time.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+
+#include "ots/run_control.h"
 
 namespace velltax::ots {
 
@@ -12,6 +15,9 @@ struct AppContext {
   std::function<std::optional<std::filesystem::path>()> resource_folder;
   // The host's source folder as recorded when the program was built; its parent is the project root.
   std::filesystem::path host_source_dir;
+  // The program's solver runs, which stop_solver ends; shared by the copies of one context.
+  std::shared_ptr<RunControl> runs = std::make_shared<RunControl>();
+  RunLimits run_limits;
 };
 
 // The context of the running program: resource folder from the executable's place,

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ots/home_path.h"
 #include "ots/text.h"
 
 namespace velltax::ots {
@@ -30,7 +31,8 @@ Result<std::filesystem::path> resolve_ots_root(const AppContext& ctx, std::strin
   std::string t = trim_white_space(ots_root);
   if (!t.empty() && t != kBundledMarker) {
     // A NUL would cut the path short for the system; such a path names nothing.
-    if (t.find('\0') == std::string::npos && has_status(t)) return std::filesystem::path(t);
+    std::string folder = expand_home(t);
+    if (folder.find('\0') == std::string::npos && has_status(folder)) return std::filesystem::path(folder);
     return Failure{"OpenTaxSolver folder does not exist: " + t};
   }
   if (ctx.resource_folder) {

@@ -14,7 +14,7 @@ inline constexpr std::string_view kBundledMarker = "__bundled__";
 // True when the path's status can be read, following symbolic links: any kind of object counts.
 bool has_status(const std::filesystem::path& p);
 
-// The user's folder (trimmed, otherwise as typed) when it exists, or the first shipped-copy
+// The user's folder (trimmed, a leading "~/" naming the home folder) when it exists, or the first shipped-copy
 // candidate that exists.
 Result<std::filesystem::path> resolve_ots_root(const AppContext& ctx, std::string_view ots_root);
 

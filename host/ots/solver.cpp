@@ -1,146 +1,150 @@
 #include "ots/solver.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
+#include <climits>
+#include <thread>
 
+#include "ots/home_path.h"
 #include "ots/ots_root.h"
+#include "ots/program_run.h"
+#include "ots/scratch_folder.h"
 #include "ots/text.h"
 #include "ots/text_file.h"
-
-extern char** environ;
 
 namespace velltax::ots {
 
 namespace {
 
-// Held by every run, from writing its input to reading its output, so that runs of other
-// instances with the same input name cannot swap files underneath it.
-constexpr const char* kLockName = ".velltax-run.lock";
+constexpr std::string_view kStopped = "Solver was stopped.";
 
-// Creates the folder and its missing parents; 0 or the error number.
-int make_folders(const std::filesystem::path& w) {
-  if (::mkdir(w.c_str(), 0777) == 0) return 0;
-  int e = errno;
-  std::filesystem::path parent = w.parent_path();
-  if (e == ENOENT && !parent.empty() && parent != w) {
-    if (int pe = make_folders(parent)) return pe;
-    if (::mkdir(w.c_str(), 0777) == 0) return 0;
-    e = errno;
-  }
-  // A folder that is already there (perhaps made by a run of another instance) is used as it is.
-  struct stat st;
-  if (e == EEXIST && ::stat(w.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
-  return e;
+std::string timed_out_text(const RunLimits& limits) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit).count();
+  return "Solver did not finish within " + std::to_string(seconds) + " s and was stopped.";
 }
 
-class RunLock {
+// Step 2: the solver under "bin/linux/" or else "bin/".
+Result<std::filesystem::path> find_solver(const std::filesystem::path& root, std::string_view solver_name) {
+  auto solver = safe_join(root, "bin/linux/" + std::string(solver_name));
+  if (!solver) return Failure{solver.error()};
+  // A NUL would end the name early for the system, which would then find another program.
+  bool nul = solver_name.find('\0') != std::string_view::npos;
+  if (!nul && has_status(solver.value())) return solver.value();
+  solver = safe_join(root, "bin/" + std::string(solver_name));
+  if (!solver) return Failure{solver.error()};
+  if (nul || !has_status(solver.value())) return Failure{"Solver binary does not exist: " + display_path(solver.value())};
+  return solver.value();
+}
+
+// The output file's name must fit the system's limit for one name, or the solver could never write it.
+std::optional<std::string> output_name_too_long(const std::string& n) {
+  if (output_file_name(n).size() <= NAME_MAX) return std::nullopt;
+  return "Input file name is too long: its output file name would be longer than " + std::to_string(NAME_MAX) +
+         " bytes.";
+}
+
+// The solver's argument for input `n`: a name that starts with "-" must not read as an option.
+std::string argument_for(const std::string& n) { return n.starts_with('-') ? "./" + n : n; }
+
+// The solver started in another folder: a path relative to the host's folder must not change meaning.
+std::filesystem::path absolute_program(const std::filesystem::path& s) {
+  std::error_code ec;
+  std::filesystem::path program = s.is_absolute() ? s : std::filesystem::absolute(s, ec);
+  return ec ? s : program;
+}
+
+class FolderLock {
  public:
-  explicit RunLock(const std::filesystem::path& folder) {
-    // Read-only suffices for flock, so a lock file made by another user still serves.
-    fd_ = ::open((folder / kLockName).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) { error_ = errno; return; }
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) { error_ = errno; return; }
+  // Waits for the lock of the scratch folder within the bound, giving up early on a stop.
+  FolderLock(const ScratchFolder& folder, const RunTicket& ticket, std::chrono::milliseconds bound) {
+    fd_ = ::openat(folder.fd(), kScratchLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
     }
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        error_ = errno;
+        return;
+      }
+      if (ticket.stop_requested()) return;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        busy_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    held_ = true;
   }
-  RunLock(const RunLock&) = delete;
-  RunLock& operator=(const RunLock&) = delete;
-  ~RunLock() { if (fd_ >= 0) ::close(fd_); }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool held() const { return held_; }
+  bool busy() const { return busy_; }
   int error() const { return error_; }
 
  private:
   int fd_ = -1;
   int error_ = 0;
+  bool held_ = false;
+  bool busy_ = false;
 };
 
-struct Pipe {
-  int read = -1, write = -1;
-  ~Pipe() {
-    if (read >= 0) ::close(read);
-    if (write >= 0) ::close(write);
+// Runs the started program and turns its end into the run's status and console.
+Result<SolverRun> run_and_collect(const ProgramStart& start, const std::filesystem::path& shown_program,
+                                  RunTicket& ticket, const RunLimits& limits) {
+  if (ticket.stop_requested()) return Failure{std::string(kStopped)};
+  ProgramEnd end;
+  if (int e = run_program(start, ticket, limits, end)) {
+    return Failure{"Could not run solver " + display_path(shown_program) + ": " + os_reason(e)};
+  }
+  if (end.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped)};
+  if (end.how == ProgramEnd::How::timed_out) return Failure{timed_out_text(limits)};
+  SolverRun run;
+  if (WIFEXITED(end.wait_status)) run.status_code = WEXITSTATUS(end.wait_status);
+  run.stdout_text = utf8_lossy(end.out);
+  run.stderr_text = utf8_lossy(end.err);
+  return run;
+}
+
+// Step 8: the output file, when there is one.
+std::optional<std::string> read_output(SolverRun& run, const std::filesystem::path& output) {
+  std::string shown = display_path(output);
+  auto text = read_text(output, {"Solver ran but output could not be read from ", shown});
+  if (!text) return text.error();
+  run.output_path = shown;
+  run.output_text = std::move(text.value());
+  return std::nullopt;
+}
+
+// What identifies one version of a file: a solver's rewrite changes at least one of these.
+struct Version {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  off_t size = 0;
+  bool operator==(const Version& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec &&
+           size == o.size;
   }
 };
 
-struct Finished {
-  int wait_status = 0;
-  std::string out, err;
-};
-
-// Starts `program` with argv [argv0, arg] in `folder`, stdin from the null device and both output
-// streams captured; waits for it to end. 0 or the error number of a failed start.
-int run_program(const std::filesystem::path& program, const std::string& argv0, const std::string& arg,
-                const std::filesystem::path& folder, Finished& done) {
-  Pipe out, err;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  out.read = fds[0]; out.write = fds[1];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  err.read = fds[0]; err.write = fds[1];
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write, 1);
-  posix_spawn_file_actions_adddup2(&actions, err.write, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  // Nothing of the host but the three standard streams reaches the solver.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  // Signal handling set up by the window toolkit is not the solver's business.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::string argv0_copy = argv0, arg_copy = arg;
-  char* argv[] = {argv0_copy.data(), arg_copy.data(), nullptr};
-  pid_t pid;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return rc;
-  ::close(out.write); out.write = -1;
-  ::close(err.write); err.write = -1;
-
-  // Drain both streams together: a program blocked on a full pipe would never end.
-  std::array<pollfd, 2> polls{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}}};
-  std::array<std::string*, 2> sinks{&done.out, &done.err};
-  int open_streams = 2;
-  char buf[65536];
-  while (open_streams > 0) {
-    if (::poll(polls.data(), polls.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (size_t i = 0; i < polls.size(); ++i) {
-      if (polls[i].fd < 0 || polls[i].revents == 0) continue;
-      ssize_t n = ::read(polls[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        polls[i].fd = -1;
-        --open_streams;
-      }
-    }
-  }
-  while (::waitpid(pid, &done.wait_status, 0) < 0) {
-    if (errno != EINTR) break;
-  }
-  return 0;
+Version version_of(const std::filesystem::path& p) {
+  struct stat st;
+  Version v;
+  if (::stat(p.c_str(), &st) != 0) return v;
+  v = {true, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size};
+  return v;
 }
 
 }  // namespace
@@ -151,72 +155,87 @@ std::string output_file_name(std::string_view n) {
   return std::string(stem) + "_out.txt";
 }
 
-std::filesystem::path work_folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::filesystem::path(tmp ? tmp : "/tmp") / "velltax-tax-work";
-}
-
 Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                              std::string_view input_file_name, std::string_view content) {
   auto root = resolve_ots_root(ctx, ots_root);
   if (!root) return Failure{root.error()};
-
-  auto solver = safe_join(root.value(), "bin/linux/" + std::string(solver_name));
-  if (!solver) return Failure{solver.error()};
-  std::filesystem::path s = solver.value();
-  if (!has_status(s)) {
-    solver = safe_join(root.value(), "bin/" + std::string(solver_name));
-    if (!solver) return Failure{solver.error()};
-    s = solver.value();
-    if (!has_status(s)) return Failure{"Solver binary does not exist: " + display_path(s)};
-  }
+  auto s = find_solver(root.value(), solver_name);
+  if (!s) return Failure{s.error()};
 
   std::string n = trim_white_space(input_file_name);
   if (n.empty()) return Failure{"Input file name is required."};
   if (n.find('/') != std::string::npos || n == "." || n == "..") {
     return Failure{"Use a file name only, without folder separators."};
   }
+  if (auto too_long = output_name_too_long(n)) return Failure{*too_long};
 
-  std::filesystem::path w = work_folder();
-  if (int e = make_folders(w)) {
-    return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(e)};
+  RunTicket ticket(ctx.runs.get());
+  auto folder = open_scratch_folder();
+  if (!folder) return Failure{folder.error()};
+  const ScratchFolder& w = folder.value();
+  std::filesystem::path input = w.path() / n;
+  std::string out_name = output_file_name(n);
+
+  FolderLock lock(w, ticket, ctx.run_limits.lock_wait);
+  if (ticket.stop_requested()) return Failure{std::string(kStopped)};
+  if (lock.busy()) {
+    return Failure{"Another Velltax computation is still running in " + display_path(w.path()) +
+                   "; try again when it has finished."};
   }
-  std::filesystem::path input = w / n;
-  std::filesystem::path output = w / output_file_name(n);
-
-  RunLock lock(w);
   if (lock.error()) {
     return Failure{"Could not write solver input " + display_path(input) + ": " + os_reason(lock.error())};
   }
   // The input is the run's own scratch copy, rewritten every run: a plain write, not a durable save.
-  if (auto reason = overwrite_text(input, content)) {
-    return Failure{"Could not write solver input " + display_path(input) + ": " + *reason};
-  }
-  // An earlier run's output must not pass for this run's.
-  if (::unlink(output.c_str()) != 0 && errno != ENOENT && errno != EISDIR) {
-    return Failure{"Could not run solver " + display_path(s) + ": " + os_reason(errno)};
-  }
-
-  // The solver starts in the work folder: a path relative to the host's folder must not change meaning.
-  std::error_code ec;
-  std::filesystem::path program = s.is_absolute() ? s : std::filesystem::absolute(s, ec);
-  if (ec) program = s;
-  Finished done;
-  if (int e = run_program(program, program.native(), n, w, done)) {
-    return Failure{"Could not run solver " + display_path(s) + ": " + os_reason(e)};
-  }
-
-  SolverRun run;
-  if (WIFEXITED(done.wait_status)) run.status_code = WEXITSTATUS(done.wait_status);
-  run.stdout_text = utf8_lossy(done.out);
-  run.stderr_text = utf8_lossy(done.err);
-  if (has_status(output)) {
-    auto text = read_text(output);
-    if (!text) {
-      return Failure{"Solver ran but output could not be read from " + display_path(output) + ": " + text.error()};
+  int fd = w.create_file(n);
+  int e = fd < 0 ? -fd : 0;
+  if (fd >= 0) {
+    std::string_view rest = content;
+    while (!rest.empty() && e == 0) {
+      ssize_t written = ::write(fd, rest.data(), rest.size());
+      if (written < 0 && errno != EINTR) e = errno;
+      if (written > 0) rest.remove_prefix(static_cast<size_t>(written));
     }
-    run.output_path = display_path(output);
-    run.output_text = std::move(text.value());
+    if (::close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
+  }
+  if (e) return Failure{"Could not write solver input " + display_path(input) + ": " + os_reason(e)};
+  // An earlier run's output must not pass for this run's.
+  if (::unlinkat(w.fd(), out_name.c_str(), 0) != 0 && errno != ENOENT) {
+    return Failure{"Could not run solver " + display_path(s.value()) + ": " + os_reason(errno)};
+  }
+
+  ProgramStart start{absolute_program(s.value()), argument_for(n), w.path(), w.fd()};
+  auto run = run_and_collect(start, s.value(), ticket, ctx.run_limits);
+  if (!run) return run;
+  struct stat st;
+  if (::fstatat(w.fd(), out_name.c_str(), &st, 0) == 0) {
+    if (auto failure = read_output(run.value(), w.path() / out_name)) return Failure{*failure};
+  }
+  return run;
+}
+
+Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
+                                     std::string_view path, std::string_view content) {
+  auto root = resolve_ots_root(ctx, ots_root);
+  if (!root) return Failure{root.error()};
+  auto s = find_solver(root.value(), solver_name);
+  if (!s) return Failure{s.error()};
+
+  std::filesystem::path file = expand_home(path);
+  std::string n = file.filename().native();
+  if (auto too_long = output_name_too_long(n)) return Failure{*too_long};
+  RunTicket ticket(ctx.runs.get());
+  if (auto failure = write_text(file, content, {"Could not write file ", path})) return Failure{*failure};
+
+  std::filesystem::path folder = file.parent_path();
+  std::filesystem::path output = folder / output_file_name(n);
+  // The user's earlier output stays until the solver replaces it, but is not shown as this run's.
+  Version before = version_of(output);
+  ProgramStart start{absolute_program(s.value()), argument_for(n), folder.empty() ? "." : folder};
+  auto run = run_and_collect(start, s.value(), ticket, ctx.run_limits);
+  if (!run) return run;
+  Version after = version_of(output);
+  if (after.exists && !(after == before)) {
+    if (auto failure = read_output(run.value(), output)) return Failure{*failure};
   }
   return run;
 }

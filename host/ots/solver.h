@@ -1,6 +1,6 @@
 #pragma once
-// Running one OpenTaxSolver solver program on the page's text in the shared work folder.
-#include <filesystem>
+// Running one OpenTaxSolver solver program on the page's text: in the private scratch folder,
+// or on a return file in its own folder.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +12,7 @@ namespace velltax::ots {
 
 struct SolverRun {
   std::optional<int> status_code;  // nothing when a signal ended the program
-  std::string stdout_text;
+  std::string stdout_text;         // each stream's first and last MiB
   std::string stderr_text;
   std::optional<std::string> output_path;  // display form; set together with output_text
   std::optional<std::string> output_text;
@@ -21,12 +21,14 @@ struct SolverRun {
 // The name under which a solver writes its results for input file `n`: its stem + "_out.txt".
 std::string output_file_name(std::string_view n);
 
-// $TMPDIR (when set, even empty) or "/tmp", joined with "velltax-tax-work".
-std::filesystem::path work_folder();
-
-// Finds the solver under "bin/linux/" or "bin/", writes `content` to the work folder under the
+// Finds the solver under "bin/linux/" or "bin/", writes `content` to the scratch folder under the
 // trimmed input file name, runs the solver there and collects what it left.
 Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                              std::string_view input_file_name, std::string_view content);
+
+// Saves `content` to `path` (as received; "~/" names the home folder) as write_text_file does,
+// then runs the solver on that file in its folder, where the output file lands beside it.
+Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
+                                     std::string_view path, std::string_view content);
 
 }  // namespace velltax::ots

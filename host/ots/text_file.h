@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file text reads and writes. Failures carry only the system's reason; callers add their stem.
+// Whole-file text reads and saves of regular files, with the failure texts the commands give.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,21 +10,35 @@
 
 namespace velltax::ots {
 
-// The file's whole content when it is valid UTF-8; otherwise the reason it could not be read.
-Result<std::string> read_text(const std::filesystem::path& path);
+// The most a read takes in: a larger file (or a device that never ends) is refused.
+inline constexpr size_t kMaxTextBytes = size_t{256} << 20;
 
-// Makes the file at `path` hold exactly `content`. Nothing on success, otherwise the reason.
+// How a path's failures are told. A system error gives "{stem}{shown}: {reason}"; an existing
+// path that is not a regular file (nor a link to one) gives "{shown} is not a regular file.";
+// a file over kMaxTextBytes gives "{shown} is larger than 256 MiB.".
+struct FileQuote {
+  std::string_view stem;   // "Could not read file "
+  std::string_view shown;  // the path as the user gave it, or its display form
+  std::string system(const std::string& reason) const;
+  std::string not_regular() const;
+  std::string too_large() const;
+};
+
+// The file's whole content when it is a regular file (or a folder's system refusal), at most
+// kMaxTextBytes long and valid UTF-8. Refuses other kinds of file before reading, so a pipe or a
+// device never blocks or floods the read.
+Result<std::string> read_text(const std::filesystem::path& path, const FileQuote& quote);
+
+// Saves `content` as the whole file at `path`; nothing on success, otherwise the failure text.
 //
-// An existing regular file is replaced atomically: a temporary file in the same folder gets the
-// content, is flushed to disk and given the old permission bits, then renamed over the target, so a
-// failed save never destroys the previous content and leaves no temporary file. A symbolic link is
-// written through to its target and stays a link. Where the folder refuses a new file but the file
-// itself is writable, the file is written in place instead.
-std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view content);
-
-// Makes the file at `path` hold exactly `content` by a plain create-or-truncate and write, with
-// no flush to disk and no replacing. For scratch files rewritten on every use (the solver's
-// input), where a save's durability would only cost time. Nothing on success, otherwise the reason.
-std::optional<std::string> overwrite_text(const std::filesystem::path& path, std::string_view content);
+// Only the content changes: the file keeps its owner, group, mode, extended attributes (ACLs
+// among them) and hard links, and a link is written through to its target. A complete copy is
+// put in place by a rename, from an unnamed temporary file linked in only when complete, so a
+// failed or killed save leaves the old content and no temporary file. Where a rename cannot keep
+// the file as it was (another owner, a second hard link, a folder that refuses new files or the
+// rename), the file is written in place and flushed, exactly as a plain write would. A path that
+// exists but is not a regular file is refused before it is opened.
+std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view content,
+                                      const FileQuote& quote);
 
 }  // namespace velltax::ots

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
+
+#include "ots/scratch_folder.h"
 
 #include "shell/web_view.h"
 
@@ -17,7 +20,16 @@ int fail(const std::string& message) {
   return startup_failure;
 }
 
+// Files that earlier starts left in the scratch folder; looked at once the window is up.
+std::time_t started_at = 0;
+
+gboolean remove_stale_scratch_files(gpointer) {
+  ots::remove_stale_scratch_files(started_at);
+  return G_SOURCE_REMOVE;
+}
+
 int start(bool automation) {
+  started_at = std::time(nullptr);
   static Shell shell;  // lives as long as the event loop, which is the rest of the process
   shell.automation = automation;
 
@@ -43,7 +55,9 @@ int start(bool automation) {
     return fail("error while running Velltax: " + error);
   if (std::string error = create_window(shell); !error.empty()) return fail("Failed to setup app: " + error);
 
+  g_idle_add(remove_stale_scratch_files, nullptr);
   gtk_main();
+  end_background_commands(shell);
   return 0;
 }
 

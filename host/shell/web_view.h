@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <string>
 
 #include "ots/app_context.h"
@@ -19,7 +20,12 @@ struct Shell {
   WebKitUserContentManager* content_manager = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* web_view = nullptr;
+  // Commands running off the window's thread (solver runs) that have not finished yet.
+  std::atomic<int> background_commands{0};
 };
+
+// Ends the solver runs still going and waits a moment for their threads, before the program ends.
+void end_background_commands(Shell& shell);
 
 // The web context, its data folder, the page scheme and the command channel.
 // Empty on success, else the description of what failed.

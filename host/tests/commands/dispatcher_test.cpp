@@ -1,6 +1,11 @@
 #include "commands/dispatcher.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "ots/test_support.h"
 
@@ -22,6 +27,9 @@ class Dispatch : public ::testing::Test {
   fs::path shipped = dir / "resources/vendor/opentaxsolver/2025";
   ots::AppContext ctx{[this]() -> std::optional<fs::path> { return dir / "resources"; }, "/nowhere/host"};
   testing::ScopedEnv tmpdir{"TMPDIR", (dir / "tmp").string()};
+  testing::ScopedEnv runtime{"XDG_RUNTIME_DIR", std::nullopt};
+  testing::ScopedEnv home{"HOME", dir.path().string()};
+  fs::path work = dir / "tmp" / ("velltax-" + std::to_string(::geteuid()));
 
   std::string call(std::string_view name, const json& args) { return show(dispatch(name, args, ctx)); }
 };
@@ -92,7 +100,6 @@ TEST_F(Dispatch, ReadTemplateResolvesJoinsAndReads) {
 
 TEST_F(Dispatch, RunSolverRecordsKeepEveryKeyInOrder) {
   testing::install_test_solver(shipped / "bin/solve");
-  fs::path work = dir / "tmp/velltax-tax-work";
   EXPECT_EQ(call("run_solver", {{"otsRoot", ""}, {"solverName", "solve"}, {"inputFileName", "in.txt"},
                                 {"content", "out hi\noutput done\nexit 2\n"}}),
             "ok {\"status_code\":2,\"stdout\":\"hi\\n\",\"stderr\":\"\",\"output_path\":" +
@@ -101,6 +108,63 @@ TEST_F(Dispatch, RunSolverRecordsKeepEveryKeyInOrder) {
                                 {"content", "signal 9\n"}}),
             "ok {\"status_code\":null,\"stdout\":\"\",\"stderr\":\"\",\"output_path\":null,\"output_text\":null}");
   EXPECT_EQ(file_bytes(work / "in.txt"), "signal 9\n");
+}
+
+TEST_F(Dispatch, PathsWithATildeMeanTheHomeFolderAndFailuresQuoteThemAsReceived) {
+  EXPECT_EQ(call("write_text_file", {{"path", "~/return.txt"}, {"content", "L1 5\n"}}), "ok {\"path\":\"~/return.txt\"}");
+  EXPECT_EQ(file_bytes(dir / "return.txt"), "L1 5\n");
+  EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}), "ok {\"content\":\"L1 5\\n\"}");
+  EXPECT_EQ(call("read_text_file", {{"path", "~/none.txt"}}),
+            "fail Could not read file ~/none.txt: No such file or directory (os error 2)");
+  EXPECT_EQ(call("write_text_file", {{"path", "~/no/such.txt"}, {"content", ""}}),
+            "fail Could not write file ~/no/such.txt: No such file or directory (os error 2)");
+}
+
+TEST_F(Dispatch, FileCommandsRefuseWhatIsNotARegularFile) {
+  fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(call("read_text_file", {{"path", fifo.string()}}), "fail " + fifo.string() + " is not a regular file.");
+  EXPECT_EQ(call("write_text_file", {{"path", fifo.string()}, {"content", "x"}}),
+            "fail " + fifo.string() + " is not a regular file.");
+  fs::create_directories(shipped / "tax_form_files");
+  ASSERT_EQ(::mkfifo((shipped / "tax_form_files/t.txt").c_str(), 0600), 0);
+  EXPECT_EQ(call("read_template", {{"otsRoot", ""}, {"templatePath", "tax_form_files/t.txt"}}),
+            "fail " + (shipped / "tax_form_files/t.txt").string() + " is not a regular file.");
+}
+
+TEST_F(Dispatch, RunSolverOnFileSavesAndRunsBesideTheFile) {
+  testing::install_test_solver(shipped / "bin/solve");
+  fs::create_directories(dir / "returns");
+  EXPECT_EQ(call("run_solver_on_file", {{"otsRoot", ""}, {"solverName", "solve"}, {"path", "~/returns/r.txt"},
+                                        {"content", "output done\nexit 1\n"}}),
+            "ok {\"status_code\":1,\"stdout\":\"\",\"stderr\":\"\",\"output_path\":" +
+                json((dir / "returns/r_out.txt").string()).dump() + ",\"output_text\":\"done\"}");
+  EXPECT_EQ(file_bytes(dir / "returns/r.txt"), "output done\nexit 1\n");
+  EXPECT_EQ(call("run_solver_on_file", {{"otsRoot", ""}, {"solverName", "solve"}, {"content", ""}}),
+            "fail invalid args `path` for command `run_solver_on_file`: command run_solver_on_file missing required key path");
+}
+
+TEST_F(Dispatch, StopSolverEndsTheRunningSolverAndSaysWhetherOneWasRunning) {
+  EXPECT_EQ(call("stop_solver", json::object()), "ok {\"stopped\":false}");
+  testing::install_test_solver(shipped / "bin/solve");
+  std::string answer;
+  std::thread run([&] {
+    answer = call("run_solver", {{"otsRoot", ""}, {"solverName", "solve"}, {"inputFileName", "in.txt"},
+                                 {"content", "pause 600000\n"}});
+  });
+  bool seen = false;
+  for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::any_process_in_folder(work);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(call("stop_solver", {{"ignored", 1}}), "ok {\"stopped\":true}");
+  run.join();
+  EXPECT_EQ(answer, "fail Solver was stopped.");
+}
+
+TEST(RunsInBackground, OnlyTheSolverRuns) {
+  for (std::string name : {"run_solver", "run_solver_on_file"}) EXPECT_TRUE(runs_in_background(name)) << name;
+  for (std::string name : {"stop_solver", "read_text_file", "write_text_file", "read_template", "Run_Solver"}) {
+    EXPECT_FALSE(runs_in_background(name)) << name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "ots/solver.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,7 +10,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
+#include <functional>
+#include <iostream>
+#include <thread>
 
+#include "ots/scratch_folder.h"
 #include "ots/test_support.h"
 
 namespace velltax::ots {
@@ -16,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::file_bytes;
 using testing::install_test_solver;
+using testing::names_in;
 using testing::put_file;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -28,30 +37,34 @@ TEST(OutputFileName, IsTheStemAndOutSuffix) {
   for (const auto& [n, out] : cases) EXPECT_EQ(output_file_name(n), out) << n;
 }
 
-TEST(WorkFolder, ComesFromTmpdirWhenSetEvenEmpty) {
-  const std::pair<std::optional<std::string>, fs::path> cases[] = {
-      {"/var/tmp/me", "/var/tmp/me/velltax-tax-work"},
-      {std::nullopt, "/tmp/velltax-tax-work"},
-      {"", "velltax-tax-work"},
+TEST(ScratchFolderPath, IsTheRuntimeFoldersOrAFolderOfTheUserInTheTemporaryFolder) {
+  std::string own = "velltax-" + std::to_string(::geteuid());
+  using Env = std::optional<std::string>;
+  const std::tuple<Env, Env, fs::path> cases[] = {
+      {"/run/user/7", "/var/tmp/me", "/run/user/7/velltax"},
+      {std::nullopt, "/var/tmp/me", "/var/tmp/me/" + own},
+      {std::nullopt, std::nullopt, "/tmp/" + own},
+      {"", "", "/tmp/" + own},
+      {"relative/run", "/var/tmp/me", "/var/tmp/me/" + own},  // not a usable runtime folder
   };
-  for (const auto& [tmpdir, expected] : cases) {
-    ScopedEnv env("TMPDIR", tmpdir);
-    EXPECT_EQ(work_folder(), expected);
+  for (const auto& [runtime, tmpdir, expected] : cases) {
+    ScopedEnv r("XDG_RUNTIME_DIR", runtime), t("TMPDIR", tmpdir);
+    EXPECT_EQ(scratch_folder_path(), expected);
   }
 }
 
-// An OpenTaxSolver folder with the test solver as "bin/solve", and a private TMPDIR.
+// An OpenTaxSolver folder with the test solver as "bin/solve", and a runtime folder of its own.
 class RunSolver : public ::testing::Test {
  protected:
   TempDir dir;
   fs::path root = dir / "ots";
-  fs::path tmp = dir / "tmp";
-  fs::path work = tmp / "velltax-tax-work";
-  ScopedEnv env{"TMPDIR", tmp.string()};
+  fs::path runtime = dir / "run";
+  fs::path work = runtime / "velltax";
+  ScopedEnv env{"XDG_RUNTIME_DIR", runtime.string()};
   AppContext ctx{[]() -> std::optional<fs::path> { return std::nullopt; }, "/nowhere/host"};
 
   void SetUp() override {
-    fs::create_directories(tmp);
+    fs::create_directories(runtime);
     install_test_solver(root / "bin/solve");
   }
 
@@ -80,6 +93,8 @@ TEST_F(RunSolver, SignalGivesNoStatusButStillTheOutput) {
 }
 
 TEST_F(RunSolver, NoOutputFileGivesNullsEvenAfterAnEarlierRunLeftOne) {
+  fs::create_directory(work);
+  fs::permissions(work, fs::perms(0700));
   put_file(work / "in_out.txt", "stale results of an earlier run");
   auto r = run("out nothing written\n");
   ASSERT_TRUE(r) << r.error();
@@ -111,11 +126,17 @@ TEST_F(RunSolver, StandardInputIsEmptyAndArgumentsAreTheProgramAndBareName) {
   EXPECT_TRUE(fs::exists(work / "US_1040_2025.txt"));
 }
 
-TEST_F(RunSolver, LargeOutputOnBothStreamsDoesNotStall) {
-  auto r = run("flood 50\n");
+TEST_F(RunSolver, LargeOutputOnBothStreamsIsReadToTheEndAndKeptToItsTwoEnds) {
+  auto r = run("flood 50\nout last line\n");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r.value().stdout_text.size(), 50u << 20);
-  EXPECT_EQ(r.value().stderr_text.size(), 50u << 20);
+  const size_t mib = 1 << 20;
+  auto expected = [&](size_t total, const std::string& end) {
+    return std::string(mib, 'x') + "\n[" + std::to_string(total - 2 * mib) + " bytes left out]\n" +
+           std::string(mib - end.size(), 'x') + end;
+  };
+  // Compared whole, but not printed whole on a difference.
+  EXPECT_TRUE(r.value().stdout_text == expected(50 * mib + 10, "last line\n")) << r.value().stdout_text.substr(mib, 40);
+  EXPECT_TRUE(r.value().stderr_text == expected(50 * mib, "")) << r.value().stderr_text.substr(mib, 40);
 }
 
 TEST_F(RunSolver, PrefersThePlatformFolderAndNamesTheSecondPlaceWhenNeitherExists) {
@@ -169,33 +190,198 @@ TEST_F(RunSolver, BackslashIsAnOrdinaryCharacterInTheName) {
   EXPECT_EQ(r.value().output_path, (work / "a\\b_out.txt").string());
 }
 
-TEST_F(RunSolver, WorkFolderThatCannotBeMade) {
-  put_file(tmp / "blocker", "a file where a folder should be");
-  ScopedEnv blocked("TMPDIR", (tmp / "blocker").string());
+TEST_F(RunSolver, UnsafeScratchFoldersAreRefusedEachWithItsText) {
+  fs::path elsewhere = dir / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::permissions(elsewhere, fs::perms(0700));
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { fs::create_directory_symlink(elsewhere, work); }, "is a link"},
+      {[&] { put_file(work, "a file"); }, "is not a folder"},
+      {[&] {
+         fs::create_directory(work);
+         fs::permissions(work, fs::perms(0755));
+       },
+       "is open to other users"},
+      {[&] {
+         fs::create_directory(work);
+         fs::permissions(work, fs::perms(0700));
+         ASSERT_EQ(::chown(work.c_str(), 1234, 1234), 0);
+       },
+       "belongs to another user"},
+  };
+  for (const auto& [make, what] : cases) {
+    fs::remove_all(work);
+    if (what == "belongs to another user" && ::geteuid() != 0) {
+      std::cout << "[  SKIPPED ] giving the folder to another user needs root\n";
+      continue;
+    }
+    make();
+    auto r = run("output x\n");
+    ASSERT_FALSE(r) << what;
+    EXPECT_EQ(r.error(), "Work folder " + work.string() + " " + what + "; Velltax does not use it.");
+  }
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  // A runtime folder that cannot hold one.
+  fs::remove_all(work);
+  put_file(dir / "blocker", "a file where a folder should be");
+  ScopedEnv blocked("XDG_RUNTIME_DIR", (dir / "blocker").string());
   auto r = run("exit 0\n");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Could not create work directory " + (tmp / "blocker/velltax-tax-work").string() +
+  EXPECT_EQ(r.error(), "Could not create work directory " + (dir / "blocker/velltax").string() +
                            ": Not a directory (os error 20)");
-
-  put_file(tmp / "file-w/velltax-tax-work", "");
-  ScopedEnv taken("TMPDIR", (tmp / "file-w").string());
-  r = run("exit 0\n");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Could not create work directory " + (tmp / "file-w/velltax-tax-work").string() +
-                           ": File exists (os error 17)");
 }
 
-TEST_F(RunSolver, EmptyTmpdirAndRelativeFolderMeanTheCurrentFolder) {
+TEST_F(RunSolver, ScratchFilesAreTheUsersAloneAndNoLinkThereIsFollowed) {
+  auto r = run("echo-input\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(testing::mode_of(work), 0700u);
+  EXPECT_EQ(testing::mode_of(work / "in.txt"), 0600u);
+
+  // A link planted under the input's name is not written through.
+  put_file(dir / "victim.txt", "not to be touched");
+  fs::remove(work / "in.txt");
+  fs::create_symlink(dir / "victim.txt", work / "in.txt");
+  r = run("echo-input\n");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Could not write solver input " + (work / "in.txt").string() +
+                           ": Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(file_bytes(dir / "victim.txt"), "not to be touched");
+}
+
+TEST_F(RunSolver, FilesOfEarlierStartsAreRemovedWhileTheLockAndNewerFilesStay) {
+  ASSERT_TRUE(run("output x\n"));
+  put_file(work / "fresh.txt", "written after the start");
+  std::time_t started = std::time(nullptr);
+  for (const char* name : {"in.txt", "in_out.txt", kScratchLockName}) {
+    struct timeval long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimes((work / name).c_str(), long_ago), 0);
+  }
+  remove_stale_scratch_files(started);
+  EXPECT_EQ(names_in(work), (std::vector<std::string>{kScratchLockName, "fresh.txt"}));
+}
+
+TEST_F(RunSolver, AWaitForAnotherInstancesRunIsBounded) {
+  ASSERT_TRUE(run("exit 0\n"));
+  int held = ::open((work / kScratchLockName).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ctx.run_limits.lock_wait = std::chrono::milliseconds(200);
+  auto r = run("exit 0\n");
+  ::close(held);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Another Velltax computation is still running in " + work.string() +
+                           "; try again when it has finished.");
+}
+
+TEST_F(RunSolver, OddNames) {
+  std::string long_stem(247, 's');  // with "_out.txt", 255 bytes: the most one name may hold
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      // solver, input name, outcome
+      {std::string("solve\0x", 7), "in.txt", "fail Solver binary does not exist: " + root.string() + "/bin/solve" + std::string("\0x", 2)},
+      {"solve", "-in.txt", "ok ./-in.txt -in_out.txt"},
+      {"solve", long_stem + ".txt", "ok " + long_stem + ".txt " + long_stem + "_out.txt"},
+      {"solve", long_stem + "s.txt", "fail Input file name is too long: its output file name would be longer than 255 bytes."},
+  };
+  for (const auto& [solver, name, outcome] : cases) {
+    auto r = run("args\necho-input\n", name, solver);
+    std::string got = r ? "ok " + r.value().stdout_text.substr(r.value().stdout_text.find('|') + 1) : "fail " + r.error();
+    if (r) got = got.substr(0, got.find('|')) + " " + fs::path(r.value().output_path.value_or("none")).filename().string();
+    EXPECT_EQ(got, outcome) << name;
+  }
+}
+
+TEST_F(RunSolver, ARunThatOutlivesItsTimeLimitIsStoppedWithItsWholeGroup) {
+  ctx.run_limits.time_limit = std::chrono::seconds(1);
+  auto r = run("background 600\npause 600000\n");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Solver did not finish within 1 s and was stopped.");
+  EXPECT_FALSE(testing::any_process_in_folder(work));
+}
+
+TEST_F(RunSolver, StopEndsTheRunningSolverWithItsWholeGroup) {
+  EXPECT_FALSE(ctx.runs->stop());  // nothing is running
+  std::optional<Result<SolverRun>> result;
+  std::thread runner([&] { result.emplace(run("background 600\npause 600000\n")); });
+  // The solver is running once its process is seen working in the scratch folder.
+  bool seen = false;
+  for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::any_process_in_folder(work);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(ctx.runs->stop());
+  runner.join();
+  ASSERT_TRUE(result && !*result);
+  EXPECT_EQ(result->error(), "Solver was stopped.");
+  EXPECT_FALSE(testing::any_process_in_folder(work));
+  EXPECT_FALSE(ctx.runs->stop());
+}
+
+TEST_F(RunSolver, ASolverThatEndsButLeavesItsPipesHeldEndsAfterTheGrace) {
+  ctx.run_limits.pipe_grace = std::chrono::milliseconds(300);
+  auto r = run("out before\nbackground 600\nexit 4\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().status_code, 4);
+  EXPECT_TRUE(r.value().stdout_text.starts_with("before\nbackground ")) << r.value().stdout_text;
+  // What it left behind belonged to its run and is ended too.
+  EXPECT_FALSE(testing::any_process_in_folder(work));
+}
+
+// A return computed in its own folder.
+class RunSolverOnFile : public RunSolver {
+ protected:
+  fs::path returns = dir / "returns";
+  void SetUp() override {
+    RunSolver::SetUp();
+    fs::create_directories(returns);
+  }
+  Result<SolverRun> run_on(const std::string& path, const std::string& content) {
+    return run_solver_on_file(ctx, root.string(), "solve", path, content);
+  }
+};
+
+TEST_F(RunSolverOnFile, SavesRunsInTheFoldersAndLeavesNothingButTheOutputBesideIt) {
+  auto r = run_on((returns / "return.txt").string(), "args\necho-input\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().stdout_text,
+            (root / "bin/solve").string() + "|return.txt|" + fs::canonical(returns).string() + "\n");
+  EXPECT_EQ(r.value().output_path, (returns / "return_out.txt").string());
+  EXPECT_EQ(r.value().output_text, "args\necho-input\n");
+  EXPECT_EQ(names_in(returns), (std::vector<std::string>{"return.txt", "return_out.txt"}));
+  EXPECT_EQ(file_bytes(returns / "return.txt"), "args\necho-input\n");
+  EXPECT_FALSE(fs::exists(work));
+}
+
+TEST_F(RunSolverOnFile, AnEarlierOutputStaysButIsNotShownAsThisRuns) {
+  put_file(returns / "return_out.txt", "last year's results");
+  auto r = run_on((returns / "return.txt").string(), "out nothing written\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().output_path, std::nullopt);
+  EXPECT_EQ(file_bytes(returns / "return_out.txt"), "last year's results");
+}
+
+TEST_F(RunSolverOnFile, HomeRelativeDashedAndUnsavablePaths) {
+  ScopedEnv home("HOME", dir.path().string());
+  auto r = run_on("~/returns/-dash.txt", "args\necho-input\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_NE(r.value().stdout_text.find("|./-dash.txt|"), std::string::npos) << r.value().stdout_text;
+  EXPECT_EQ(r.value().output_path, (returns / "-dash_out.txt").string());
+
+  r = run_on("~/missing/return.txt", "exit 0\n");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Could not write file ~/missing/return.txt: No such file or directory (os error 2)");
+  r = run_on((returns / std::string(250, 'r')).string() + ".txt", "exit 0\n");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Input file name is too long: its output file name would be longer than 255 bytes.");
+  EXPECT_EQ(names_in(returns), (std::vector<std::string>{"-dash.txt", "-dash_out.txt"}));
+}
+
+TEST_F(RunSolver, ARelativeFolderMeansTheCurrentFolder) {
   fs::path old = fs::current_path();
   fs::current_path(dir.path());
-  ScopedEnv empty("TMPDIR", std::string());
   auto r = run_solver(ctx, "ots", "solve", "in.txt", "args\necho-input\n");
   fs::current_path(old);
   ASSERT_TRUE(r) << r.error();
   // The relative solver path is made absolute before the start in the work folder.
   EXPECT_EQ(r.value().stdout_text.substr(0, r.value().stdout_text.find('|')), (root / "bin/solve").string());
-  EXPECT_EQ(r.value().output_path, "velltax-tax-work/in_out.txt");
-  EXPECT_EQ(file_bytes(dir / "velltax-tax-work/in_out.txt"), "args\necho-input\n");
+  EXPECT_EQ(r.value().output_path, (work / "in_out.txt").string());
 }
 
 TEST_F(RunSolver, RunsFromTwoProcessesAtOnceKeepTheirOwnFiles) {

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace velltax::testing {
 
@@ -40,15 +42,37 @@ inline void put_file(const fs::path& p, const std::string& bytes) {
 
 inline std::string file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes;
+  // Read in large pieces: files of tens of MiB are read here.
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) bytes.append(buf, static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 inline unsigned mode_of(const fs::path& p) {
   struct stat st;
   ::stat(p.c_str(), &st);
   return st.st_mode & 07777;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// True while a living process has `folder` as its working folder.
+inline bool any_process_in_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path wanted = fs::canonical(folder, ec);
+  if (ec) return false;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    std::error_code link_ec;
+    if (fs::read_symlink(e.path() / "cwd", link_ec) == wanted) return true;
+  }
+  return false;
 }
 
 // Sets (or unsets) one environment variable for the life of the object.

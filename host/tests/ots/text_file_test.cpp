@@ -1,16 +1,23 @@
 #include "ots/text_file.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "ots/test_support.h"
+#include "ots/text.h"
 
 namespace velltax::ots {
 namespace {
@@ -21,9 +28,16 @@ using testing::mode_of;
 using testing::put_file;
 using testing::TempDir;
 
+// Failures name the path "P", so that expected texts stay short.
+constexpr FileQuote kQuote{"", "P"};
+
 std::string read_outcome(const fs::path& p) {
-  auto r = read_text(p);
+  auto r = read_text(p, kQuote);
   return r ? "content " + r.value() : "fail " + r.error();
+}
+
+std::optional<std::string> write_text(const fs::path& p, std::string_view content) {
+  return ots::write_text(p, content, kQuote);
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -53,11 +67,11 @@ TEST(ReadText, GivesBytesUnchangedOrTheReason) {
       {dir / "bom.txt", "content \xEF\xBB\xBFtitle\n"},
       {dir / "crlf.txt", "content a\r\nb\r\n"},
       {dir / "empty.txt", "content "},
-      {dir / "latin1.txt", "fail stream did not contain valid UTF-8"},
-      {dir / "missing.txt", "fail No such file or directory (os error 2)"},
-      {dir.path(), "fail Is a directory (os error 21)"},
-      {"", "fail No such file or directory (os error 2)"},
-      {dir / "empty.txt/x", "fail Not a directory (os error 20)"},
+      {dir / "latin1.txt", "fail P: stream did not contain valid UTF-8"},
+      {dir / "missing.txt", "fail P: No such file or directory (os error 2)"},
+      {dir.path(), "fail P: Is a directory (os error 21)"},
+      {"", "fail P: No such file or directory (os error 2)"},
+      {dir / "empty.txt/x", "fail P: Not a directory (os error 20)"},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(read_outcome(path), expected) << path;
 }
@@ -78,7 +92,7 @@ TEST(WriteText, RelativePathsAndTildeStayLiteral) {
   EXPECT_EQ(file_bytes(dir / "bare.txt"), "x");
   // "~" is an ordinary folder name under the current folder; it does not exist there.
   EXPECT_EQ(in_folder(dir.path(), [] { return write_text("~/returns/us.txt", "x"); }),
-            "No such file or directory (os error 2)");
+            "P: No such file or directory (os error 2)");
   fs::create_directories(dir / "~/returns");
   EXPECT_EQ(in_folder(dir.path(), [] { return write_text("~/returns/us.txt", "y"); }), std::nullopt);
   EXPECT_EQ(file_bytes(dir / "~/returns/us.txt"), "y");
@@ -95,7 +109,7 @@ TEST(WriteText, FailuresGiveTheSystemReasonAndLeaveNothing) {
       {dir / "file/t.txt", "Not a directory (os error 20)"},
       {"", "No such file or directory (os error 2)"},
   };
-  for (const auto& [path, reason] : cases) EXPECT_EQ(write_text(path, "new"), reason) << path;
+  for (const auto& [path, reason] : cases) EXPECT_EQ(write_text(path, "new"), "P: " + reason) << path;
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"file", "folder"}));
   EXPECT_TRUE(fs::is_empty(dir / "folder"));
   EXPECT_EQ(file_bytes(dir / "file"), "old");
@@ -161,8 +175,8 @@ TEST(WriteText, FolderThatRefusesNewFilesStillTakesAWritableFile) {
 
   int code = as_ordinary_user([&] {
     if (write_text(locked / "writable.txt", "new") != std::nullopt) return 1;
-    if (write_text(locked / "readonly.txt", "new") != "Permission denied (os error 13)") return 2;
-    if (write_text(locked / "fresh.txt", "new") != "Permission denied (os error 13)") return 3;
+    if (write_text(locked / "readonly.txt", "new") != "P: Permission denied (os error 13)") return 2;
+    if (write_text(locked / "fresh.txt", "new") != "P: Permission denied (os error 13)") return 3;
     return 0;
   });
   EXPECT_EQ(code, 0);
@@ -177,7 +191,7 @@ TEST(WriteText, ReadOnlyFileInAWritableFolderIsNotReplaced) {
   fs::permissions(dir.path(), fs::perms(0777));
   put_file(dir / "readonly.txt", "old");
   fs::permissions(dir / "readonly.txt", fs::perms(0444));
-  int code = as_ordinary_user([&] { return write_text(dir / "readonly.txt", "new") == "Permission denied (os error 13)" ? 0 : 1; });
+  int code = as_ordinary_user([&] { return write_text(dir / "readonly.txt", "new") == "P: Permission denied (os error 13)" ? 0 : 1; });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(file_bytes(dir / "readonly.txt"), "old");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"readonly.txt"});
@@ -205,12 +219,251 @@ TEST_F(FullDisk, FailedSaveLeavesTheOldFileByteIdenticalAndNoTemporaryFile) {
   old += "\r\nend";
   put_file(mount_point / "return.txt", old);
   std::string big(1024 * 1024, 'n');
-  EXPECT_EQ(write_text(mount_point / "return.txt", big), "No space left on device (os error 28)");
+  EXPECT_EQ(write_text(mount_point / "return.txt", big), "P: No space left on device (os error 28)");
   EXPECT_EQ(file_bytes(mount_point / "return.txt"), old);
   EXPECT_EQ(names_in(mount_point), std::vector<std::string>{"return.txt"});
   // A new file that does not fit is not left half-written either.
-  EXPECT_EQ(write_text(mount_point / "new.txt", big), "No space left on device (os error 28)");
+  EXPECT_EQ(write_text(mount_point / "new.txt", big), "P: No space left on device (os error 28)");
   EXPECT_EQ(names_in(mount_point), std::vector<std::string>{"return.txt"});
+}
+
+
+TEST(ReadText, RefusesWhatIsNotARegularFileAndFilesOver256MiB) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo", dir / "link-to-fifo");
+  put_file(dir / "huge.txt", "");
+  // Sparse: no disk or read is needed to be one byte too large.
+  fs::resize_file(dir / "huge.txt", kMaxTextBytes + 1);
+  put_file(dir / "plain.txt", "x");
+  fs::create_symlink(dir / "plain.txt", dir / "link-to-plain");
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "fifo", "fail P is not a regular file."},  // no writer: an open would wait for ever
+      {dir / "link-to-fifo", "fail P is not a regular file."},
+      {"/dev/zero", "fail P is not a regular file."},  // would never end
+      {dir / "huge.txt", "fail P is larger than 256 MiB."},
+      {dir / "link-to-plain", "content x"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(read_outcome(path), expected) << path;
+}
+
+TEST(WriteText, RefusesWhatIsNotARegularFileAndFailsOnALinkLoopAsAPlainWrite) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo", dir / "link-to-fifo");
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "fifo", "P is not a regular file."},  // no reader: an open would wait for ever
+      {dir / "link-to-fifo", "P is not a regular file."},
+      {dir / "loop-a", "P: Too many levels of symbolic links (os error 40)"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(write_text(path, "new"), expected) << path;
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"fifo", "link-to-fifo", "loop-a", "loop-b"}));
+  EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+}
+
+TEST(WriteText, RemovesWhatAnEarlierKilledSaveOfTheSameFileLeft) {
+  TempDir dir;
+  put_file(dir / "return.txt", "old");
+  put_file(dir / ".return.txt.velltax-0123456789ab", "half a save");
+  put_file(dir / ".return.txt.velltax-notours", "kept: not a name this program makes");
+  put_file(dir / ".other.txt.velltax-0123456789ab", "kept: another file's");
+  ASSERT_EQ(write_text(dir / "return.txt", "new"), std::nullopt);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".other.txt.velltax-0123456789ab",
+                                                             ".return.txt.velltax-notours", "return.txt"}));
+  EXPECT_EQ(file_bytes(dir / "return.txt"), "new");
+}
+
+TEST(WriteText, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContentAndNothingElse) {
+  TempDir dir;
+  // In memory where possible: a flush to a real disk would take most of the time, not the writing.
+  bool in_memory = ::geteuid() == 0 && ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=160m") == 0;
+  size_t size = size_t{8} << 20;
+  fs::path target = dir / "return.txt";
+  const std::string versions[] = {std::string(size, 'o'), std::string(size, 'n')};
+  put_file(target, versions[0]);
+  for (int i = 0; i < 24; ++i) {
+    pid_t pid = ::fork();
+    if (pid == 0) _exit(write_text(target, versions[(i + 1) % 2]) ? 1 : 0);
+    // Kills spread from before the first byte to after the rename.
+    ::usleep(static_cast<useconds_t>(i * 4000));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"return.txt"}) << "kill " << i;
+    std::string now = file_bytes(target);
+    EXPECT_TRUE(now == versions[0] || now == versions[1]) << "kill " << i << ": " << now.size() << " bytes";
+  }
+  if (in_memory) ::umount2(dir.path().c_str(), MNT_DETACH);
+}
+
+// What a save may change of a file: only the content. Owner, group, mode, links and extended
+// attributes of every watched name, and the names in its folder.
+struct FileState {
+  std::string text;
+  bool operator==(const FileState&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const FileState& s) { return o << s.text; }
+
+FileState state_of(const fs::path& p) {
+  struct stat st;
+  if (::stat(p.c_str(), &st) != 0) return {"absent: " + std::string(std::strerror(errno))};
+  std::ostringstream o;
+  o << "owner " << st.st_uid << ':' << st.st_gid << " mode " << std::oct << (st.st_mode & 07777) << std::dec
+    << " links " << st.st_nlink << " content " << file_bytes(p);
+  char names[4096];
+  ssize_t n = ::listxattr(p.c_str(), names, sizeof names);
+  std::vector<std::string> list;
+  for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(std::strlen(names + i)) + 1) list.push_back(names + i);
+  std::sort(list.begin(), list.end());
+  for (const auto& name : list) {
+    char value[1024];
+    ssize_t length = ::getxattr(p.c_str(), name.c_str(), value, sizeof value);
+    o << " xattr " << name << '=' << ::testing::PrintToString(std::string(value, std::max<ssize_t>(length, 0)));
+  }
+  return {o.str()};
+}
+
+// The ids a case runs with: root, or an ordinary user with the given extra groups.
+struct Ids {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+constexpr uid_t kOther = 1234;      // owns the files of another user
+constexpr gid_t kShared = 4321;     // a group both users share
+constexpr uid_t kNobody = 65534;
+
+// Runs `f` in a child with the ids and returns the text it gives.
+std::string as_ids(const Ids& ids, const std::function<std::string()>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgroups(ids.groups.size(), ids.groups.data()) != 0 || ::setresgid(ids.gid, ids.gid, ids.gid) != 0 ||
+        ::setresuid(ids.uid, ids.uid, ids.uid) != 0) {
+      _exit(100);
+    }
+    std::string text = f();
+    if (::write(fds[1], text.data(), text.size()) < 0) _exit(101);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "child failed " + std::to_string(status);
+}
+
+std::string plain_write(const fs::path& p, std::string_view content) {
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return "P: " + os_reason(errno);
+  if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) return "short write";
+  ::close(fd);
+  return "saved";
+}
+
+// An access ACL giving user kOther read access: the extended attribute's binary form.
+std::string access_acl() {
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 4, kOther}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  std::string value("\x02\x00\x00\x00", 4);
+  value.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return value;
+}
+
+struct SaveCase {
+  std::string name;
+  Ids ids;
+  // Makes the folder and the file as the case needs; "save" is the name saved.
+  std::function<void(const fs::path& folder)> prepare;
+  std::vector<std::string> watched{"save"};
+};
+
+void put_owned(const fs::path& p, uid_t uid, gid_t gid, unsigned mode) {
+  put_file(p, "old");
+  ASSERT_EQ(::chown(p.c_str(), uid, gid), 0);
+  fs::permissions(p, fs::perms(mode));
+}
+
+TEST(WriteText, ChangesOnlyTheContentAsAPlainWriteDoes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to prepare other users' files and act as them";
+  const Ids nobody{kNobody, kNobody, {}};
+  const SaveCase cases[] = {
+      {"root saves another user's file", {}, [](const fs::path& f) { put_owned(f / "save", kOther, kShared, 0640); }},
+      {"a user saves another user's writable file", nobody,
+       [](const fs::path& f) {
+         fs::permissions(f, fs::perms(0777));
+         put_owned(f / "save", kOther, kShared, 0666);
+       }},
+      {"a group member saves a co-owner's file in a shared group folder", {kNobody, kNobody, {kShared}},
+       [](const fs::path& f) {
+         ASSERT_EQ(::chown(f.c_str(), kOther, kShared), 0);
+         fs::permissions(f, fs::perms(02775));
+         put_owned(f / "save", kOther, kShared, 0664);
+       }},
+      {"a user saves another user's file in a sticky folder", nobody,
+       [](const fs::path& f) {
+         fs::permissions(f, fs::perms(01777));
+         put_owned(f / "save", kOther, kOther, 0666);
+       }},
+      {"a file with a second hard link", {},
+       [](const fs::path& f) {
+         put_owned(f / "save", 0, 0, 0644);
+         fs::create_hard_link(f / "save", f / "second");
+       },
+       {"save", "second"}},
+      {"a user's own file with a second hard link", nobody,
+       [](const fs::path& f) {
+         fs::permissions(f, fs::perms(0777));
+         put_owned(f / "save", kNobody, kNobody, 0600);
+         fs::create_hard_link(f / "save", f / "second");
+       },
+       {"save", "second"}},
+      {"extended attributes and an ACL", {},
+       [](const fs::path& f) {
+         put_owned(f / "save", 0, 0, 0640);
+         ASSERT_EQ(::setxattr((f / "save").c_str(), "user.velltax", "kept", 4, 0), 0) << std::strerror(errno);
+         std::string acl = access_acl();
+         ASSERT_EQ(::setxattr((f / "save").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+             << std::strerror(errno);
+       }},
+      {"a user's own file with an extended attribute", nobody,
+       [](const fs::path& f) {
+         fs::permissions(f, fs::perms(0777));
+         put_owned(f / "save", kNobody, kNobody, 0604);
+         ASSERT_EQ(::setxattr((f / "save").c_str(), "user.velltax", "kept", 4, 0), 0) << std::strerror(errno);
+       }},
+      {"a link to a file", {},
+       [](const fs::path& f) {
+         put_owned(f / "real", 0, 0, 0600);
+         fs::create_symlink("real", f / "save");
+       },
+       {"save", "real"}},
+      {"a link loop", {}, [](const fs::path& f) { fs::create_symlink("save", f / "save"); }},
+      {"a new file", nobody, [](const fs::path& f) { fs::permissions(f, fs::perms(0777)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir saved, plain;
+    for (const TempDir* d : {&saved, &plain}) {
+      fs::permissions(d->path(), fs::perms(0755));
+      c.prepare(d->path());
+    }
+    if (::testing::Test::HasFatalFailure()) continue;
+    std::string ours = as_ids(c.ids, [&] { return write_text(saved / "save", "new").value_or("saved"); });
+    std::string theirs = as_ids(c.ids, [&] { return plain_write(plain / "save", "new"); });
+    EXPECT_EQ(ours, theirs);
+    for (const auto& name : c.watched) EXPECT_EQ(state_of(saved / name), state_of(plain / name)) << name;
+    EXPECT_EQ(names_in(saved.path()), names_in(plain.path()));
+  }
 }
 
 }  // namespace

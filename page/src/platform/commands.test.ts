@@ -27,17 +27,24 @@ describe("command client", () => {
     await client.writeTextFile("out.txt ", "L1 5\n");
     invoke.mockResolvedValue(solverResult);
     await client.runSolver("__bundled__", "taxsolve_f8606", " f.txt", "");
+    await client.runSolverOnFile(" ~/ots", "taxsolve_f8606", "~/r/f.txt ", "L1 5\n");
+    invoke.mockResolvedValue({ stopped: false });
+    await client.stopSolver();
     expect(invoke.mock.calls).toEqual([
       ["read_template", { otsRoot: " /ots ", templatePath: "tax_form_files/a.txt" }],
       ["read_text_file", { path: " in.txt" }],
       ["write_text_file", { path: "out.txt ", content: "L1 5\n" }],
       ["run_solver", { otsRoot: "__bundled__", solverName: "taxsolve_f8606", inputFileName: " f.txt", content: "" }],
+      ["run_solver_on_file", { otsRoot: " ~/ots", solverName: "taxsolve_f8606", path: "~/r/f.txt ", content: "L1 5\n" }],
+      ["stop_solver", {}],
     ]);
     expect(invoke.mock.calls.map(([, args]) => Object.keys(args))).toEqual([
       ["otsRoot", "templatePath"],
       ["path"],
       ["path", "content"],
       ["otsRoot", "solverName", "inputFileName", "content"],
+      ["otsRoot", "solverName", "path", "content"],
+      [],
     ]);
   });
 
@@ -73,6 +80,15 @@ describe("command client", () => {
   ];
   it.each(solverCases)("rejects a solver answer with a %s", async (_name, answer, message) => {
     expect(await failureOf(clientAnswering(answer).client.runSolver("", "s", "a.txt", ""))).toBe(message);
+    expect(await failureOf(clientAnswering(answer).client.runSolverOnFile("", "s", "a.txt", ""))).toBe(message);
+  });
+
+  it.each([
+    ["a text flag", { stopped: "true" }, 'At path: stopped -- Expected a value of type `boolean`, but received: `"true"`'],
+    ["no flag", {}, "At path: stopped -- Expected a value of type `boolean`, but received: `undefined`"],
+    ["an extra member", { stopped: true, pid: 5 }, "At path: pid -- Expected a value of type `never`, but received: `5`"],
+  ])("rejects a stop answer with %s", async (_name, answer, message) => {
+    expect(await failureOf(clientAnswering(answer).client.stopSolver())).toBe(message);
   });
 
   it("rejects a path answer that carries content instead", async () => {

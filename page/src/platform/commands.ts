@@ -1,6 +1,6 @@
-import { assert, nullable, number, object, string, type Infer, type Struct } from "superstruct";
+import { assert, boolean, nullable, number, object, string, type Infer, type Struct } from "superstruct";
 
-// The page's side of the four host commands. Every answer is checked against its
+// The page's side of the host commands. Every answer is checked against its
 // exact shape before use: a missing member, an unlisted member or a wrong type makes
 // the call fail with the checker's message for the first fault.
 
@@ -14,9 +14,12 @@ export const SolverRunResponse = object({
   output_text: nullable(string()),
 });
 
+export const StopResponse = object({ stopped: boolean() });
+
 export type ContentResponse = Infer<typeof ContentResponse>;
 export type PathResponse = Infer<typeof PathResponse>;
 export type SolverRunResponse = Infer<typeof SolverRunResponse>;
+export type StopResponse = Infer<typeof StopResponse>;
 
 /** Sends one named command with its arguments; resolves with the parsed record or rejects with the failure. */
 export type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
@@ -26,6 +29,10 @@ export interface CommandClient {
   readTextFile(path: string): Promise<ContentResponse>;
   writeTextFile(path: string, content: string): Promise<PathResponse>;
   runSolver(otsRoot: string, solverName: string, inputFileName: string, content: string): Promise<SolverRunResponse>;
+  /** Saves the text to the return's file and runs the solver on it there, output beside it. */
+  runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string): Promise<SolverRunResponse>;
+  /** Ends the running solver; its run then fails with "Solver was stopped.". */
+  stopSolver(): Promise<StopResponse>;
 }
 
 async function call<T>(invoke: Invoke, command: string, args: Record<string, unknown>, shape: Struct<T, any>): Promise<T> {
@@ -42,5 +49,8 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     writeTextFile: (path, content) => call(invoke, "write_text_file", { path, content }, PathResponse),
     runSolver: (otsRoot, solverName, inputFileName, content) =>
       call(invoke, "run_solver", { otsRoot, solverName, inputFileName, content }, SolverRunResponse),
+    runSolverOnFile: (otsRoot, solverName, path, content) =>
+      call(invoke, "run_solver_on_file", { otsRoot, solverName, path, content }, SolverRunResponse),
+    stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
   };
 }

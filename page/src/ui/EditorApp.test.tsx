@@ -105,6 +105,22 @@ describe("enabling rules", () => {
     const { button } = await startLoaded("");
     expect(button("Compute tax").disabled).toBe(true);
   });
+
+  it("turns Compute tax into an enabled Stop while the solver runs, which stops it", async () => {
+    const { host, button, container } = await startLoaded();
+    await act(() => void fireEvent.click(button("Compute tax")));
+    expect(host.next().command).toBe("run_solver");
+    expect(screen.queryByText("Compute tax")).toBeNull();
+    expect(button("Stop").disabled).toBe(false);
+    expect(button("Save file").disabled).toBe(true);
+    await act(() => void fireEvent.click(button("Stop")));
+    expect(host.requests.map((r) => [r.command, r.args]).slice(-1)).toEqual([["stop_solver", {}]]);
+    await act(() => host.requests.at(-1)!.answer({ stopped: true }));
+    await act(() => host.next().fail("Solver was stopped."));
+    expect(container.querySelector(".status-banner--error")?.textContent).toBe("Solver was stopped.");
+    expect(button("Compute tax").disabled).toBe(false);
+    expect(screen.queryByText("Stop")).toBeNull();
+  });
 });
 
 describe("fields view", () => {

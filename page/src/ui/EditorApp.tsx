@@ -55,6 +55,7 @@ export function EditorApp({ client }: { client: CommandClient }) {
         inputFileName={state.inputFileName}
         hasTemplateText={templateText !== ""}
         busy={busy}
+        running={state.busyState === "running"}
         onOtsRootChange={store.setOtsRoot}
         onSelectForm={store.selectForm}
         onBlankTemplate={store.loadTemplate}
@@ -64,6 +65,7 @@ export function EditorApp({ client }: { client: CommandClient }) {
         onSaveFile={store.saveFile}
         onInputFileNameChange={store.setInputFileName}
         onComputeTax={store.computeTax}
+        onStopSolver={store.stopSolver}
       />
       <main class="workspace">
         <WorkspaceHeader activeTab={activeTab} selectedForm={selectedForm} onTabChange={store.setActiveTab} />

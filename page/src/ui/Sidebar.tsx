@@ -1,4 +1,4 @@
-import { Calculator, FileInput, FileOutput, Play, RefreshCw, Save } from "lucide-preact";
+import { Calculator, FileInput, FileOutput, Play, RefreshCw, Save, Square } from "lucide-preact";
 import { formsInCategory } from "../model/catalogue";
 import { BUNDLED_MARKER } from "./editorStore";
 
@@ -10,6 +10,8 @@ interface Props {
   inputFileName: string;
   hasTemplateText: boolean;
   busy: boolean;
+  /** A solver run is outstanding: "Compute tax" becomes "Stop". */
+  running: boolean;
   onOtsRootChange: (text: string) => void;
   onSelectForm: (id: string) => void;
   onBlankTemplate: () => void;
@@ -19,6 +21,7 @@ interface Props {
   onSaveFile: () => void;
   onInputFileNameChange: (text: string) => void;
   onComputeTax: () => void;
+  onStopSolver: () => void;
 }
 
 const CATEGORIES = ["Federal", "State"] as const;
@@ -38,7 +41,7 @@ function TextField(props: { caption: string; value: string; onChange: (text: str
   );
 }
 
-/** File and solver controls. Only the four command buttons are ever disabled. */
+/** File and solver controls. Only the four command buttons are ever disabled; "Stop" never is. */
 export function Sidebar(props: Props) {
   const { busy } = props;
   return (
@@ -97,15 +100,22 @@ export function Sidebar(props: Props) {
       </button>
       <div class="divider" />
       <TextField caption="Solver input name" value={props.inputFileName} onChange={props.onInputFileNameChange} />
-      <button
-        type="button"
-        class="button button--primary"
-        disabled={busy || !props.hasTemplateText}
-        onClick={() => props.onComputeTax()}
-      >
-        <Play size={17} aria-hidden="true" />
-        Compute tax
-      </button>
+      {props.running ? (
+        <button type="button" class="button button--primary" onClick={() => props.onStopSolver()}>
+          <Square size={17} aria-hidden="true" />
+          Stop
+        </button>
+      ) : (
+        <button
+          type="button"
+          class="button button--primary"
+          disabled={busy || !props.hasTemplateText}
+          onClick={() => props.onComputeTax()}
+        >
+          <Play size={17} aria-hidden="true" />
+          Compute tax
+        </button>
+      )}
       <div class="sidebar-note">
         <FileOutput size={18} aria-hidden="true" />
         <span>

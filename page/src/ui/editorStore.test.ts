@@ -141,6 +141,28 @@ describe("command outcomes", () => {
     expect(state()).toMatchObject({ result, notice, error, busyState: "idle", activeTab: "results" });
   });
 
+  it("stopSolver sends stop_solver outside the command frame; the run's own failure then shows", async () => {
+    const { host, store, state } = setUp({ templateText: TEMPLATE, result: solved });
+    const run = store.computeTax();
+    const stop = store.stopSolver();
+    expect(host.requests.map((r) => r.command)).toEqual(["run_solver", "stop_solver"]);
+    expect(host.requests[1].args).toEqual({});
+    await host.requests[1].answer({ stopped: true });
+    await stop;
+    expect(state()).toMatchObject({ busyState: "running", error: "" });
+    await host.next().fail("Solver was stopped.");
+    await run;
+    expect(state()).toMatchObject({ busyState: "idle", error: "Solver was stopped.", result: solved });
+  });
+
+  it("stopSolver shows a failure of its own in the error banner", async () => {
+    const { host, store, state } = setUp();
+    const stop = store.stopSolver();
+    await host.next().answer({ stopped: "yes" });
+    await stop;
+    expect(state().error).toBe('At path: stopped -- Expected a value of type `boolean`, but received: `"yes"`');
+  });
+
   it("keeps the previous result under the error of a failed run", async () => {
     const { host, store, state } = setUp({ result: solved });
     const done = store.computeTax();

@@ -199,6 +199,16 @@ export class EditorStore {
           : { result: answer, error: `Solver exited with status ${answer.status_code ?? "unknown"}.` },
     );
 
+  /**
+   * Ends the solver that computeTax waits for. Outside the command frame: the run
+   * stays the outstanding command and its failure ("Solver was stopped.") is shown.
+   */
+  stopSolver = (): Promise<void> =>
+    this.client.stopSolver().then(
+      () => undefined,
+      (failure) => this.update({ error: errorText(failure) }),
+    );
+
   /** The start-up load of the initial form; runs once however often it is asked for. */
   startUp = (): Promise<void> | undefined => {
     if (this.started) return undefined;

@@ -8,6 +8,8 @@
 //   stdin                      read standard input to its end, then say how many bytes came
 //   args                       print the argument vector and the working folder
 //   pause MS                   sleep, so that two runs overlap
+//   background S               leave a program behind that holds both console streams for S
+//                              seconds; its process id goes to standard output first
 //   signal N                   end by signal N
 //   exit N                     end with exit code N
 #include <unistd.h>
@@ -80,6 +82,13 @@ int main(int argc, char** argv) {
       put(1, std::string(argv[0]) + "|" + argv[1] + "|" + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\n");
     } else if (verb == "pause") {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(rest)));
+    } else if (verb == "background") {
+      pid_t child = ::fork();
+      if (child == 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(std::stol(rest)));
+        _exit(0);
+      }
+      put(1, "background " + std::to_string(child) + "\n");
     } else if (verb == "signal") {
       std::signal(std::stoi(rest), SIG_DFL);
       std::raise(std::stoi(rest));

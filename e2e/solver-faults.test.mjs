@@ -1,0 +1,80 @@
+// The window under a solver that never ends and under paths that are no regular files: it keeps
+// answering, saves land meanwhile, "Stop" ends the run, and a pipe is refused at once.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readdirSync, readlinkSync } from "node:fs";
+import { chmod, mkdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { until } from "./lib/processes.mjs";
+import { at, banner, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+
+let app;
+let ots;
+before(async () => {
+  app = await startEditor();
+  // An OpenTaxSolver folder whose US 1040 solver sleeps for an hour.
+  ots = join(app.home, "OpenTaxSolver2025_hangs");
+  await mkdir(join(ots, "tax_form_files/US_1040"), { recursive: true });
+  await writeFile(join(ots, "tax_form_files/US_1040/US_1040_template.txt"), "Title:  US 1040\nL1  ;  { Wages }\n");
+  await mkdir(join(ots, "bin"), { recursive: true });
+  await writeFile(join(ots, "bin/taxsolve_US_1040_2025"), "#!/bin/sh\nexec sleep 3600\n");
+  await chmod(join(ots, "bin/taxsolve_US_1040_2025"), 0o755);
+});
+after(() => app?.stop());
+
+// The processes working in the program's private scratch folder: the solver while it runs.
+function processesInScratch() {
+  const scratch = join(app.home, ".runtime/velltax");
+  return readdirSync("/proc").filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && readlinkSync(`/proc/${pid}/cwd`) === scratch;
+    } catch {
+      return false;
+    }
+  });
+}
+
+test("a solver that never ends leaves the window answering and saving, and Stop ends it", async () => {
+  await app.type(at.folder, ots);
+  await app.click(at.blankTemplate);
+  assert.deepEqual(await banner(app), { kind: "notice", text: "Loaded US 1040 template." });
+
+  await app.click(at.computeTax);
+  await app.waitFor("the Stop button", (css) => document.querySelector(css).textContent === "Stop", at.computeTax);
+  await until("the solver to run", () => processesInScratch().length > 0);
+
+  // The window still answers, and a save made meanwhile lands.
+  assert.equal(await app.script(() => document.querySelector(".status-banner")), null);
+  assert.equal(await app.script((css) => document.querySelector(css).disabled, at.computeTax), false);
+  const saved = join(app.home, "saved-while-running.txt");
+  assert.deepEqual(await app.invoke("write_text_file", { path: saved, content: "L1 100 ;\n" }), { value: { path: saved } });
+  assert.equal(await readFile(saved, "utf8"), "L1 100 ;\n");
+  await screenshotAfterPaint(app, "solver-running-stop-button");
+
+  await app.click(at.computeTax);
+  assert.deepEqual(await banner(app), { kind: "error", text: "Solver was stopped." });
+  assert.equal(await app.text(at.computeTax), "Compute tax");
+  await until("the solver to be gone", () => processesInScratch().length === 0);
+});
+
+test("a pipe in place of a file is refused at once, for reading and for saving", async () => {
+  const fifo = join(app.home, "pipe.txt");
+  execFileSync("mkfifo", [fifo]);
+  const refused = { rejected: `${fifo} is not a regular file.`, type: "string" };
+  assert.deepEqual(await app.invoke("read_text_file", { path: fifo }), refused);
+  assert.deepEqual(await app.invoke("write_text_file", { path: fifo, content: "x" }), refused);
+  // Through the page's own load as well.
+  await app.type(at.loadPath, fifo);
+  await app.click(at.loadFile);
+  assert.deepEqual(await banner(app), { kind: "error", text: `${fifo} is not a regular file.` });
+});
+
+test("closing the window during a run ends the solver and the program with status 0", async () => {
+  await app.click(at.computeTax);
+  await app.waitFor("the Stop button", (css) => document.querySelector(css).textContent === "Stop", at.computeTax);
+  await until("the solver to run", () => processesInScratch().length > 0);
+  assert.equal(await app.closeWindow(), 0);
+  assert.deepEqual(processesInScratch(), []);
+});

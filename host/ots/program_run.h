@@ -1,0 +1,29 @@
+#pragma once
+// Starting one solver program in its own process group and waiting for it within bounds.
+#include <filesystem>
+#include <string>
+
+#include "ots/run_control.h"
+
+namespace velltax::ots {
+
+struct ProgramStart {
+  std::filesystem::path program;  // started by this path
+  std::string argument;           // the one argument after the program's own name
+  std::filesystem::path folder;   // its working folder, by name when folder_fd is -1
+  int folder_fd = -1;             // or by an open folder
+};
+
+struct ProgramEnd {
+  enum class How { ended, stopped, timed_out } how = How::ended;
+  int wait_status = 0;   // when ended
+  std::string out, err;  // each stream's first and last MiB (ConsoleCapture)
+};
+
+// Runs the program with standard input from the null device and both output streams captured,
+// until it ends, the ticket is stopped or the time limit passes; a stopped or timed-out program's
+// whole process group is ended. 0, or the error number of a start that failed.
+int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& limits, ProgramEnd& end,
+                size_t console_keep = size_t{1} << 20);
+
+}  // namespace velltax::ots
