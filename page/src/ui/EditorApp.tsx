@@ -73,24 +73,24 @@ export function EditorApp({ client }: { client: CommandClient }) {
         <WorkspaceHeader activeTab={activeTab} selectedForm={selectedForm} onTabChange={store.setActiveTab} />
         <StatusBanner error={state.error} notice={state.notice} />
         <div class="workspace-view" role="tabpanel" id={VIEW_PANEL_ID} aria-labelledby={tabId(activeTab)}>
-          {activeTab === "wizard" && (
-            <WizardView
-              activeStepIndex={state.activeStepIndex}
-              answers={answers}
-              onAnswerChange={store.changeAnswer}
-              onStepChange={store.setActiveStepIndex}
-            />
-          )}
-          {activeTab === "fields" && (
-            <FieldsView
-              fields={fields}
-              searchText={state.searchText}
-              onSearchChange={store.setSearchText}
-              onFieldChange={store.editField}
-            />
-          )}
-          {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
-          {activeTab === "results" && <ResultsView result={state.result} />}
+        {activeTab === "wizard" && (
+          <WizardView
+            activeStepIndex={state.activeStepIndex}
+            answers={answers}
+            onAnswerChange={store.changeAnswer}
+            onStepChange={store.setActiveStepIndex}
+          />
+        )}
+        {activeTab === "fields" && (
+          <FieldsView
+            fields={fields}
+            searchText={state.searchText}
+            onSearchChange={store.setSearchText}
+            onFieldChange={store.editField}
+          />
+        )}
+        {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
+        {activeTab === "results" && <ResultsView result={state.result} />}
         </div>
       </main>
     </div>
