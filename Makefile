@@ -32,8 +32,15 @@ page/node_modules/.package-lock.json: page/package-lock.json
 	cd page && npm ci --no-audit --no-fund
 	@touch $@
 
-page: npm-deps
+# The page is built again only when one of its sources changed.
+PAGE_SOURCES := $(shell find page/src page/index.html page/package.json page/tsconfig.json page/vite.config.ts \
+  -type f ! -name '*.test.ts' ! -name '*.test.tsx' 2>/dev/null)
+
+page: dist/index.html
+
+dist/index.html: page/node_modules/.package-lock.json $(PAGE_SOURCES)
 	cd page && npm run build
+	@touch $@
 
 # The page is built first: its output is compiled into the program.
 host: page

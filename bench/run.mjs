@@ -13,6 +13,7 @@ import { times } from "./lib/stats.mjs";
 import { largeFileRows, solverRows } from "./rows/host-commands.mjs";
 import { keystrokeRows, rawKeystrokeRows } from "./rows/keystroke.mjs";
 import { pageSizeRows } from "./rows/page-size.mjs";
+import { scrollRows } from "./rows/scroll.mjs";
 import { startupRows } from "./rows/startup.mjs";
 import { templateModelRows } from "./rows/template-model.mjs";
 
@@ -34,6 +35,7 @@ const sections = [
   { ids: ["4", "5"], name: "start-up and memory", run: () => startupRows(context) },
   { ids: ["6"], name: "solver run overhead", run: async () => solverRows(context) },
   { ids: ["7"], name: "large files", run: async () => largeFileRows(context) },
+  { ids: ["8"], name: "scrolling the fields view", run: () => scrollRows(context) },
 ];
 
 const wanted = process.argv.slice(2);

@@ -23,6 +23,7 @@ package: debs host
 test-install:
 	VELLTAX_BUILD_DIR=$(BUILD_DIR) node --test --test-concurrency=1 packaging/tests/install.test.mjs
 
+# The package is installed machine-wide: two checkouts testing at once take turns.
 test-package:
 	$(cpack_deb)
-	VELLTAX_BUILD_DIR=$(BUILD_DIR) node --test --test-concurrency=1 packaging/tests/deb.test.mjs
+	VELLTAX_BUILD_DIR=$(BUILD_DIR) flock /tmp/velltax-package-test.lock node --test --test-concurrency=1 packaging/tests/deb.test.mjs

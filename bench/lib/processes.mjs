@@ -1,56 +1,29 @@
 // Processes the window rows need: a display of their own (Xvfb), a session bus as a desktop
 // has one, and the resident memory of a program together with every process it started.
-import { spawn } from "node:child_process";
 import { readdirSync, readFileSync } from "node:fs";
 
-export const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+import { delay, startGroup, startXvfb as startDisplay, stopGroup, until } from "../../e2e/lib/processes.mjs";
 
-/** Xvfb on a free display number, which it reports through -displayfd. */
+export { delay };
+
+/** Xvfb on a free display number, started as the end-to-end tests start it. */
 export async function startXvfb() {
-  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
-  let stderr = "";
-  child.stderr.setEncoding("utf8");
-  child.stderr.on("data", (chunk) => (stderr = (stderr + chunk).slice(-4000)));
-  const display = await new Promise((resolve, reject) => {
-    let text = "";
-    const timer = setTimeout(() => reject(new Error(`Xvfb did not start: ${stderr}`)), 15000);
-    child.stdio[3].setEncoding("utf8");
-    child.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) {
-        clearTimeout(timer);
-        resolve(`:${text.trim()}`);
-      }
-    });
-    child.on("exit", () => reject(new Error(`Xvfb ended: ${stderr}`)));
-  });
-  return { display, stop: () => stopChild(child) };
+  const xvfb = await startDisplay();
+  return { display: xvfb.display, stop: () => stopGroup(xvfb.process) };
 }
 
 /** A session bus of the bench's own. */
 export async function startSessionBus(env) {
-  const child = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
-    stdio: ["ignore", "pipe", "ignore"],
-    env,
-  });
-  const address = await new Promise((resolve, reject) => {
-    let text = "";
-    const timer = setTimeout(() => reject(new Error("dbus-daemon did not start")), 10000);
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) {
-        clearTimeout(timer);
-        resolve(text.trim());
-      }
-    });
-    child.on("exit", () => reject(new Error("dbus-daemon ended")));
-  });
-  return { address, stop: () => stopChild(child) };
+  const bus = startGroup("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { env });
+  const address = await until("dbus-daemon to start", () => {
+    if (bus.exitCode !== null) throw new Error(`dbus-daemon ended: ${bus.output}`);
+    // Its first line on standard output; its warnings on standard error share the record.
+    return /^(unix:\S+)$/m.exec(bus.output)?.[1];
+  }, 10000);
+  return { address, stop: () => stopGroup(bus) };
 }
 
+/** Ends a program the bench started on its own (not as a group). */
 export async function stopChild(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const exited = new Promise((resolve) => child.once("exit", resolve));

@@ -8,7 +8,6 @@ namespace velltax::assets {
 namespace generated {
 extern const Asset table[];
 extern const std::size_t table_size;
-extern const char script_digest[];
 }  // namespace generated
 
 std::span<const Asset> all_assets() { return {generated::table, generated::table_size}; }
@@ -35,6 +34,5 @@ std::string_view content_type(std::string_view path) {
   return {};
 }
 
-std::string_view page_script_digest() { return generated::script_digest; }
 
 }  // namespace velltax::assets

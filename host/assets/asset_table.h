@@ -28,7 +28,4 @@ std::optional<std::string> decompressed(const Asset& asset);
 // "text/html", "text/javascript" or "text/css" by extension; empty for anything else.
 std::string_view content_type(std::string_view path);
 
-// The page script's digest, kept for a content-security policy (none is sent).
-std::string_view page_script_digest();
-
 }  // namespace velltax::assets

@@ -1,7 +1,6 @@
 #include "assets/page_files.h"
 
 #include <brotli/encode.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -138,19 +137,6 @@ PageFilesOrError page_files(const DocumentRefs& refs) {
       return {std::nullopt, "the page document loads " + *path + ", which is not under /assets/"};
   }
   return {PageFiles{refs.module_scripts.front(), refs.stylesheets.front()}, {}};
-}
-
-std::string script_digest(std::string_view script) {
-  GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(script.data()), static_cast<gssize>(script.size()));
-  guint8 digest[32];
-  gsize length = sizeof digest;
-  g_checksum_get_digest(sum, digest, &length);
-  g_checksum_free(sum);
-  gchar* base64 = g_base64_encode(digest, length);
-  std::string out = "'sha256-" + std::string(base64) + "'";
-  g_free(base64);
-  return out;
 }
 
 std::optional<std::string> brotli_compress(std::string_view bytes) {

@@ -29,9 +29,6 @@ struct PageFilesOrError {
 };
 PageFilesOrError page_files(const DocumentRefs& refs);
 
-// "'sha256-" + Base64(SHA-256(bytes)) + "'".
-std::string script_digest(std::string_view script);
-
 // Brotli at the best quality; empty optional when the encoder fails.
 std::optional<std::string> brotli_compress(std::string_view bytes);
 

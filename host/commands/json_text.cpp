@@ -94,13 +94,6 @@ void append_json_text(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::string json_text(std::string_view text) {
-  std::string out;
-  ots::reserve_large(out, json_text_room(text));
-  append_json_text(out, text);
-  return out;
-}
-
 JsonRecord::JsonRecord(size_t room) {
   ots::reserve_large(out_, room + 64);
   out_ += '{';

@@ -1,7 +1,7 @@
 #pragma once
 // Compact JSON text for the command channel's replies, written straight into one string.
 //
-// Texts are escaped as the channel has always escaped them: the two-letter escapes for quote,
+// Texts are escaped with the two-letter escapes for quote,
 // backslash, \b \f \n \r \t; \u00xx (lower-case hex) for the other control characters; every
 // other character as its own UTF-8 bytes (U+007F, U+2028 and U+2029 included). Each invalid
 // UTF-8 sequence (maximal subpart) becomes U+FFFD, so a stray byte never stops a reply.
@@ -19,9 +19,6 @@ const unsigned char* next_json_special(const unsigned char* p, const unsigned ch
 
 // Appends `text` as a JSON string, quotes included.
 void append_json_text(std::string& out, std::string_view text);
-
-// The JSON string for `text`, quotes included.
-std::string json_text(std::string_view text);
 
 // A compact JSON object written key by key, in the order of the calls.
 class JsonRecord {

@@ -14,11 +14,8 @@ ConfigOrError build_configuration() {
   ConfigOrError out;
   AppConfig& c = out.config;
   c.product_name = VELLTAX_PRODUCT_NAME;
-  c.version = VELLTAX_VERSION;
-  c.description = "Desktop tax form editor for OpenTaxSolver 2025 templates";
   c.identifier = VELLTAX_APP_ID;
   c.window_icon = {window_icon_rgba, window_icon_rgba_size};
-  c.script_digest = assets::page_script_digest();
   if (c.window_icon.size() != 32 * 32 * 4) {
     out.error = "the window icon holds " + std::to_string(c.window_icon.size()) + " bytes instead of 4096";
   } else if (!assets::find_asset("/" + c.window.page)) {

@@ -17,12 +17,9 @@ struct WindowSettings {
 
 struct AppConfig {
   std::string product_name;
-  std::string version;
-  std::string description;
   std::string identifier;  // also names the web view's data folder
   WindowSettings window;
   std::span<const unsigned char> window_icon;  // 32 x 32 RGBA
-  std::string_view script_digest;              // kept for a content-security policy; none is sent
 };
 
 struct ConfigOrError {

@@ -6,6 +6,7 @@
 #include "commands/dispatcher.h"
 #include "shell/channel.h"
 #include "shell/page_policy.h"
+#include "shell/render_policy.h"
 
 namespace velltax::shell {
 
@@ -132,7 +133,7 @@ std::string build_application(Shell& shell) {
   if (!shell.web_context) return "the web context could not be created";
 
   // A scheme of its own gives the page the origin velltax://app: the module script (same origin)
-  // and local storage work with no further registration in WebKitGTK 4.1, as the end-to-end tests show.
+  // and local storage work with no further registration in WebKitGTK 4.1.
   webkit_web_context_register_uri_scheme(shell.web_context, std::string(page_scheme).c_str(), serve_page_file,
                                          nullptr, nullptr);
 
@@ -173,8 +174,16 @@ std::string create_window(Shell& shell) {
   gtk_window_set_icon(GTK_WINDOW(shell.window), icon);
   g_object_unref(icon);
 
+  // The page uses none of the engine's media, WebGL, audio or back-forward cache: off, so
+  // that nothing of them is set up. GPU compositing only where a GPU can be opened.
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE, nullptr);
+      "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,  //
+      "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media", FALSE, "enable-mediasource", FALSE,
+      "enable-encrypted-media", FALSE, "enable-media-stream", FALSE, "enable-webrtc", FALSE,
+      "enable-page-cache", FALSE, "enable-dns-prefetching", FALSE,  //
+      "hardware-acceleration-policy",
+      has_gpu_render_node() ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+      nullptr);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context,
                                             "user-content-manager", shell.content_manager, "settings", settings,
                                             "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));

@@ -26,6 +26,19 @@ function run(cmd, args, options = {}) {
   return execFileSync(cmd, args, { encoding: 'utf8', ...options });
 }
 
+// dpkg refuses at once while another package tool (an apt-get of a parallel build, say)
+// holds its lock: wait for the lock rather than fail the test.
+function dpkg(args) {
+  const deadline = Date.now() + patience;
+  for (;;) {
+    const r = spawnSync('dpkg', args, { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
+    if (r.status === 0) return;
+    const locked = /lock/i.test(r.stderr ?? '');
+    if (!locked || Date.now() > deadline) throw new Error(`dpkg ${args.join(' ')} failed: ${r.stderr}`);
+    spawnSync('sleep', ['2']);
+  }
+}
+
 function installedStatus() {
   const q = spawnSync('dpkg-query', ['-W', '-f=${db:Status-Abbrev}', 'velltax'], { encoding: 'utf8' });
   return q.status === 0 ? q.stdout.trim() : 'absent';
@@ -69,7 +82,7 @@ test('control fields name the product, its version, description and runtime libr
 });
 
 test('dpkg -i installs it; the installed program opens its window and loads the US 1040 template', async () => {
-  run('dpkg', ['-i', deb], { stdio: ['ignore', 'ignore', 'inherit'] });
+  dpkg(['-i', deb]);
   assert.match(installedStatus(), /^ii/);
   installedFiles = run('dpkg-query', ['-L', 'velltax']).split('\n').filter(Boolean);
   assert.ok(installedFiles.includes('/usr/bin/velltax'));
@@ -119,7 +132,7 @@ test('dpkg -i installs it; the installed program opens its window and loads the 
 
 test('dpkg -r removes every file it installed', () => {
   assert.ok(installedFiles.length > 0, 'the install test ran first');
-  run('dpkg', ['-r', 'velltax'], { stdio: ['ignore', 'ignore', 'inherit'] });
+  dpkg(['-r', 'velltax']);
   assert.match(installedStatus(), /^(absent|un)/);
   const left = installedFiles.filter((p) => fs.existsSync(p) && !fs.statSync(p).isDirectory());
   assert.deepEqual(left, []);

@@ -29,7 +29,6 @@ TEST(AssetTable, HoldsExactlyTheDocumentAndTheFilesItLoads) {
   }
   EXPECT_EQ(all_assets().front().path, "/index.html");
   EXPECT_EQ(keys, (std::set<std::string_view>{"/index.html", files.files->script, files.files->stylesheet}));
-  EXPECT_EQ(page_script_digest(), script_digest(file(files.files->script)));
 }
 
 TEST(AssetTable, TheDocumentIsThePageShell) {

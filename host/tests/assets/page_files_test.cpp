@@ -72,11 +72,6 @@ TEST(PageFiles, AcceptsOnlyOneScriptAndOneStylesheetUnderAssets) {
   }
 }
 
-TEST(ScriptDigest, IsQuotedBase64OfSha256) {
-  EXPECT_EQ(script_digest(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
-  EXPECT_EQ(script_digest("abc"), "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
-}
-
 TEST(Brotli, CompressedBytesComeBackWholeAndDamageIsDetected) {
   for (std::string original : {std::string(), std::string("<p>Velltax</p>"), std::string(200000, 'x') + std::string("\0\xff end", 7)}) {
     auto packed = brotli_compress(original);

@@ -1,4 +1,5 @@
 #include "commands/json_text.h"
+#include "commands/request.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,13 @@ namespace velltax::commands {
 namespace {
 
 using namespace std::string_literals;
+
+// The JSON string for `text`, quotes included.
+std::string json_text(std::string_view text) {
+  std::string out;
+  append_json_text(out, text);
+  return out;
+}
 
 TEST(JsonText, EscapesExactlyWhatJsonNeeds) {
   const std::pair<std::string, std::string> cases[] = {
@@ -42,7 +50,7 @@ TEST(JsonText, ReplacesEachInvalidSequenceWithOneReplacementCharacter) {
   for (const auto& [text, plain] : cases) EXPECT_EQ(json_text(text), "\"" + plain + "\"") << text;
 }
 
-// The replies were written by nlohmann's dump before; any text must come out as it did then.
+// Any text must come out exactly as the general JSON writer writes it.
 TEST(JsonText, AgreesWithTheGeneralWriterOnArbitraryBytes) {
   std::mt19937 gen(20250415);
   const std::string pieces[] = {"a", "Line 12 ", "\"", "\\", "\n", "\x01", "\x7f", "é", "€", "😀", "\u2028",
@@ -53,6 +61,39 @@ TEST(JsonText, AgreesWithTheGeneralWriterOnArbitraryBytes) {
       text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(gen)];
     ASSERT_EQ(json_text(text), nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
         << nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  }
+}
+
+// Each byte at the edge of what may stand unescaped, at every offset of a run long enough for the
+// sixteen- and eight-byte scans: the writer escapes exactly the control characters, quote and
+// backslash, and the request reader refuses a raw control character inside a string.
+TEST(JsonText, BoundaryBytesAtEveryOffsetOfTheWideScans) {
+  struct Case {
+    char byte;
+    std::string escaped;      // as the writer writes it
+    bool raw_request_ok;      // a request holding the byte raw inside a string is valid JSON
+  };
+  const Case cases[] = {
+      {'\x00', "\\u0000", false}, {'\x1f', "\\u001f", false}, {'\x20', " ", true},
+      {'\x7e', "~", true},         {'\x7f', "\x7f", true},       {'"', "\\\"", false},
+      {'\\', "\\\\", false},
+  };
+  for (const Case& c : cases) {
+    for (size_t at = 0; at < 40; ++at) {
+      std::string text(40, 'a');
+      text[at] = c.byte;
+      std::string expected = "\"" + std::string(at, 'a') + c.escaped + std::string(39 - at, 'a') + "\"";
+      EXPECT_EQ(json_text(text), expected) << "byte " << int(c.byte) << " at " << at;
+
+      auto request = read_request(R"({"command":"read_text_file","args":{"path":")" + text + R"("}})");
+      ASSERT_EQ(request.has_value(), c.raw_request_ok) << "byte " << int(c.byte) << " at " << at;
+      if (request) {
+        EXPECT_EQ(request->args["path"], text);
+      }
+      auto escaped = read_request(R"({"command":"read_text_file","args":{"path":)" + json_text(text) + "}}");
+      ASSERT_TRUE(escaped.has_value()) << "byte " << int(c.byte) << " at " << at;
+      EXPECT_EQ(escaped->args["path"], text);
+    }
   }
 }
 

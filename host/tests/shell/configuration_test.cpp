@@ -11,8 +11,6 @@ TEST(Configuration, IsTheFixedRecord) {
   ASSERT_EQ(built.error, "");
   const AppConfig& c = built.config;
   EXPECT_EQ(c.product_name, "Velltax");
-  EXPECT_EQ(c.version, "0.1.0");
-  EXPECT_EQ(c.description, "Desktop tax form editor for OpenTaxSolver 2025 templates");
   EXPECT_EQ(c.identifier, "org.velltax.Velltax");
   EXPECT_EQ(c.window.label, "main");
   EXPECT_EQ(c.window.title, "Velltax");
@@ -20,7 +18,6 @@ TEST(Configuration, IsTheFixedRecord) {
   EXPECT_EQ(std::pair(c.window.width, c.window.height), std::pair(1280, 860));
   EXPECT_EQ(std::pair(c.window.min_width, c.window.min_height), std::pair(960, 680));
   EXPECT_EQ(c.window_icon.size(), 4096u);
-  EXPECT_TRUE(c.script_digest.starts_with("'sha256-") && c.script_digest.ends_with("='")) << c.script_digest;
 }
 
 TEST(LargeStack, TheWorkRunsOnAThreadWithAtLeast8MiB) {
