@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 
 import { times } from "./lib/stats.mjs";
 import { largeFileRows, solverRows } from "./rows/host-commands.mjs";
-import { keystrokeRows } from "./rows/keystroke.mjs";
+import { keystrokeRows, rawKeystrokeRows } from "./rows/keystroke.mjs";
 import { pageSizeRows } from "./rows/page-size.mjs";
 import { scrollRows } from "./rows/scroll.mjs";
 import { startupRows } from "./rows/startup.mjs";
@@ -31,6 +31,7 @@ const sections = [
   { ids: ["1"], name: "page size", run: async () => ({ rows: pageSizeRows(context) }) },
   { ids: ["2"], name: "template model per keystroke", run: () => templateModelRows(context) },
   { ids: ["3"], name: "keystroke in the web view", run: () => keystrokeRows(context) },
+  { ids: ["3b"], name: "keystroke in the raw view", run: () => rawKeystrokeRows(context) },
   { ids: ["4", "5"], name: "start-up and memory", run: () => startupRows(context) },
   { ids: ["6"], name: "solver run overhead", run: async () => solverRows(context) },
   { ids: ["7"], name: "large files", run: async () => largeFileRows(context) },

@@ -40,6 +40,28 @@ test("the primary button, the active tab and the error banner take the palette's
   });
 });
 
+test("drop-downs and tick boxes are drawn in the palette's colours, not the desktop theme's", async () => {
+  await app.click(at.tab.wizard);
+  await app.click(".wizard-steps button:nth-child(1)");
+  await app.click(".choice-row input");
+  const controls = await app.script(() => {
+    const style = (element) => getComputedStyle(element);
+    const pick = (element, ...names) => names.map((name) => style(element)[name]);
+    const selects = [...document.querySelectorAll("select")];
+    const [ticked, unticked] = [...document.querySelectorAll(".choice-row input")];
+    return {
+      selects: [...new Set(selects.map((s) => [style(s).appearance, style(s).backgroundColor, style(s).backgroundImage.startsWith("url(")].join(" ")))],
+      ticked: pick(ticked, "appearance", "backgroundColor", "borderTopColor"),
+      unticked: pick(unticked, "appearance", "backgroundColor", "borderTopColor"),
+    };
+  });
+  assert.deepEqual(controls, {
+    selects: ["none rgb(255, 255, 255) true"],
+    ticked: ["none", "rgb(20, 108, 99)", "rgb(20, 108, 99)"],
+    unticked: ["none", "rgb(255, 255, 255)", "rgb(94, 106, 120)"],
+  });
+});
+
 test("the sidebar controls keep spell checking off and every icon is hidden from assistive technology", async () => {
   const page = await app.script(() => ({
     spellcheck: [...document.querySelectorAll(".sidebar input")].map((i) => i.spellcheck),

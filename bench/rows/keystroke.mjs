@@ -4,12 +4,12 @@
 // taken once that frame has been drawn (a message posted then is delivered only after the
 // frame's style, layout and paint). Baseline: the same frame with the same new value put into
 // the same input without the input event, so with none of the page's own script.
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { delay } from "../lib/processes.mjs";
 import { median, ms, ratio } from "../lib/stats.mjs";
-import { templateOfFields } from "../lib/templates.mjs";
+import { templateOfFields, templateOfLines } from "../lib/templates.mjs";
 
 const ROUNDS = 31;
 
@@ -155,6 +155,156 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
     notes.unshift(
       `Keystrokes: median of ${ROUNDS} each, in turn with the baseline, under Xvfb through WebKitWebDriver; the web view's clock (performance.now) is coarse, so small figures move in steps.`,
     );
+  } finally {
+    await app.stop();
+  }
+  return { rows, notes };
+}
+
+// Row 3b: a keystroke in the raw view's text area, timed the same way: at the start of a frame
+// one character goes in at the caret in the middle of the text (setRangeText, as typing puts it
+// there) with its input event, and the time is taken once that frame has been drawn. Baseline:
+// the same insertion without the input event, so with none of the page's own script.
+
+/** Times `rounds` keystrokes of each kind in the raw text area, in turn; milliseconds per frame. */
+function typeInRaw(rounds) {
+  const area = document.querySelector(".raw-view textarea");
+  let at = area.value.indexOf("\n", area.value.length >> 1);
+  const keystroke = (character, withEvent) =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        let script = 0;
+        let layout = 0;
+        area.setRangeText(character, at, at, "end");
+        at += 1;
+        if (withEvent) area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertText", data: character }));
+        queueMicrotask(() => {
+          const t1 = performance.now();
+          void document.documentElement.offsetHeight;
+          script = t1 - t0;
+          layout = performance.now() - t1;
+        });
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve({ total: performance.now() - t0, script, layout });
+        channel.port2.postMessage(0);
+      }),
+    );
+  // The first frames after the area is shown lay out its whole text; the timing starts once
+  // five frames in a row come at the display's pace, or after ten seconds.
+  const settled = () =>
+    new Promise((resolve) => {
+      const start = performance.now();
+      let last = start;
+      let calm = 0;
+      const frame = () => {
+        const now = performance.now();
+        calm = now - last < 40 ? calm + 1 : 0;
+        last = now;
+        if (calm >= 5 || now - start > 10000) resolve();
+        else requestAnimationFrame(frame);
+      };
+      requestAnimationFrame(frame);
+    });
+  return (async () => {
+    area.focus();
+    area.setSelectionRange(at, at);
+    await settled();
+    const velltax = [];
+    const baseline = [];
+    for (let i = 0; i < rounds; i++) {
+      const character = String.fromCharCode(97 + (i % 26));
+      if (i % 2 === 0) {
+        velltax.push(await keystroke(character, true));
+        baseline.push(await keystroke(character, false));
+      } else {
+        baseline.push(await keystroke(character, false));
+        velltax.push(await keystroke(character, true));
+      }
+    }
+    // The last keystroke went through the page's event, so the working text is what the area shows.
+    await keystroke("z", true);
+    return { velltax, baseline, shown: area.value };
+  })();
+}
+
+/** A text of about `size` bytes in the generated template's mix of lines. */
+function textOfSize(size) {
+  let lines = 10000;
+  let text = templateOfLines(lines);
+  lines = Math.ceil((lines * size) / text.length);
+  text = templateOfLines(lines);
+  return text;
+}
+
+async function showRaw(app, length) {
+  await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Raw").click());
+  await waitFor(app, `the raw view to hold ${length} characters`,
+    (n) => document.querySelector(".raw-view textarea")?.value.length === n, [length], 60000);
+}
+
+export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
+  const { startApp } = await import(join(projectRoot, "e2e/lib/app.mjs"));
+  const app = await startApp({ env });
+  const rows = [];
+  const notes = [];
+  try {
+    // On a loaded machine the rounds can outlast WebDriver's usual 30 seconds for a script.
+    await app.session.command("POST", "/timeouts", { script: 600000 });
+    // The start-up load of the US 1040 template, which is the 14 KB subject.
+    await waitFor(app, "the start-up load", () =>
+      /Loaded .+ template\./.test(document.body.textContent) && !document.querySelector(".sidebar button").disabled, [], 60000);
+    const template = readFileSync(join(projectRoot, "vendor/opentaxsolver/2025/tax_form_files/US_1040/US_1040_template.txt"), "utf8");
+    const large = textOfSize(500 * 1024);
+    const path = join(workDir, "raw-keystroke-500k.txt");
+    writeFileSync(path, large);
+    for (const [subject, limitMs, text, file] of [
+      [`the US 1040 template (${Math.round(template.length / 1024)} KB)`, 16, template, null],
+      [`a ${Math.round(large.length / 1024)} KB text`, 50, large, path],
+    ]) {
+      if (file !== null) {
+        await app.script((loadPath) => {
+          const captions = [...document.querySelectorAll(".sidebar > label")];
+          const input = captions.find((l) => l.querySelector("span")?.textContent === "Load path").querySelector("input");
+          input.value = loadPath;
+          input.dispatchEvent(new Event("input", { bubbles: true }));
+        }, file);
+        await waitFor(app, "the Load file button", () => {
+          const button = [...document.querySelectorAll(".sidebar button")].find((b) => b.textContent.includes("Load file"));
+          if (!button || button.disabled) return false;
+          button.click();
+          return true;
+        }, [], 10000);
+        await waitFor(app, "the text to load", (loadPath) => document.body.textContent.includes(`Loaded ${loadPath}.`), [file], 120000);
+      }
+      const length = text.length;
+      await showRaw(app, length);
+      const result = await app.asyncScript(typeInRaw, ROUNDS);
+      if (result.rejected) throw new Error(`typing in the raw view failed: ${result.rejected}`);
+      const { velltax: velltaxParts, baseline: baselineParts, shown } = result.value;
+      if (shown.length !== length + 2 * ROUNDS + 1) throw new Error(`the raw view holds ${shown.length} characters, not ${length + 2 * ROUNDS + 1}`);
+      // The working text holds every character: the raw view drawn afresh from it shows the same.
+      await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Results").click());
+      await showRaw(app, shown.length);
+      const velltax = velltaxParts.map((k) => k.total);
+      const baseline = baselineParts.map((k) => k.total);
+      const part = (list, key) => ms(median(list.map((k) => k[key])));
+      const rest = (list) => ms(median(list.map((k) => k.total - k.script - k.layout)));
+      notes.push(
+        `Raw-view keystroke, ${subject}, medians of the parts: the page's script ${part(velltaxParts, "script")}, style and layout ${part(velltaxParts, "layout")}, paint and the rest of the frame ${rest(velltaxParts)}; baseline: style and layout ${part(baselineParts, "layout")}, paint and the rest ${rest(baselineParts)}.`,
+      );
+      const v = median(velltax);
+      const b = median(baseline);
+      rows.push({
+        id: "3b",
+        figure: `keystroke to the next frame in the raw view, ${subject}`,
+        value: ms(v),
+        baseline: `${ms(b)} (same insertion, no input event)`,
+        ratio: ratio(v, b),
+        target: `≤ ${limitMs} ms`,
+        met: v <= limitMs,
+      });
+    }
   } finally {
     await app.stop();
   }

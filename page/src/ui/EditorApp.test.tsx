@@ -137,7 +137,7 @@ describe("fields view", () => {
 
     fireEvent.input(screen.getByText("Search fields").closest("label")!.querySelector("input")!, { target: { value: " STATUS " } });
     await act(() => Promise.resolve());
-    expect(container.querySelector(".field-count")?.textContent).toBe("1 fields");
+    expect(container.querySelector(".field-count")?.textContent).toBe("1 field");
     expect([...container.querySelectorAll(".field-section h3")].map((h) => h.textContent)).toEqual(["Status"]);
 
     fireEvent.click(button("Raw"));
@@ -150,6 +150,15 @@ describe("fields view", () => {
     expect(container.querySelector(".field-count")?.textContent).toBe("0 fields");
   });
 
+  it("a search that finds nothing says so, with the text searched for", async () => {
+    const { container, button } = await startLoaded();
+    fireEvent.click(button("Fields"));
+    fireEvent.input(screen.getByRole("textbox", { name: "Search fields" }), { target: { value: "  dividends " } });
+    await act(() => Promise.resolve());
+    expect(container.querySelector(".field-count")?.textContent).toBe("0 fields");
+    expect(container.querySelector(".section-list")?.textContent).toBe('No fields match "dividends".');
+  });
+
   it("the title follows a newly chosen form before its template arrives", async () => {
     const { container, button, field, host } = await startLoaded();
     fireEvent.click(button("Fields"));
@@ -159,5 +168,31 @@ describe("fields view", () => {
     await act(() => host.next().answer({ content: "OH ;\n" }));
     fireEvent.click(button("Blank template"));
     expect(host.next().args).toEqual({ otsRoot: "__bundled__", templatePath: "tax_form_files/OH_IT1040/OH_IT1040_2025_template.txt" });
+  });
+});
+
+describe("raw view", () => {
+  const raw = () => screen.getByRole("textbox", { name: "Raw OpenTaxSolver template" }) as HTMLTextAreaElement;
+
+  it("keeps what the user types and the caret, and takes a text loaded while it is open", async () => {
+    const { button, host } = await startLoaded();
+    fireEvent.click(button("Raw"));
+    const area = raw();
+    expect(area.value).toBe(TEMPLATE);
+    const typed = TEMPLATE.replace("L1  ;", "L1  12;");
+    area.value = typed;
+    area.setSelectionRange(22, 22);
+    fireEvent.input(area);
+    await act(() => Promise.resolve());
+    expect([raw(), area.value, area.selectionStart]).toEqual([area, typed, 22]);
+    // The working text is the typed one: the fields view reads it.
+    fireEvent.click(button("Fields"));
+    expect((screen.getByRole("textbox", { name: "L1" }) as HTMLInputElement).value).toBe("12");
+    fireEvent.click(button("Raw"));
+    expect(raw().value).toBe(typed);
+
+    fireEvent.click(button("Blank template"));
+    await act(() => host.next().answer({ content: "K1 5\n" }));
+    expect(raw().value).toBe("K1 5\n");
   });
 });

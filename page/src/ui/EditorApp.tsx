@@ -9,7 +9,7 @@ import { ResultsView } from "./ResultsView";
 import { Sidebar } from "./Sidebar";
 import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
-import { WorkspaceHeader } from "./WorkspaceHeader";
+import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
 
 function useEditorState(store: EditorStore): EditorState {
   const [state, setState] = useState(store.getState);
@@ -42,7 +42,11 @@ export function EditorApp({ client }: { client: CommandClient }) {
   }, [store]);
 
   const selectedForm = findForm(selectedFormId);
-  const fields = useMemo(() => store.fieldsOf(templateText), [store, templateText]);
+  // The fields are read only for the fields view, so typing in the raw view never waits on it.
+  const fields = useMemo(
+    () => (activeTab === "fields" ? store.fieldsOf(templateText) : []),
+    [store, activeTab, templateText],
+  );
   const busy = state.busyState !== "idle";
 
   return (
@@ -70,6 +74,7 @@ export function EditorApp({ client }: { client: CommandClient }) {
       <main class="workspace">
         <WorkspaceHeader activeTab={activeTab} selectedForm={selectedForm} onTabChange={store.setActiveTab} />
         <StatusBanner error={state.error} notice={state.notice} />
+        <div class="workspace-view" role="tabpanel" id={VIEW_PANEL_ID} aria-labelledby={tabId(activeTab)}>
         {activeTab === "wizard" && (
           <WizardView
             activeStepIndex={state.activeStepIndex}
@@ -88,6 +93,7 @@ export function EditorApp({ client }: { client: CommandClient }) {
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
         {activeTab === "results" && <ResultsView result={state.result} />}
+        </div>
       </main>
     </div>
   );

@@ -12,6 +12,8 @@ interface Props {
   onFieldChange: FieldChange;
 }
 
+export const fieldCount = (n: number): string => (n === 1 ? "1 field" : `${n} fields`);
+
 export function FieldsView({ fields, searchText, onSearchChange, onFieldChange }: Props) {
   const visibleFields = useMemo(() => filterFields(fields, searchText), [fields, searchText]);
   const groups = useMemo(() => groupBySection(visibleFields), [visibleFields]);
@@ -22,12 +24,17 @@ export function FieldsView({ fields, searchText, onSearchChange, onFieldChange }
           <span>Search fields</span>
           <input type="text" value={searchText} onInput={(event) => onSearchChange(event.currentTarget.value)} />
         </label>
-        <div class="field-count">{`${visibleFields.length} fields`}</div>
+        <div class="field-count">{fieldCount(visibleFields.length)}</div>
       </div>
       <div class="section-list">
         {groups.map((group) => (
           <FieldSection key={group.section} section={group.section} fields={group.fields} onFieldChange={onFieldChange} />
         ))}
+        {visibleFields.length === 0 && searchText.trim() !== "" && (
+          <div class="empty-state empty-state--compact">
+            <p>{`No fields match "${searchText.trim()}".`}</p>
+          </div>
+        )}
       </div>
     </section>
   );
@@ -78,23 +85,38 @@ class TaxField extends Component<FieldProps> {
   render({ field, onChange }: FieldProps) {
     return (
       <label class="tax-field">
-        <span class="tax-field__label">{field.label}</span>
+        <span class="tax-field__label" id={labelId(field)}>
+          {field.label}
+        </span>
         <FieldControl field={field} onChange={onChange} />
-        {field.comment !== "" && <span class="tax-field__hint">{field.comment}</span>}
+        {field.comment !== "" && (
+          <span class="tax-field__hint" id={hintId(field)}>
+            {field.comment}
+          </span>
+        )}
       </label>
     );
   }
 }
 
+// One field per line, so the line number names a card's parts. The control is named
+// by the caption alone; the hint, also inside the card's label, is its description.
+const labelId = (field: TemplateField) => `tax-field-${field.lineIndex}-label`;
+const hintId = (field: TemplateField) => `tax-field-${field.lineIndex}-hint`;
+
 /** A yes/no choice list when the field offers one, else free text. */
 export function FieldControl({ field, onChange }: FieldProps) {
   const options = fieldOptions(field);
+  const names = {
+    "aria-labelledby": labelId(field),
+    "aria-describedby": field.comment !== "" ? hintId(field) : undefined,
+  };
   if (options !== null) {
     // A value that is none of the choices (say "no" against "No") shows "Blank"
     // without touching the line until the user picks.
     const shown = options.includes(field.value) ? field.value : options[0];
     return (
-      <select value={shown} onChange={(event) => onChange(field, event.currentTarget.value)}>
+      <select {...names} value={shown} onChange={(event) => onChange(field, event.currentTarget.value)}>
         {options.map((option) => (
           <option key={option} value={option}>
             {option === "" ? "Blank" : option}
@@ -105,6 +127,7 @@ export function FieldControl({ field, onChange }: FieldProps) {
   }
   return (
     <input
+      {...names}
       type="text"
       value={field.value}
       spellcheck={false}

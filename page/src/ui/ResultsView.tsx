@@ -1,6 +1,7 @@
 import { Calculator } from "lucide-preact";
 import type { SolverRunResponse } from "../platform/commands";
 
+// The output and console blocks scroll, so they take the keyboard focus to be scrolled without a mouse.
 export function ResultsView({ result }: { result: SolverRunResponse | null }) {
   if (result === null) {
     return (
@@ -24,7 +25,9 @@ export function ResultsView({ result }: { result: SolverRunResponse | null }) {
         </div>
       </div>
       {result.output_text ? (
-        <pre class="output-panel">{result.output_text}</pre>
+        <pre class="output-panel" tabIndex={0}>
+          {result.output_text}
+        </pre>
       ) : (
         <div class="empty-state empty-state--compact">
           <p>The solver finished without an output text file.</p>
@@ -35,13 +38,13 @@ export function ResultsView({ result }: { result: SolverRunResponse | null }) {
           {result.stdout !== "" && (
             <section>
               <h3>Stdout</h3>
-              <pre>{result.stdout}</pre>
+              <pre tabIndex={0}>{result.stdout}</pre>
             </section>
           )}
           {result.stderr !== "" && (
             <section>
               <h3>Stderr</h3>
-              <pre>{result.stderr}</pre>
+              <pre tabIndex={0}>{result.stderr}</pre>
             </section>
           )}
         </div>

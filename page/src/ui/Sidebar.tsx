@@ -26,17 +26,28 @@ interface Props {
 
 const CATEGORIES = ["Federal", "State"] as const;
 
-function TextField(props: { caption: string; value: string; onChange: (text: string) => void; hint?: string }) {
+interface TextFieldProps {
+  caption: string;
+  value: string;
+  onChange: (text: string) => void;
+  /** A hint and the id prefix of the field's parts, so the hint is read as the description, not the name. */
+  hint?: { text: string; id: string };
+}
+
+function TextField(props: TextFieldProps) {
+  const { hint } = props;
   return (
     <label class="field-stack">
-      <span>{props.caption}</span>
+      <span id={hint && `${hint.id}-caption`}>{props.caption}</span>
       <input
         type="text"
         value={props.value}
         spellcheck={false}
+        aria-labelledby={hint && `${hint.id}-caption`}
+        aria-describedby={hint && `${hint.id}-hint`}
         onInput={(event) => props.onChange(event.currentTarget.value)}
       />
-      {props.hint && <small>{props.hint}</small>}
+      {hint && <small id={`${hint.id}-hint`}>{hint.text}</small>}
     </label>
   );
 }
@@ -57,7 +68,7 @@ export function Sidebar(props: Props) {
         caption="OpenTaxSolver folder"
         value={props.otsRoot}
         onChange={props.onOtsRootChange}
-        hint={`Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`}
+        hint={{ text: `Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`, id: "ots-root" }}
       />
       <label class="field-stack">
         <span>Form</span>

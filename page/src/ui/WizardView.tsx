@@ -30,7 +30,14 @@ export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepCha
           <p class="eyebrow">Saved as you go</p>
           <h3>{`${percent}% complete`}</h3>
         </div>
-        <div class="progress-track" aria-label="Wizard completion">
+        <div
+          class="progress-track"
+          role="progressbar"
+          aria-label="Wizard completion"
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={percent}
+        >
           <span style={{ width: `${percent}%` }} />
         </div>
       </div>
@@ -41,6 +48,7 @@ export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepCha
               key={step.id}
               type="button"
               class={step.id === activeStep.id ? "is-active" : undefined}
+              aria-current={step.id === activeStep.id ? "step" : undefined}
               onClick={() => onStepChange(index)}
             >
               <span>{index + 1}</span>
@@ -60,11 +68,23 @@ export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepCha
           </div>
           <div class="wizard-question-list">
             {activeStep.questions.map((question) => (
-              <label key={question.id} class="wizard-question">
-                <span class="wizard-question__label">{question.label}</span>
-                {question.helper && <span class="wizard-question__helper">{question.helper}</span>}
+              <div
+                key={question.id}
+                class="wizard-question"
+                role="group"
+                aria-labelledby={captionId(question)}
+                aria-describedby={question.helper ? helperId(question) : undefined}
+              >
+                <span class="wizard-question__label" id={captionId(question)}>
+                  {question.label}
+                </span>
+                {question.helper && (
+                  <span class="wizard-question__helper" id={helperId(question)}>
+                    {question.helper}
+                  </span>
+                )}
                 <QuestionControl question={question} answers={answers} onChange={onAnswerChange} />
-              </label>
+              </div>
             ))}
           </div>
           <div class="wizard-actions">
@@ -105,6 +125,11 @@ export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepCha
   );
 }
 
+// A question is a group named by its caption, so a click on the caption ticks
+// nothing; a control that stands alone takes the caption as its own name.
+const captionId = (question: WizardQuestion) => `wizard-${question.id}-caption`;
+const helperId = (question: WizardQuestion) => `wizard-${question.id}-helper`;
+
 interface ControlProps {
   question: WizardQuestion;
   answers: WizardAnswers;
@@ -113,12 +138,17 @@ interface ControlProps {
 
 /** One control per question, by its type; an answer of another kind shows as empty. */
 export function QuestionControl({ question, answers, onChange }: ControlProps) {
+  const names = {
+    "aria-labelledby": captionId(question),
+    "aria-describedby": question.helper ? helperId(question) : undefined,
+  };
   switch (question.type) {
     case "select": {
       const options = question.options ?? [];
       const answer = textAnswer(answers, question.id);
       return (
         <select
+          {...names}
           value={options.includes(answer) ? answer : ""}
           onChange={(event) => onChange(question, event.currentTarget.value)}
         >
@@ -153,6 +183,7 @@ export function QuestionControl({ question, answers, onChange }: ControlProps) {
     case "textarea":
       return (
         <textarea
+          {...names}
           value={textAnswer(answers, question.id)}
           spellcheck={false}
           onInput={(event) => onChange(question, event.currentTarget.value)}
@@ -172,6 +203,7 @@ export function QuestionControl({ question, answers, onChange }: ControlProps) {
     default:
       return (
         <input
+          {...names}
           type={question.type}
           value={textAnswer(answers, question.id)}
           spellcheck={false}

@@ -8,6 +8,18 @@ const TABS: readonly [EditorTab, string][] = [
   ["results", "Results"],
 ];
 
+/** The id of the element that holds the active view, which every tab controls. */
+export const VIEW_PANEL_ID = "editor-view";
+export const tabId = (tab: EditorTab): string => `editor-tab-${tab}`;
+
+// The arrow keys step through the tabs and wrap around; Home and End go to the ends.
+const STEPS: Record<string, (index: number) => number> = {
+  ArrowRight: (index) => (index + 1) % TABS.length,
+  ArrowLeft: (index) => (index + TABS.length - 1) % TABS.length,
+  Home: () => 0,
+  End: () => TABS.length - 1,
+};
+
 interface Props {
   activeTab: EditorTab;
   selectedForm: FormDefinition;
@@ -16,17 +28,31 @@ interface Props {
 
 export function WorkspaceHeader({ activeTab, selectedForm, onTabChange }: Props) {
   const wizard = activeTab === "wizard";
+  const onKeyDown = (event: KeyboardEvent) => {
+    const step = STEPS[event.key];
+    if (!step) return;
+    event.preventDefault();
+    const [tab] = TABS[step(TABS.findIndex(([t]) => t === activeTab))];
+    // Focus follows the selection; every tab stays drawn, so the button is there already.
+    (event.currentTarget as HTMLElement).querySelector<HTMLElement>(`#${tabId(tab)}`)?.focus();
+    onTabChange(tab);
+  };
   return (
     <header class="workspace-header">
       <div>
         <p class="eyebrow">{wizard ? "IRS-guided checklist" : selectedForm.category}</p>
         <h2>{wizard ? "Velltax tax filing wizard" : selectedForm.title}</h2>
       </div>
-      <div class="tab-list" role="tablist" aria-label="Editor views">
+      <div class="tab-list" role="tablist" aria-label="Editor views" onKeyDown={onKeyDown}>
         {TABS.map(([tab, text]) => (
           <button
             key={tab}
+            id={tabId(tab)}
             type="button"
+            role="tab"
+            aria-selected={tab === activeTab}
+            aria-controls={VIEW_PANEL_ID}
+            tabIndex={tab === activeTab ? 0 : -1}
             class={tab === activeTab ? "is-active" : undefined}
             onClick={() => onTabChange(tab)}
           >

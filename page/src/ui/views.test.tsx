@@ -2,7 +2,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { StatusBanner } from "./StatusBanner";
 import { ResultsView } from "./ResultsView";
-import { FieldControl } from "./FieldsView";
+import { FieldControl, FieldsView } from "./FieldsView";
+import { RawView } from "./RawView";
 import { WizardView } from "./WizardView";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import { parseTemplate } from "../model/template";
@@ -14,12 +15,13 @@ afterEach(cleanup);
 
 describe("StatusBanner", () => {
   it.each([
-    ["error wins over notice", "Boom.", "Saved a.txt.", "status-banner status-banner--error", "Boom.", 1],
-    ["notice alone, without icon", "", "Saved a.txt.", "status-banner", "Saved a.txt.", 0],
-  ])("%s", (_name, error, notice, className, text, icons) => {
+    ["error wins over notice, announced at once", "Boom.", "Saved a.txt.", "status-banner status-banner--error", "Boom.", 1, "alert", "assertive"],
+    ["notice alone, without icon, announced politely", "", "Saved a.txt.", "status-banner", "Saved a.txt.", 0, "status", "polite"],
+  ])("%s", (_name, error, notice, className, text, icons, role, live) => {
     const { container } = render(<StatusBanner error={error} notice={notice} />);
     const banner = container.firstElementChild!;
     expect([banner.className, banner.textContent, banner.querySelectorAll("svg[aria-hidden=true]").length]).toEqual([className, text, icons]);
+    expect([banner.getAttribute("role"), banner.getAttribute("aria-live")]).toEqual([role, live]);
   });
 
   it("draws nothing without an outcome", () => {
@@ -54,6 +56,32 @@ describe("ResultsView", () => {
   });
 });
 
+describe("FieldsView", () => {
+  const fields = parseTemplate("{ --- Income --- }\nL1  ;  { Wages }\nL2  ;\nBlind?  no  { Answer yes or no }\n");
+  const draw = (searchText: string) =>
+    render(<FieldsView fields={fields} searchText={searchText} onSearchChange={vi.fn()} onFieldChange={vi.fn()} />).container;
+
+  it.each([
+    ["", "3 fields", ""],
+    ["wages", "1 field", ""],
+    ["  L9 ", "0 fields", 'No fields match "L9".'],
+    ["   ", "3 fields", ""],
+  ])("a search for %j counts %s and says %j", (searchText, count, message) => {
+    const container = draw(searchText);
+    expect(container.querySelector(".field-count")?.textContent).toBe(count);
+    expect(container.querySelector(".section-list > .empty-state")?.textContent ?? "").toBe(message);
+  });
+
+  it("names each control by its caption and describes it by its hint", () => {
+    draw("");
+    const described = (element: HTMLElement) =>
+      element.getAttribute("aria-describedby")?.split(" ").map((id) => document.getElementById(id)?.textContent);
+    expect(described(screen.getByRole("textbox", { name: "L1" }))).toEqual(["Wages"]);
+    expect(described(screen.getByRole("textbox", { name: "L2" }))).toBeUndefined();
+    expect(described(screen.getByRole("combobox", { name: "Blind?" }))).toEqual(["Answer yes or no"]);
+  });
+});
+
 describe("FieldControl", () => {
   const [status, blind, wages] = parseTemplate("Status  Single  { Single, Married }\nBlind?  no  { Answer yes or no }\nL9  Yes ; { n/a, yes or no }\n");
 
@@ -81,6 +109,23 @@ describe("FieldControl", () => {
   });
 });
 
+describe("RawView", () => {
+  it("writes only a text from elsewhere into the area, never the one typed into it", () => {
+    const onChange = vi.fn();
+    const { rerender } = render(<RawView templateText={"A 1\n"} onChange={onChange} />);
+    const area = screen.getByRole("textbox", { name: "Raw OpenTaxSolver template" }) as HTMLTextAreaElement;
+    expect(area.value).toBe("A 1\n");
+    area.value = "A 12\n";
+    area.setSelectionRange(2, 2);
+    fireEvent.input(area);
+    expect(onChange).toHaveBeenLastCalledWith("A 12\n");
+    rerender(<RawView templateText={"A 12\n"} onChange={onChange} />);
+    expect([area.value, area.selectionStart]).toEqual(["A 12\n", 2]);
+    rerender(<RawView templateText={"B 2\n"} onChange={onChange} />);
+    expect(area.value).toBe("B 2\n");
+  });
+});
+
 describe("WorkspaceHeader", () => {
   it.each([
     ["wizard", "us-1040", "IRS-guided checklist", "Velltax tax filing wizard", "Wizard"],
@@ -95,6 +140,42 @@ describe("WorkspaceHeader", () => {
     expect(buttons.filter((b) => b.hasAttribute("class")).length).toBe(1);
     fireEvent.click(screen.getByText("Raw"));
     expect(onTabChange).toHaveBeenCalledWith("raw");
+  });
+
+  it("is a tab list: the active tab is selected and the only one in the tab order, and each controls the view", () => {
+    render(<WorkspaceHeader activeTab="raw" selectedForm={findForm("us-1040")} onTabChange={vi.fn()} />);
+    const tabs = screen.getAllByRole("tab");
+    expect(screen.getByRole("tablist", { name: "Editor views" })).toBeTruthy();
+    expect(tabs.map((t) => [t.textContent, t.getAttribute("aria-selected"), t.tabIndex, t.getAttribute("aria-controls")])).toEqual([
+      ["Wizard", "false", -1, "editor-view"],
+      ["Fields", "false", -1, "editor-view"],
+      ["Raw", "true", 0, "editor-view"],
+      ["Results", "false", -1, "editor-view"],
+    ]);
+  });
+
+  it.each([
+    ["wizard", "ArrowRight", "fields"],
+    ["results", "ArrowRight", "wizard"],
+    ["wizard", "ArrowLeft", "results"],
+    ["raw", "ArrowLeft", "fields"],
+    ["raw", "Home", "wizard"],
+    ["fields", "End", "results"],
+  ] as const)("from %s, %s selects and focuses %s", (from, key, to) => {
+    const onTabChange = vi.fn();
+    render(<WorkspaceHeader activeTab={from} selectedForm={findForm("us-1040")} onTabChange={onTabChange} />);
+    const active = screen.getByRole("tab", { selected: true });
+    active.focus();
+    fireEvent.keyDown(active, { key });
+    expect(onTabChange.mock.calls).toEqual([[to]]);
+    expect(document.activeElement?.id).toBe(`editor-tab-${to}`);
+  });
+
+  it("leaves other keys to the page", () => {
+    const onTabChange = vi.fn();
+    render(<WorkspaceHeader activeTab="raw" selectedForm={findForm("us-1040")} onTabChange={onTabChange} />);
+    fireEvent.keyDown(screen.getByRole("tab", { selected: true }), { key: "ArrowDown" });
+    expect(onTabChange).not.toHaveBeenCalled();
   });
 });
 
@@ -125,13 +206,30 @@ describe("WizardView", () => {
     expect(container.querySelector(".wizard-steps .is-active strong")?.textContent).toBe(shown.title);
   });
 
+  it("tells assistive technology the progress, the current step and each question's name", () => {
+    const { container, onAnswerChange } = draw(0, { taxYear: "2025" });
+    const bar = screen.getByRole("progressbar", { name: "Wizard completion" });
+    expect(["aria-valuemin", "aria-valuemax", "aria-valuenow"].map((a) => bar.getAttribute(a))).toEqual(["0", "100", "4"]);
+    expect([...container.querySelectorAll(".wizard-steps button")].map((b) => b.getAttribute("aria-current"))).toEqual(
+      ["step", null, null, null, null, null, null],
+    );
+    const events = screen.getByRole("group", { name: "Life events that may affect your taxes" });
+    expect(events.querySelectorAll("input[type=checkbox]").length).toBeGreaterThan(1);
+    // The caption is no label: clicking it ticks nothing.
+    fireEvent.click(screen.getByText("Life events that may affect your taxes"));
+    expect(onAnswerChange).not.toHaveBeenCalled();
+    expect(screen.getByRole("checkbox", { name: "Employment changed" })).toBeTruthy();
+    const year = screen.getByRole("combobox", { name: "Tax year" });
+    expect(year.getAttribute("aria-describedby")).toBeNull();
+  });
+
   it("shows the completion figure and per-step counts", () => {
     const { container } = draw(0, { taxYear: "2024", filingNeed: "   ", lifeEvents: ["Retired"], stray: "x" });
     expect(container.querySelector(".wizard-progress h3")?.textContent).toBe("7% complete");
     expect((container.querySelector(".progress-track span") as HTMLElement).style.width).toBe("7%");
     expect(container.querySelector(".wizard-steps small")?.textContent).toBe("2/4");
     // A stored answer that is no option still counts but shows "Choose one".
-    const year = screen.getByText("Tax year").closest("label")!.querySelector("select")!;
+    const year = screen.getByRole("combobox", { name: "Tax year" }) as HTMLSelectElement;
     expect(year.options[year.selectedIndex].textContent).toBe("Choose one");
   });
 
@@ -139,9 +237,7 @@ describe("WizardView", () => {
     const { onAnswerChange, container } = draw(0, { lifeEvents: ["Retired", "gone"] });
     const [taxYear, , lifeEvents] = wizardSteps[0].questions;
     fireEvent.change(container.querySelector("select")!, { target: { value: "2025" } });
-    // Change events straight on the boxes: the test DOM would also let the outer
-    // question label re-click its first box, which a browser does not.
-    const box = (text: string) => screen.getByText(text).closest("label")!.querySelector("input")!;
+    const box = (text: string) => screen.getByRole("checkbox", { name: text });
     fireEvent.change(box("Employment changed"), { target: { checked: true } });
     fireEvent.change(box("Retired"), { target: { checked: false } });
     expect(onAnswerChange.mock.calls).toEqual([

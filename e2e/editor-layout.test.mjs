@@ -1,0 +1,96 @@
+// The window is the frame: at the default and the smallest window size the sidebar's buttons
+// and the tabs stay in view in every view, nothing scrolls sideways and the tabs keep their
+// place; each view scrolls in its own area. And the raw view keeps up with quick typing.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { at, banner, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+
+const VIEWS = ["wizard", "fields", "raw", "results"];
+
+let app;
+before(async () => {
+  app = await startEditor();
+  // A result, so that the results view shows its tiles, output and console as well.
+  await runCommand(app, at.computeTax);
+});
+after(() => app?.stop());
+
+async function resizeTo(width, height) {
+  await app.resize(width, height);
+  await app.waitFor(`a ${width} x ${height} window`, (w, h) => innerWidth === w && innerHeight === h, width, height);
+}
+
+/** Where the controls that must stay in view are, and how far the page itself can scroll. */
+function measure() {
+  const box = (element) => {
+    const r = element.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  };
+  const sidebarButtons = [...document.querySelectorAll(".sidebar > button")];
+  return {
+    fieldsLoaded: document.querySelector(".field-count")?.textContent ?? null,
+    buttons: sidebarButtons.map((b) => [b.textContent.trim(), box(b)]),
+    tabs: box(document.querySelector(".tab-list")),
+    tabButtons: [...document.querySelectorAll(".tab-list button")].map(box),
+    pageScroll: [document.scrollingElement.scrollWidth - innerWidth, document.scrollingElement.scrollHeight - innerHeight],
+    window: [innerWidth, innerHeight],
+  };
+}
+
+const inside = ({ left, top, right, bottom }, [width, height]) => left >= 0 && top >= 0 && right <= width && bottom <= height;
+
+for (const [width, height] of [
+  [1280, 860],
+  [960, 680],
+]) {
+  test(`at ${width} x ${height} the sidebar's buttons and the tabs are in view in every view, which alone scrolls`, async () => {
+    await resizeTo(width, height);
+    let tabsAt = null;
+    for (const view of VIEWS) {
+      await app.click(at.tab[view]);
+      const shown = await app.script(measure);
+      const where = `${view} view at ${width} x ${height}`;
+      assert.deepEqual(
+        shown.buttons.filter(([, b]) => !inside(b, shown.window)).map(([text]) => text),
+        [],
+        `sidebar buttons out of the window in the ${where}`,
+      );
+      assert.deepEqual(shown.buttons.map(([text]) => text), ["Blank template", "Load file", "Save file", "Compute tax"]);
+      assert.ok(shown.tabButtons.every((b) => inside(b, shown.window)), `a tab out of the window in the ${where}`);
+      // The page itself never scrolls, sideways or down: the views scroll in their own areas.
+      assert.deepEqual(shown.pageScroll, [0, 0], `the page scrolls in the ${where}`);
+      tabsAt ??= shown.tabs;
+      assert.deepEqual(shown.tabs, tabsAt, `the tab list moved in the ${where}`);
+      await screenshotAfterPaint(app, `layout-${width}x${height}-${view}`);
+    }
+    // The US 1040 fields are what is loaded: far more than the window holds.
+    await app.click(at.tab.fields);
+    const fields = await app.script(() => {
+      const list = document.querySelector(".section-list");
+      return [document.querySelector(".field-count").textContent, list.scrollHeight > list.clientHeight];
+    });
+    assert.match(fields[0], /^\d{2,} fields$/);
+    assert.equal(fields[1], true, "the field list scrolls in its own area");
+  });
+}
+
+test("ten characters typed quickly into the raw view all reach the text", async () => {
+  await app.click(at.tab.raw);
+  const area = await app.find(at.raw);
+  await app.session.click(area);
+  await app.script((css) => {
+    const textarea = document.querySelector(css);
+    textarea.setSelectionRange(textarea.value.length, textarea.value.length);
+  }, at.raw);
+  await app.session.sendKeys(area, "Q7 1234567");
+  const shown = () => app.script((css) => document.querySelector(css).value, at.raw);
+  assert.ok((await shown()).endsWith("\nQ7 1234567"), "the area holds all ten characters");
+  // And so does the working text: the fields view reads it, and the raw view shows it again.
+  await app.click(at.tab.fields);
+  await app.type(at.search, "Q7");
+  assert.equal(await app.text(at.count), "1 field");
+  await app.click(at.tab.raw);
+  assert.ok((await shown()).endsWith("\nQ7 1234567"));
+  assert.equal((await banner(app)).kind, "notice");
+});
