@@ -1,6 +1,8 @@
 #include "commands/dispatcher.h"
 
 #include "commands/arguments.h"
+#include "commands/folder_commands.h"
+#include "commands/pdf_commands.h"
 #include "commands/json_text.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
@@ -86,6 +88,12 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "read_text_file") return read_text_file(args);
   if (name == "write_text_file") return write_text_file(args);
   if (name == "run_solver") return run_solver(args, ctx);
+  if (name == "check_ots_folder") return check_ots_folder(args, ctx);
+  if (name == "find_ots_folders") return find_ots_folders(args);
+  if (name == "list_output_files") return list_output_files(args);
+  if (name == "fill_pdf_forms") return fill_pdf_forms(args, ctx);
+  if (name == "pdf_page_count") return pdf_page_count(args);
+  if (name == "render_pdf_page") return render_pdf_page(args);
   return failed("Command " + std::string(name) + " not found");
 }
 

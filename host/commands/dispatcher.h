@@ -1,5 +1,5 @@
 #pragma once
-// The one command handler: four names, their argument rules and exact failure texts.
+// The one command handler: the command names, their argument rules and exact failure texts.
 // No GTK here: the shell turns a page message into a call of dispatch and its outcome into a reply.
 #include <nlohmann/json.hpp>
 #include <string>

@@ -6,6 +6,7 @@
 #include "commands/dispatcher.h"
 #include "shell/channel.h"
 #include "shell/page_policy.h"
+#include "shell/window_commands.h"
 
 namespace velltax::shell {
 
@@ -51,6 +52,10 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
     auto request = commands::read_request(text);
     // The arguments hold their own copies now; a large message need not stay for the command.
     g_free(text);
+    if (request && is_window_command(request->command)) {
+      run_window_command(*shell, std::move(*request), PendingReply(reply, jsc_value_get_context(message)));
+      return TRUE;
+    }
     answer = answer_request(std::move(request), [shell](std::string_view name, nlohmann::json&& args) {
       // A fault inside a command must not take the window, and the user's unsaved text, down with it.
       try {
@@ -101,7 +106,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // The program never opens a second window.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-void on_close_request(WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<Shell*>(data)->window); }
+void on_close_request(WebKitWebView*, gpointer data) { request_close(*static_cast<Shell*>(data)); }
 
 #ifdef VELLTAX_AUTOMATION
 WebKitWebView* on_session_wants_web_view(WebKitAutomationSession*, gpointer data) {
@@ -184,6 +189,8 @@ std::string create_window(Shell& shell) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
   g_signal_connect(view, "close", G_CALLBACK(on_close_request), &shell);
+
+  guard_window_close(shell);
 
   gtk_container_add(GTK_CONTAINER(shell.window), view);
   std::string page = std::string(page_origin) + "/" + w.page;

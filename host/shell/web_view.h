@@ -19,6 +19,7 @@ struct Shell {
   WebKitUserContentManager* content_manager = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* web_view = nullptr;
+  bool unsaved_changes = false;  // the page has changes it has not saved (set_unsaved_changes)
 };
 
 // The web context, its data folder, the page scheme and the command channel.
