@@ -99,7 +99,8 @@ int run_child(const std::filesystem::path& program, const std::vector<std::strin
     }
     if (Clock::now() >= stop_at) break;
     if (open_streams == 0) {
-      ::poll(nullptr, 0, milliseconds_until(stop_at));
+      // Both streams are closed: the program is about to end, or has closed them itself.
+      ::poll(nullptr, 0, std::min(milliseconds_until(stop_at), 5));
       continue;
     }
     if (::poll(polls.data(), polls.size(), milliseconds_until(stop_at)) < 0 && errno != EINTR) break;
