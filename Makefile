@@ -7,7 +7,7 @@ BUILD_DIR := build
 # Xvfb without an authority file and WebKit without a session bus: no xauth, no dbus-x11.
 DEB_PACKAGES := g++ cmake ninja-build pkg-config git \
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libgtest-dev libcairo2-dev \
-  webkit2gtk-driver xvfb nodejs npm
+  libpoppler-glib-dev webkit2gtk-driver xvfb nodejs npm
 
 .PHONY: run test deps debs npm-deps page host test-host test-page test-e2e clean
 

@@ -75,7 +75,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # The runtime libraries are named outright; dpkg-shlibdeps, when present, adds the
 # versioned C and C++ libraries and whatever else the binaries link.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgtk-3-0, libwebkit2gtk-4.1-0, libbrotli1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgtk-3-0, libwebkit2gtk-4.1-0, libbrotli1, libpoppler-glib8")
 find_program(VELLTAX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(VELLTAX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

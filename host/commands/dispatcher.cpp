@@ -1,6 +1,8 @@
 #include "commands/dispatcher.h"
 
 #include "commands/arguments.h"
+#include "commands/folder_commands.h"
+#include "commands/pdf_commands.h"
 #include "commands/json_text.h"
 #include "ots/home_path.h"
 #include "ots/ots_root.h"
@@ -105,7 +107,11 @@ Outcome stop_solver(const ots::AppContext& ctx) {
 
 }  // namespace
 
-bool runs_in_background(std::string_view name) { return name == "run_solver" || name == "run_solver_on_file"; }
+bool runs_in_background(std::string_view name) {
+  // Commands that start programs or read whole documents: the window keeps going meanwhile.
+  return name == "run_solver" || name == "run_solver_on_file" || name == "fill_pdf_forms" ||
+         name == "pdf_page_count" || name == "render_pdf_page" || name == "find_ots_folders";
+}
 
 Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
   if (name == "read_template") return read_template(args, ctx);
@@ -114,6 +120,12 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "run_solver") return run_solver(args, ctx);
   if (name == "run_solver_on_file") return run_solver_on_file(args, ctx);
   if (name == "stop_solver") return stop_solver(ctx);
+  if (name == "check_ots_folder") return check_ots_folder(args, ctx);
+  if (name == "find_ots_folders") return find_ots_folders(args);
+  if (name == "list_output_files") return list_output_files(args);
+  if (name == "fill_pdf_forms") return fill_pdf_forms(args, ctx);
+  if (name == "pdf_page_count") return pdf_page_count(args);
+  if (name == "render_pdf_page") return render_pdf_page(args);
   return failed("Command " + std::string(name) + " not found");
 }
 

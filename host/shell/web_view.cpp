@@ -9,6 +9,7 @@
 #include "shell/channel.h"
 #include "shell/page_policy.h"
 #include "shell/render_policy.h"
+#include "shell/window_commands.h"
 
 namespace velltax::shell {
 
@@ -55,7 +56,7 @@ void send_reply(JSCContext* context, WebKitScriptMessageReply* reply, const std:
 }
 
 // The reply of a command that runs off the window's thread, handed back to it when done.
-struct PendingReply {
+struct BackgroundReply {
   Shell* shell;
   WebKitScriptMessageReply* reply;
   JSCContext* context;
@@ -63,7 +64,7 @@ struct PendingReply {
 };
 
 gboolean deliver_pending_reply(gpointer data) {
-  auto* pending = static_cast<PendingReply*>(data);
+  auto* pending = static_cast<BackgroundReply*>(data);
   send_reply(pending->context, pending->reply, pending->answer);
   webkit_script_message_reply_unref(pending->reply);
   g_object_unref(pending->context);
@@ -74,7 +75,7 @@ gboolean deliver_pending_reply(gpointer data) {
 // A solver run waits on its own thread; the reply goes out from the window's thread when it ends.
 bool answer_in_background(Shell* shell, commands::Request&& request, JSCValue* message,
                           WebKitScriptMessageReply* reply) {
-  auto* pending = new PendingReply{shell, webkit_script_message_reply_ref(reply),
+  auto* pending = new BackgroundReply{shell, webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), {}};
   shell->background_commands.fetch_add(1);
   try {
@@ -112,6 +113,10 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKit
     auto request = commands::read_request(text);
     // The arguments hold their own copies now; a large message need not stay for the command.
     g_free(text);
+    if (request && is_window_command(request->command)) {
+      run_window_command(*shell, std::move(*request), PendingReply(reply, jsc_value_get_context(message)));
+      return TRUE;
+    }
     if (request && commands::runs_in_background(request->command) &&
         answer_in_background(shell, std::move(*request), message, reply)) {
       return TRUE;
@@ -159,7 +164,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // The program never opens a second window.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-void on_close_request(WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<Shell*>(data)->window); }
+void on_close_request(WebKitWebView*, gpointer data) { request_close(*static_cast<Shell*>(data)); }
 
 #ifdef VELLTAX_AUTOMATION
 WebKitWebView* on_session_wants_web_view(WebKitAutomationSession*, gpointer data) {
@@ -250,6 +255,8 @@ std::string create_window(Shell& shell) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
   g_signal_connect(view, "close", G_CALLBACK(on_close_request), &shell);
+
+  guard_window_close(shell);
 
   gtk_container_add(GTK_CONTAINER(shell.window), view);
   std::string page = std::string(page_origin) + "/" + w.page;

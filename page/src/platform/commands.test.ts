@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { createCommandClient, type Invoke } from "./commands";
+import { createCommandClient, type CommandClient, type Invoke } from "./commands";
 import { errorText } from "../ui/errorText";
 
 const solverResult = { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null };
@@ -102,6 +102,52 @@ describe("command client", () => {
     expect(await failureOf(createCommandClient(invoke).readTextFile("in.txt"))).toBe(
       "Could not read file in.txt: No such file or directory (os error 2)",
     );
+  });
+});
+
+describe("commands beyond the file and solver four", () => {
+  type Case = [string, (c: CommandClient) => Promise<unknown>, string, Record<string, unknown>, unknown];
+  const forms = [{ templatePath: "tax_form_files/US_1040/US_1040_template.txt", solverName: "taxsolve_US_1040_2025" }];
+  const cases: Case[] = [
+    ["choosePath", (c) => c.choosePath("save", "~/returns/my1040.txt"), "choose_path", { purpose: "save", startPath: "~/returns/my1040.txt" }, { path: "/home/a/x.txt" }],
+    ["choosePath cancelled", (c) => c.choosePath("folder", ""), "choose_path", { purpose: "folder", startPath: "" }, { path: null }],
+    ["setUnsavedChanges", (c) => c.setUnsavedChanges(true), "set_unsaved_changes", { unsaved: true }, {}],
+    ["closeWindow", (c) => c.closeWindow(), "close_window", {}, {}],
+    ["checkOtsFolder", (c) => c.checkOtsFolder(" ~/OpenTaxSolver2025 ", forms), "check_ots_folder", { otsRoot: " ~/OpenTaxSolver2025 ", forms }, { path: "/home/a/OpenTaxSolver2025", has_templates: true, has_bin: false, forms_ready: 0 }],
+    ["findOtsFolders", (c) => c.findOtsFolders(), "find_ots_folders", {}, { paths: ["/opt/OpenTaxSolver2025_1"] }],
+    ["listOutputFiles", (c) => c.listOutputFiles("/r"), "list_output_files", { folder: "/r" }, { names: ["a_out.txt"] }],
+    ["fillPdfForms", (c) => c.fillPdfForms("__bundled__", "f1040", "/r/a_out.txt", false), "fill_pdf_forms", { otsRoot: "__bundled__", formDataName: "f1040", outputPath: "/r/a_out.txt", wholeDollars: false }, { pdf_path: "/r/a.pdf", stdout: "", stderr: "" }],
+    ["pdfPageCount", (c) => c.pdfPageCount("/r/a.pdf"), "pdf_page_count", { path: "/r/a.pdf" }, { pages: [{ width: 612, height: 792 }] }],
+    ["renderPdfPage", (c) => c.renderPdfPage("/r/a.pdf", 0, 1.5), "render_pdf_page", { path: "/r/a.pdf", page: 0, scale: 1.5 }, { png: "iVBORw0KGgo=" }],
+    ["openInViewer", (c) => c.openInViewer("/r/a.pdf"), "open_in_viewer", { path: "/r/a.pdf" }, {}],
+  ];
+  it.each(cases)("%s sends exactly its keys and resolves with a record of the right shape", async (_n, send, command, args, answer) => {
+    const { invoke, client } = clientAnswering(answer);
+    expect(await send(client)).toEqual(answer);
+    expect(invoke.mock.calls).toEqual([[command, args]]);
+    expect(Object.keys(invoke.mock.calls[0][1])).toEqual(Object.keys(args));
+  });
+
+  it("sends only the two places of each form, whatever else the page's form rows hold", async () => {
+    const { invoke, client } = clientAnswering({ path: "/o", has_templates: false, has_bin: false, forms_ready: 0 });
+    const row = { ...forms[0], id: "us-1040", title: "US 1040" };
+    await client.checkOtsFolder("/o", [row]);
+    expect(invoke.mock.calls[0][1]).toEqual({ otsRoot: "/o", forms });
+  });
+
+  const badAnswers: [string, (c: CommandClient) => Promise<unknown>, unknown, string][] = [
+    ["a chosen path missing", (c) => c.choosePath("open", ""), {}, "At path: path -- Expected a string, but received: undefined"],
+    ["a result where none is due", (c) => c.setUnsavedChanges(false), { ok: 1 }, "At path: ok -- Expected a value of type `never`, but received: `1`"],
+    ["a count as text", (c) => c.checkOtsFolder("", []), { path: "/o", has_templates: true, has_bin: true, forms_ready: "3" }, 'At path: forms_ready -- Expected a number, but received: "3"'],
+    ["a flag as number", (c) => c.checkOtsFolder("", []), { path: "/o", has_templates: 1, has_bin: true, forms_ready: 3 }, "At path: has_templates -- Expected a value of type `boolean`, but received: `1`"],
+    ["a path list with a number", (c) => c.findOtsFolders(), { paths: ["/a", 2] }, "At path: paths.1 -- Expected a string, but received: 2"],
+    ["names as one text", (c) => c.listOutputFiles("/r"), { names: "a_out.txt" }, 'At path: names -- Expected an array value, but received: "a_out.txt"'],
+    ["a fill without its PDF path", (c) => c.fillPdfForms("", "f", "a_out.txt", true), { stdout: "", stderr: "" }, "At path: pdf_path -- Expected a string, but received: undefined"],
+    ["a page without its height", (c) => c.pdfPageCount("a.pdf"), { pages: [{ width: 612 }] }, "At path: pages.0.height -- Expected a number, but received: undefined"],
+    ["an image as null", (c) => c.renderPdfPage("a.pdf", 0, 1), { png: null }, "At path: png -- Expected a string, but received: null"],
+  ];
+  it.each(badAnswers)("rejects %s", async (_n, send, answer, message) => {
+    expect(await failureOf(send(clientAnswering(answer).client))).toBe(message);
   });
 });
 

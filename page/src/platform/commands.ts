@@ -1,4 +1,4 @@
-import { assert, boolean, nullable, number, object, string, type Infer, type Struct } from "superstruct";
+import { array, assert, boolean, nullable, number, object, string, type Infer, type Struct } from "superstruct";
 
 // The page's side of the host commands. Every answer is checked against its
 // exact shape before use: a missing member, an unlisted member or a wrong type makes
@@ -15,11 +15,35 @@ export const SolverRunResponse = object({
 });
 
 export const StopResponse = object({ stopped: boolean() });
+export const ChosenPath = object({ path: nullable(string()) });
+export const NoResult = object({});
+export const OtsFolderCheck = object({
+  path: string(),
+  has_templates: boolean(),
+  has_bin: boolean(),
+  forms_ready: number(),
+});
+export const FoundOtsFolders = object({ paths: array(string()) });
+export const OutputFileNames = object({ names: array(string()) });
+export const PdfFillResponse = object({ pdf_path: string(), stdout: string(), stderr: string() });
+export const PdfPages = object({ pages: array(object({ width: number(), height: number() })) });
+export const PdfPageImage = object({ png: string() });
 
 export type ContentResponse = Infer<typeof ContentResponse>;
 export type PathResponse = Infer<typeof PathResponse>;
 export type SolverRunResponse = Infer<typeof SolverRunResponse>;
 export type StopResponse = Infer<typeof StopResponse>;
+export type ChosenPath = Infer<typeof ChosenPath>;
+export type OtsFolderCheck = Infer<typeof OtsFolderCheck>;
+export type PdfFillResponse = Infer<typeof PdfFillResponse>;
+export type PdfPages = Infer<typeof PdfPages>;
+
+export type ChooserPurpose = "open" | "save" | "folder";
+/** A catalogue form's two places inside an OpenTaxSolver folder. */
+export interface FormPlaces {
+  templatePath: string;
+  solverName: string;
+}
 
 /** Sends one named command with its arguments; resolves with the parsed record or rejects with the failure. */
 export type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
@@ -33,6 +57,18 @@ export interface CommandClient {
   runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string): Promise<SolverRunResponse>;
   /** Ends the running solver; its run then fails with "Solver was stopped.". */
   stopSolver(): Promise<StopResponse>;
+  /** The desktop's file chooser; `path` is null when the user cancels. */
+  choosePath(purpose: ChooserPurpose, startPath: string): Promise<ChosenPath>;
+  setUnsavedChanges(unsaved: boolean): Promise<{}>;
+  closeWindow(): Promise<{}>;
+  checkOtsFolder(otsRoot: string, forms: FormPlaces[]): Promise<OtsFolderCheck>;
+  findOtsFolders(): Promise<{ paths: string[] }>;
+  listOutputFiles(folder: string): Promise<{ names: string[] }>;
+  fillPdfForms(otsRoot: string, formDataName: string, outputPath: string, wholeDollars: boolean): Promise<PdfFillResponse>;
+  pdfPageCount(path: string): Promise<PdfPages>;
+  /** One page (0-based) as a base64 PNG, drawn at `scale` pixels a point. */
+  renderPdfPage(path: string, page: number, scale: number): Promise<{ png: string }>;
+  openInViewer(path: string): Promise<{}>;
 }
 
 async function call<T>(invoke: Invoke, command: string, args: Record<string, unknown>, shape: Struct<T, any>): Promise<T> {
@@ -52,5 +88,22 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     runSolverOnFile: (otsRoot, solverName, path, content) =>
       call(invoke, "run_solver_on_file", { otsRoot, solverName, path, content }, SolverRunResponse),
     stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
+    choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
+    setUnsavedChanges: (unsaved) => call(invoke, "set_unsaved_changes", { unsaved }, NoResult),
+    closeWindow: () => call(invoke, "close_window", {}, NoResult),
+    checkOtsFolder: (otsRoot, forms) =>
+      call(
+        invoke,
+        "check_ots_folder",
+        { otsRoot, forms: forms.map(({ templatePath, solverName }) => ({ templatePath, solverName })) },
+        OtsFolderCheck,
+      ),
+    findOtsFolders: () => call(invoke, "find_ots_folders", {}, FoundOtsFolders),
+    listOutputFiles: (folder) => call(invoke, "list_output_files", { folder }, OutputFileNames),
+    fillPdfForms: (otsRoot, formDataName, outputPath, wholeDollars) =>
+      call(invoke, "fill_pdf_forms", { otsRoot, formDataName, outputPath, wholeDollars }, PdfFillResponse),
+    pdfPageCount: (path) => call(invoke, "pdf_page_count", { path }, PdfPages),
+    renderPdfPage: (path, page, scale) => call(invoke, "render_pdf_page", { path, page, scale }, PdfPageImage),
+    openInViewer: (path) => call(invoke, "open_in_viewer", { path }, NoResult),
   };
 }

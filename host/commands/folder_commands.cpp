@@ -1,0 +1,90 @@
+#include "commands/folder_commands.h"
+
+#include <cstdlib>
+
+#include "commands/arguments.h"
+#include "commands/command_support.h"
+#include "ots/home_path.h"
+#include "ots/ots_folder.h"
+#include "ots/text.h"
+
+namespace velltax::commands {
+
+namespace {
+
+// How long the search for the user's copies may take in all.
+constexpr std::chrono::seconds kFindBudget{1};
+
+// The forms list: [{templatePath, solverName}, ...], read as the string arguments are.
+std::vector<ots::FormPlaces> read_forms(ArgumentReader& in, const nlohmann::json& forms) {
+  std::vector<ots::FormPlaces> places;
+  if (in.failure()) return places;
+  if (!forms.is_array()) {
+    in.fail("forms", describe_type_mismatch(forms, "a sequence"));
+    return places;
+  }
+  for (const auto& form : forms) {
+    if (!form.is_object()) {
+      in.fail("forms", describe_type_mismatch(form, "a map with templatePath and solverName"));
+      return {};
+    }
+    ots::FormPlaces p;
+    for (auto [key, into] : {std::pair{"templatePath", &p.template_path}, std::pair{"solverName", &p.solver_name}}) {
+      auto it = form.find(key);
+      if (it == form.end()) {
+        in.fail("forms", std::string("missing field `") + key + "`");
+        return {};
+      }
+      if (!it->is_string()) {
+        in.fail("forms", describe_type_mismatch(*it));
+        return {};
+      }
+      *into = it->get<std::string>();
+    }
+    places.push_back(std::move(p));
+  }
+  return places;
+}
+
+}  // namespace
+
+Outcome check_ots_folder(nlohmann::json& args, const ots::AppContext& ctx) {
+  ArgumentReader in("check_ots_folder", args);
+  std::string ots_root = in.take("otsRoot");
+  nlohmann::json forms_arg = in.take_any("forms");
+  std::vector<ots::FormPlaces> forms = read_forms(in, forms_arg);
+  if (in.failure()) return failed(*in.failure());
+
+  auto root = resolve_ots_root_at_home(ctx, ots_root);
+  if (!root) return failed(root.error());
+  ots::FolderCheck check = ots::check_ots_folder(root.value(), forms);
+  nlohmann::ordered_json record;
+  record["path"] = ots::display_path(root.value());
+  record["has_templates"] = check.has_templates;
+  record["has_bin"] = check.has_bin;
+  record["forms_ready"] = check.forms_ready;
+  return succeeded(record);
+}
+
+Outcome find_ots_folders(nlohmann::json&) {
+  const char* home = std::getenv("HOME");
+  auto deadline = std::chrono::steady_clock::now() + kFindBudget;
+  auto paths = ots::find_ots_folders(ots::usual_ots_places(home ? home : ""), deadline);
+  nlohmann::ordered_json record;
+  record["paths"] = paths;
+  return succeeded(record);
+}
+
+Outcome list_output_files(nlohmann::json& args) {
+  ArgumentReader in("list_output_files", args);
+  std::string folder = in.take("folder");
+  if (in.failure()) return failed(*in.failure());
+
+  auto names = ots::list_output_files(ots::expand_home(folder));
+  if (!names) return failed("Could not list folder " + folder + ": " + names.error());
+  nlohmann::ordered_json record;
+  record["names"] = names.value();
+  return succeeded(record);
+}
+
+}  // namespace velltax::commands

@@ -1,0 +1,58 @@
+#include "commands/pdf_commands.h"
+
+#include "commands/arguments.h"
+#include "commands/command_support.h"
+#include "ots/home_path.h"
+#include "ots/pdf_filler.h"
+#include "pdf/pdf_pages.h"
+
+namespace velltax::commands {
+
+Outcome fill_pdf_forms(nlohmann::json& args, const ots::AppContext& ctx) {
+  ArgumentReader in("fill_pdf_forms", args);
+  std::string ots_root = in.take("otsRoot");
+  std::string form_data_name = in.take("formDataName");
+  std::string output_path = in.take("outputPath");
+  bool whole_dollars = in.take_flag("wholeDollars");
+  if (in.failure()) return failed(*in.failure());
+
+  auto root = resolve_ots_root_at_home(ctx, ots_root);
+  if (!root) return failed(root.error());
+  auto fill = ots::fill_pdf_forms(root.value(), form_data_name, output_path, whole_dollars);
+  if (!fill) return failed(fill.error());
+  nlohmann::ordered_json record;
+  record["pdf_path"] = fill.value().pdf_path;
+  record["stdout"] = fill.value().stdout_text;
+  record["stderr"] = fill.value().stderr_text;
+  return succeeded(record);
+}
+
+Outcome pdf_page_count(nlohmann::json& args) {
+  ArgumentReader in("pdf_page_count", args);
+  std::string path = in.take("path");
+  if (in.failure()) return failed(*in.failure());
+
+  auto sizes = pdf::page_sizes(ots::expand_home(path), path);
+  if (!sizes) return failed(sizes.error());
+  nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+  for (const auto& s : sizes.value()) pages.push_back({{"width", s.width}, {"height", s.height}});
+  nlohmann::ordered_json record;
+  record["pages"] = std::move(pages);
+  return succeeded(record);
+}
+
+Outcome render_pdf_page(nlohmann::json& args) {
+  ArgumentReader in("render_pdf_page", args);
+  std::string path = in.take("path");
+  double page = in.take_number("page");
+  double scale = in.take_number("scale");
+  if (in.failure()) return failed(*in.failure());
+
+  auto png = pdf::render_page_png(ots::expand_home(path), path, page, scale);
+  if (!png) return failed(png.error());
+  nlohmann::ordered_json record;
+  record["png"] = pdf::base64(png.value());
+  return succeeded(record);
+}
+
+}  // namespace velltax::commands

@@ -1,0 +1,39 @@
+// Seeds for the fuzzers, made from the shipped templates: page messages for each command (node
+// fuzz/seeds.mjs <messages folder> <outputs folder>).
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { join, relative, resolve } from "node:path";
+
+const [messages, outputs] = process.argv.slice(2);
+const copy = resolve(import.meta.dirname, "../../vendor/opentaxsolver/2025");
+const files = [];
+const walk = (folder) => {
+  for (const name of readdirSync(folder)) {
+    const path = join(folder, name);
+    if (statSync(path).isDirectory()) walk(path);
+    else if (name.endsWith(".txt")) files.push(path);
+  }
+};
+walk(join(copy, "tax_form_files"));
+mkdirSync(messages, { recursive: true });
+mkdirSync(outputs, { recursive: true });
+
+const seeds = [];
+const message = (command, args) => seeds.push(JSON.stringify({ command, args }));
+for (const file of files.slice(0, 6)) {
+  const content = readFileSync(file, "utf8");
+  const templatePath = relative(copy, file);
+  message("read_template", { otsRoot: "__bundled__", templatePath });
+  message("write_text_file", { path: "return.txt", content });
+  message("run_solver", { otsRoot: ".", solverName: "taxsolve", inputFileName: "return.txt", content });
+  writeFileSync(join(outputs, `template-${seeds.length}.txt`), content);
+}
+message("read_text_file", { path: "return.txt" });
+message("check_ots_folder", { otsRoot: ".", forms: [{ templatePath: "tax_form_files/a.txt", solverName: "s" }] });
+message("list_output_files", { folder: "." });
+message("fill_pdf_forms", { otsRoot: ".", formDataName: "f1040", outputPath: "return_out.txt", wholeDollars: true });
+message("pdf_page_count", { path: "return.pdf" });
+message("render_pdf_page", { path: "return.pdf", page: 0, scale: 1.5 });
+message("choose_path", { purpose: "open", startPath: "" });
+seeds.forEach((seed, i) => writeFileSync(join(messages, `seed-${i}.json`), seed));
+const stray = Buffer.from([0xff, 0xfe, 0xc0, 0xe2, 0x82]);
+writeFileSync(join(outputs, "console.txt"), Buffer.concat([Buffer.from("L1 = 5.00\nL2 = "), stray, Buffer.from(" bad\r\n")]));

@@ -1,0 +1,137 @@
+#include "ots/ots_folder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "ots/ots_root.h"
+#include "ots/text.h"
+
+namespace velltax::ots {
+
+namespace {
+
+constexpr std::string_view kFolderPrefix = "OpenTaxSolver2025";
+constexpr std::string_view kOutputSuffix = "_out.txt";
+
+bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+bool is_folder(const std::filesystem::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_regular(const std::filesystem::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool joined_is_regular(const std::filesystem::path& root, const std::string& relative) {
+  if (has_nul(relative)) return false;
+  auto p = safe_join(root, relative);
+  return p && is_regular(p.value());
+}
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using Dir = std::unique_ptr<DIR, DirCloser>;
+
+// The names in `folder` but "." and ".."; `error` holds the error number of a failed listing.
+std::vector<std::string> names_in(const std::filesystem::path& folder, int& error) {
+  std::vector<std::string> names;
+  error = 0;
+  Dir dir(::opendir(folder.c_str()));
+  if (!dir) {
+    error = errno;
+    return names;
+  }
+  while (true) {
+    errno = 0;
+    dirent* entry = ::readdir(dir.get());
+    if (!entry) {
+      error = errno;
+      break;
+    }
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+FolderCheck check_ots_folder(const std::filesystem::path& root, const std::vector<FormPlaces>& forms) {
+  FolderCheck check;
+  check.has_templates = is_folder(root / "tax_form_files");
+  check.has_bin = is_folder(root / "bin");
+  for (const auto& form : forms) {
+    bool solver = joined_is_regular(root, "bin/linux/" + form.solver_name) ||
+                  joined_is_regular(root, "bin/" + form.solver_name);
+    if (solver && joined_is_regular(root, form.template_path)) ++check.forms_ready;
+  }
+  return check;
+}
+
+std::vector<std::filesystem::path> usual_ots_places(const std::filesystem::path& home) {
+  std::vector<std::filesystem::path> places;
+  if (!home.empty()) {
+    places.push_back(home);
+    places.push_back(home / "Downloads");
+    places.push_back(home / "Desktop");
+  }
+  places.emplace_back("/opt");
+  places.emplace_back("/usr/local");
+  return places;
+}
+
+std::vector<std::string> find_ots_folders(const std::vector<std::filesystem::path>& places,
+                                          std::chrono::steady_clock::time_point deadline,
+                                          const std::function<std::chrono::steady_clock::time_point()>& now) {
+  std::set<std::string> found;
+  auto consider = [&](const std::filesystem::path& folder, const std::string& name) {
+    // A path that is not UTF-8 could not come back from the page as the same path.
+    if (name.starts_with(kFolderPrefix) && is_valid_utf8(folder.native()) && is_folder(folder / "tax_form_files"))
+      found.insert(folder.native());
+  };
+  // Each folder listed costs one look at the clock: a slow disk or a huge folder ends the search.
+  for (const auto& place : places) {
+    if (now() >= deadline) break;
+    int error;
+    std::vector<std::string> children = names_in(place, error);
+    for (const auto& child : children) {
+      std::filesystem::path level1 = place / child;
+      if (!is_folder(level1)) continue;
+      consider(level1, child);
+      // Hidden folders (caches, settings) are not where people unpack a download.
+      if (child.starts_with('.')) continue;
+      if (now() >= deadline) break;
+      for (const auto& grandchild : names_in(level1, error)) {
+        if (grandchild.starts_with(kFolderPrefix)) consider(level1 / grandchild, grandchild);
+      }
+    }
+  }
+  return {found.begin(), found.end()};
+}
+
+Result<std::vector<std::string>> list_output_files(const std::filesystem::path& folder) {
+  if (has_nul(folder.native())) return Failure{os_reason(EINVAL)};
+  int error;
+  std::vector<std::string> names = names_in(folder, error);
+  if (error) return Failure{os_reason(error)};
+  std::vector<std::string> outputs;
+  for (auto& name : names) {
+    // A name that is not UTF-8 could not come back from the page as the same name.
+    if (name.ends_with(kOutputSuffix) && is_valid_utf8(name) && is_regular(folder / name)) outputs.push_back(name);
+  }
+  std::sort(outputs.begin(), outputs.end());
+  return outputs;
+}
+
+}  // namespace velltax::ots

@@ -1,0 +1,141 @@
+#include "ots/pdf_filler.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "ots/child_process.h"
+#include "ots/home_path.h"
+#include "ots/ots_root.h"
+#include "ots/text.h"
+
+namespace velltax::ots {
+
+namespace {
+
+constexpr std::string_view kOutputSuffix = "_out.txt";
+
+bool is_regular(const std::filesystem::path& p, struct stat& st) {
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_regular(const std::filesystem::path& p) {
+  struct stat st;
+  return is_regular(p, st);
+}
+
+// The program starts in the output's folder: a path relative to the host's folder must not
+// change meaning on the way.
+std::filesystem::path absolute_path(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto a = std::filesystem::absolute(p, ec);
+  return ec ? p : a;
+}
+
+std::string_view first_line_of(std::string_view text) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    size_t start = line.find_first_not_of(" \t");
+    if (start != std::string_view::npos) return line.substr(start);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+struct Stamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  off_t size = 0;
+  bool operator==(const Stamp& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && size == o.size;
+  }
+};
+
+Stamp stamp_of(const std::filesystem::path& p) {
+  struct stat st;
+  if (!is_regular(p, st)) return {};
+  return {true, st.st_dev, st.st_ino, st.st_mtim, st.st_size};
+}
+
+}  // namespace
+
+std::string first_output_line(std::string_view err, std::string_view out) {
+  std::string_view line = first_line_of(err);
+  if (line.empty()) line = first_line_of(out);
+  return utf8_lossy(line);
+}
+
+Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
+                               std::string_view output_path, bool whole_dollars, std::chrono::milliseconds limit) {
+  if (form_data_name.empty()) return Failure{"PDF form data name is required."};
+  if (form_data_name.find('/') != std::string_view::npos || form_data_name.find('\0') != std::string_view::npos) {
+    return Failure{"PDF form data name must be a plain name, without folder separators."};
+  }
+
+  auto filler = safe_join(root, "bin/universal_pdf_file_modifier");
+  if (!filler) return Failure{filler.error()};
+  if (!is_regular(filler.value())) return Failure{"PDF filler does not exist: " + display_path(filler.value())};
+  std::filesystem::path data[2];
+  const std::string_view suffixes[2] = {"_meta.dat", "_pdf.dat"};
+  for (int i = 0; i < 2; ++i) {
+    auto p = safe_join(root, "src/formdata/" + std::string(form_data_name) + std::string(suffixes[i]));
+    if (!p) return Failure{p.error()};
+    if (!is_regular(p.value())) return Failure{"PDF form data does not exist: " + display_path(p.value())};
+    data[i] = p.value();
+  }
+
+  std::string received(output_path);
+  if (!received.ends_with(kOutputSuffix) || received.find('\0') != std::string::npos) {
+    return Failure{"Not a solver output file (its name ends with _out.txt): " + utf8_lossy(received)};
+  }
+  std::filesystem::path output = expand_home(received);
+  if (!is_regular(output)) return Failure{"Solver output file does not exist: " + utf8_lossy(received)};
+  std::string pdf_received = received.substr(0, received.size() - kOutputSuffix.size()) + ".pdf";
+  std::filesystem::path pdf = absolute_path(expand_home(pdf_received));
+  output = absolute_path(output);
+  std::filesystem::path folder = output.parent_path();
+
+  std::filesystem::path program = absolute_path(filler.value());
+  std::vector<std::string> argv{program.native()};
+  if (whole_dollars) argv.emplace_back("-round_to_whole_numbers");
+  argv.push_back(absolute_path(data[0]).native());
+  argv.push_back(output.native());
+  argv.push_back(absolute_path(data[1]).native());
+  argv.emplace_back("-o");
+  argv.push_back(pdf.native());
+
+  // A PDF left by an earlier fill must not pass for this one's.
+  Stamp before = stamp_of(pdf);
+  ChildRun done;
+  if (int e = run_child(program, argv, folder, limit, done)) {
+    return Failure{"Could not run PDF filler " + display_path(filler.value()) + ": " + os_reason(e)};
+  }
+  if (done.timed_out) {
+    return Failure{"PDF filler did not finish within " + std::to_string(limit.count() / 1000) + " s and was stopped."};
+  }
+  std::string said = first_output_line(done.err, done.out);
+  if (WIFSIGNALED(done.wait_status)) {
+    return Failure{"PDF filler was ended by signal " + std::to_string(WTERMSIG(done.wait_status)) +
+                   (said.empty() ? "." : ": " + said)};
+  }
+  if (WEXITSTATUS(done.wait_status) != 0) {
+    return Failure{"PDF filler exited with status " + std::to_string(WEXITSTATUS(done.wait_status)) +
+                   (said.empty() ? "." : ": " + said)};
+  }
+  Stamp after = stamp_of(pdf);
+  if (!after.exists || after == before) {
+    return Failure{"PDF filler wrote no PDF at " + utf8_lossy(pdf_received) +
+                   (said.empty() ? "." : ": " + said)};
+  }
+  return PdfFill{utf8_lossy(pdf_received), utf8_lossy(done.out), utf8_lossy(done.err)};
+}
+
+}  // namespace velltax::ots

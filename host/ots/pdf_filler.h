@@ -1,0 +1,32 @@
+#pragma once
+// Writing the official PDF forms from a solver's output with the OpenTaxSolver folder's own filler,
+// bin/universal_pdf_file_modifier, and the form's data in src/formdata/.
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "ots/result.h"
+
+namespace velltax::ots {
+
+struct PdfFill {
+  std::string pdf_path;  // the output path as received, "_out.txt" replaced by ".pdf"
+  std::string stdout_text;
+  std::string stderr_text;
+};
+
+// How long the filler may take before its whole process group is stopped.
+inline constexpr std::chrono::seconds kFillerTimeLimit{120};
+
+// Runs the filler of `root` on the solver output at `output_path` (the text as received; "~/" is
+// the home folder) in that output's folder.
+Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
+                               std::string_view output_path, bool whole_dollars,
+                               std::chrono::milliseconds limit = kFillerTimeLimit);
+
+// The first line of the filler's own words: its standard error's first non-blank line, else its
+// standard output's; empty when it said nothing.
+std::string first_output_line(std::string_view err, std::string_view out);
+
+}  // namespace velltax::ots

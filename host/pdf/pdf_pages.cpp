@@ -1,0 +1,179 @@
+#include "pdf/pdf_pages.h"
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <poppler.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+
+#include "ots/text.h"
+
+namespace velltax::pdf {
+
+namespace {
+
+using ots::Failure;
+using ots::Result;
+
+template <class T>
+struct Unref {
+  void operator()(T* p) const { g_object_unref(p); }
+};
+using Document = std::unique_ptr<PopplerDocument, Unref<PopplerDocument>>;
+using Page = std::unique_ptr<PopplerPage, Unref<PopplerPage>>;
+
+struct SurfaceFree {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextFree {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+
+std::string number_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// The file's bytes, read from one open file so that what is checked is what is read. A FIFO or
+// a device is refused before any read: it could block or never end.
+Result<std::string> read_pdf_bytes(const std::filesystem::path& path, const std::string& shown) {
+  if (path.native().find('\0') != std::string::npos) {
+    return Failure{"Could not read PDF " + shown + ": " + ots::os_reason(EINVAL)};
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Failure{"Could not read PDF " + shown + ": " + ots::os_reason(errno)};
+  struct stat st;
+  std::string bytes;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failure{shown + " is not a regular file."};
+  } else if (st.st_size > kMaxPdfBytes) {
+    ::close(fd);
+    return Failure{shown + " is larger than 256 MiB."};
+  } else {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) { error = errno; break; }
+      if (n == 0) break;  // the file shrank meanwhile
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  if (error) return Failure{"Could not read PDF " + shown + ": " + ots::os_reason(error)};
+  return bytes;
+}
+
+Result<Document> open_document(const std::filesystem::path& path, const std::string& shown, std::string& bytes) {
+  auto read = read_pdf_bytes(path, shown);
+  if (!read) return Failure{read.error()};
+  bytes = std::move(read.value());
+  // The document reads straight from `bytes`, which the caller keeps until it is done.
+  GBytes* data = g_bytes_new_static(bytes.data(), bytes.size());
+  GError* error = nullptr;
+  PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, &error);
+  g_bytes_unref(data);
+  if (!doc) {
+    std::string reason = error && error->message ? ots::utf8_lossy(error->message) : "not a PDF document";
+    if (error) g_error_free(error);
+    return Failure{"Could not read PDF " + shown + ": " + reason};
+  }
+  return Document(doc);
+}
+
+cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown) {
+  std::string bytes;
+  auto doc = open_document(path, shown, bytes);
+  if (!doc) return Failure{doc.error()};
+  int n = poppler_document_get_n_pages(doc.value().get());
+  std::vector<PageSize> sizes;
+  for (int i = 0; i < n; ++i) {
+    Page page(poppler_document_get_page(doc.value().get(), i));
+    PageSize size;
+    if (page) poppler_page_get_size(page.get(), &size.width, &size.height);
+    sizes.push_back(size);
+  }
+  return sizes;
+}
+
+Result<std::string> render_page_png(const std::filesystem::path& path, const std::string& shown, double page,
+                                    double scale) {
+  if (!std::isfinite(scale) || scale < kMinScale || scale > kMaxScale) {
+    return Failure{"Scale must be between 0.1 and 4."};
+  }
+  std::string bytes;
+  auto doc = open_document(path, shown, bytes);
+  if (!doc) return Failure{doc.error()};
+  int n = poppler_document_get_n_pages(doc.value().get());
+  if (!(page >= 0 && page < n && page == std::floor(page))) {
+    return Failure{shown + " has no page " + number_text(page) + " (its " + std::to_string(n) +
+                   " pages are numbered from 0)."};
+  }
+  Page p(poppler_document_get_page(doc.value().get(), static_cast<int>(page)));
+  if (!p) return Failure{"Could not read PDF " + shown + ": page " + number_text(page) + " cannot be read"};
+  double width, height;
+  poppler_page_get_size(p.get(), &width, &height);
+  double w = std::ceil(width * scale), h = std::ceil(height * scale);
+  if (!(w >= 1 && h >= 1 && w * h <= static_cast<double>(kMaxPixels) && w <= 32767 && h <= 32767)) {
+    return Failure{"Page " + number_text(page) + " of " + shown + " is too large to draw at scale " +
+                   number_text(scale) + "."};
+  }
+  std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+    return Failure{"Could not draw page " + number_text(page) + " of " + shown + ": " +
+                   cairo_status_to_string(cairo_surface_status(surface.get()))};
+  }
+  {
+    std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
+    // Paper is white: a PDF page draws only what is on it.
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_scale(cr.get(), scale, scale);
+    poppler_page_render(p.get(), cr.get());
+  }
+  std::string png;
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append_png, &png);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    return Failure{"Could not draw page " + number_text(page) + " of " + shown + ": " +
+                   cairo_status_to_string(status)};
+  }
+  return png;
+}
+
+bool is_pdf_file(const std::filesystem::path& path) {
+  const std::string& name = path.native();
+  if (name.size() < 4 || name.find('\0') != std::string::npos) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct stat st;
+  return end == ".pdf" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string base64(const std::string& bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
+}  // namespace velltax::pdf

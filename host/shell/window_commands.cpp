@@ -1,0 +1,232 @@
+#include "shell/window_commands.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "commands/arguments.h"
+#include "commands/command_support.h"
+#include "ots/home_path.h"
+#include "pdf/pdf_pages.h"
+#include "shell/channel.h"
+#include "shell/chooser_seam.h"
+
+namespace velltax::shell {
+
+namespace {
+
+using commands::failed;
+using commands::Outcome;
+
+Outcome empty_record() { return {true, "{}"}; }
+
+Outcome path_record(const char* path) {
+  nlohmann::ordered_json record;
+  record["path"] = path ? nlohmann::ordered_json(path) : nlohmann::ordered_json(nullptr);
+  return commands::succeeded(record);
+}
+
+std::filesystem::path current_folder() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return ec ? std::filesystem::path("/") : cwd;
+}
+
+// One chooser at a time: the page waits for its answer before it asks again.
+struct OpenChooser {
+  GtkFileChooserNative* dialog;
+  PendingReply reply;
+};
+OpenChooser* open_chooser = nullptr;
+
+void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer) {
+  std::unique_ptr<OpenChooser> chooser(open_chooser);
+  open_chooser = nullptr;
+  char* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+  chooser->reply.send(path_record(path));
+  g_free(path);
+  g_object_unref(dialog);
+}
+
+void choose_path(Shell& shell, nlohmann::json& args, PendingReply reply) {
+  commands::ArgumentReader in("choose_path", args);
+  std::string purpose_text = in.take("purpose");
+  std::string start_path = in.take("startPath");
+  if (in.failure()) return reply.send(failed(*in.failure()));
+  auto purpose = chooser_purpose(purpose_text);
+  if (!purpose) return reply.send(failed(unknown_purpose_text(purpose_text)));
+
+#ifdef VELLTAX_AUTOMATION
+  // The end-to-end tests answer in place of a person: no dialog is shown.
+  if (const char* seam = std::getenv("VELLTAX_TEST_CHOOSER"); seam && *seam) {
+    auto answer = answer_from_seam(seam, purpose_text, start_path);
+    if (!answer) return reply.send(failed(answer.error()));
+    return reply.send(path_record(answer.value() ? answer.value()->c_str() : nullptr));
+  }
+#endif
+
+  if (open_chooser) return reply.send(failed("A file chooser is already open."));
+  const char* home = std::getenv("HOME");
+  ChooserStart start =
+      chooser_start(*purpose, ots::expand_home(start_path), current_folder(), home && *home ? home : "/");
+  GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
+  const char* title = "Open File";
+  const char* accept = "_Open";
+  if (*purpose == ChooserPurpose::save) {
+    action = GTK_FILE_CHOOSER_ACTION_SAVE;
+    title = "Save File";
+    accept = "_Save";
+  } else if (*purpose == ChooserPurpose::folder) {
+    action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+    title = "Choose Folder";
+    accept = "_Choose";
+  }
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(title, GTK_WINDOW(shell.window), action, accept, "_Cancel");
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, *purpose == ChooserPurpose::save);
+  gtk_file_chooser_set_current_folder(chooser, start.folder.c_str());
+  if (!start.name.empty()) gtk_file_chooser_set_current_name(chooser, start.name.c_str());
+  open_chooser = new OpenChooser{dialog, std::move(reply)};
+  g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response), nullptr);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void set_title(Shell& shell) {
+  if (!shell.window) return;
+  std::string title = (shell.unsaved_changes ? "\u2022 " : "") + shell.config.window.title;
+  gtk_window_set_title(GTK_WINDOW(shell.window), title.c_str());
+}
+
+Outcome set_unsaved_changes(Shell& shell, nlohmann::json& args) {
+  commands::ArgumentReader in("set_unsaved_changes", args);
+  bool unsaved = in.take_flag("unsaved");
+  if (in.failure()) return failed(*in.failure());
+  shell.unsaved_changes = unsaved;
+  set_title(shell);
+  return empty_record();
+}
+
+gboolean destroy_window(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (GtkWidget* window = shell->window) {
+    shell->window = nullptr;
+    gtk_widget_destroy(window);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+Outcome open_in_viewer(Shell& shell, nlohmann::json& args) {
+  commands::ArgumentReader in("open_in_viewer", args);
+  std::string path = in.take("path");
+  if (in.failure()) return failed(*in.failure());
+
+  std::filesystem::path file = ots::expand_home(path);
+  if (!pdf::is_pdf_file(file)) return failed("Only PDF files can be opened in a viewer.");
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+  GError* error = nullptr;
+  char* uri = g_filename_to_uri(ec ? file.c_str() : absolute.c_str(), nullptr, &error);
+  gboolean launched = FALSE;
+  if (uri) {
+    GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gtk_widget_get_display(shell.window));
+    launched = g_app_info_launch_default_for_uri(uri, G_APP_LAUNCH_CONTEXT(launch), &error);
+    g_object_unref(launch);
+    g_free(uri);
+  }
+  if (!launched) {
+    std::string reason = error && error->message ? error->message : "no application could be started";
+    if (error) g_error_free(error);
+    return failed("Could not open " + path + " in a viewer: " + reason);
+  }
+  return empty_record();
+}
+
+void on_close_asked(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  if (!error) return;
+  // A page that cannot even be asked (no page loaded, its process gone) cannot keep anything: close.
+  bool script_failed = error->domain == WEBKIT_JAVASCRIPT_ERROR;
+  g_error_free(error);
+  if (!script_failed) destroy_window(data);
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (!shell->unsaved_changes) return FALSE;
+  request_close(*shell);
+  return TRUE;
+}
+
+// The page that held the unsaved changes is gone with its process: nothing is left to keep.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  shell->unsaved_changes = false;
+  set_title(*shell);
+}
+
+}  // namespace
+
+PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+PendingReply::PendingReply(PendingReply&& other) noexcept : reply_(other.reply_), context_(other.context_) {
+  other.reply_ = nullptr;
+  other.context_ = nullptr;
+}
+
+PendingReply::~PendingReply() {
+  if (reply_) webkit_script_message_reply_unref(reply_);
+  if (context_) g_object_unref(context_);
+}
+
+void PendingReply::send(commands::Outcome outcome) {
+  if (!reply_) return;
+  std::string answer = envelope(std::move(outcome));
+  JSCValue* value = jsc_value_new_string(context_, answer.c_str());
+  webkit_script_message_reply_return_value(reply_, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(reply_);
+  reply_ = nullptr;
+}
+
+bool is_window_command(std::string_view name) {
+  return name == "choose_path" || name == "set_unsaved_changes" || name == "close_window" ||
+         name == "open_in_viewer";
+}
+
+void run_window_command(Shell& shell, commands::Request request, PendingReply reply) {
+  const std::string& name = request.command;
+  nlohmann::json& args = request.args;
+  if (name == "choose_path") return choose_path(shell, args, std::move(reply));
+  if (name == "set_unsaved_changes") return reply.send(set_unsaved_changes(shell, args));
+  if (name == "open_in_viewer") return reply.send(open_in_viewer(shell, args));
+  if (name == "close_window") {
+    reply.send(empty_record());
+    // The reply leaves first; the window goes on the next turn of the loop.
+    g_idle_add(destroy_window, &shell);
+    return;
+  }
+  reply.send(failed("Command " + name + " not found"));
+}
+
+void request_close(Shell& shell) {
+  if (!shell.unsaved_changes) {
+    destroy_window(&shell);
+    return;
+  }
+  static constexpr const char* ask = "window.dispatchEvent(new Event(\"velltax-close-requested\"));";
+  webkit_web_view_evaluate_javascript(shell.web_view, ask, -1, nullptr, nullptr, nullptr, on_close_asked, &shell);
+}
+
+void guard_window_close(Shell& shell) {
+  g_signal_connect(shell.window, "delete-event", G_CALLBACK(on_delete_event), &shell);
+  g_signal_connect(shell.web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &shell);
+}
+
+}  // namespace velltax::shell

@@ -1,0 +1,154 @@
+#include "ots/pdf_filler.h"
+
+#include <gtest/gtest.h>
+
+#include "ots/test_support.h"
+
+namespace velltax::ots {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::file_bytes;
+using testing::put_file;
+using testing::TempDir;
+
+// A copy with the test filler and the data of form "f1040"; a return's folder whose name has spaces.
+class FillPdfForms : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path root = dir / "Open Tax Solver 2025";
+  fs::path folder = dir / "my returns 2025";
+  fs::path output = folder / "my 1040_out.txt";
+
+  void SetUp() override {
+    fs::create_directories(root / "bin");
+    fs::copy_file(VELLTAX_TEST_FILLER, root / "bin/universal_pdf_file_modifier");
+    put_file(root / "src/formdata/f1040_meta.dat", "");
+    put_file(root / "src/formdata/f1040_pdf.dat", "pdf data\n");
+    put_file(output, "L1 = 5\n");
+  }
+
+  void meta(const std::string& instructions) { put_file(root / "src/formdata/f1040_meta.dat", instructions); }
+
+  std::string fill(std::string_view name = "f1040", std::string_view out = {}, bool whole = false,
+                   std::chrono::milliseconds limit = kFillerTimeLimit) {
+    auto r = fill_pdf_forms(root, name, out.empty() ? output.string() : std::string(out), whole, limit);
+    return r ? "ok " + r.value().pdf_path : "fail " + r.error();
+  }
+
+  std::vector<std::string> recorded_lines() {
+    std::vector<std::string> lines;
+    std::istringstream in(file_bytes(folder / "filler-args.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+TEST_F(FillPdfForms, RunsTheFillerInTheOutputsFolderWithEachArgumentWhole) {
+  auto r = fill_pdf_forms(root, "f1040", output.string(), false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().pdf_path, (folder / "my 1040.pdf").string());
+  EXPECT_EQ(file_bytes(folder / "my 1040.pdf"), "%PDF-stand-in\n");
+  EXPECT_EQ(recorded_lines(), (std::vector<std::string>{
+                                  folder.string(),
+                                  (root / "bin/universal_pdf_file_modifier").string(),
+                                  (root / "src/formdata/f1040_meta.dat").string(),
+                                  output.string(),
+                                  (root / "src/formdata/f1040_pdf.dat").string(),
+                                  "-o",
+                                  (folder / "my 1040.pdf").string(),
+                              }));
+
+  ASSERT_EQ(fill("f1040", output.string(), true), "ok " + (folder / "my 1040.pdf").string());
+  EXPECT_EQ(recorded_lines().at(2), "-round_to_whole_numbers");
+  EXPECT_EQ(recorded_lines().size(), 8u);
+}
+
+TEST_F(FillPdfForms, PathsFromTheHomeFolderAndRelativeOnesReachTheFillerWhole) {
+  testing::ScopedEnv home("HOME", dir.path().string());
+  auto r = fill_pdf_forms(root, "f1040", "~/my returns 2025/my 1040_out.txt", false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().pdf_path, "~/my returns 2025/my 1040.pdf");  // as received
+  EXPECT_EQ(recorded_lines().at(3), output.string());
+
+  // A relative root and output are taken from the host's folder, though the filler runs elsewhere.
+  fs::path cwd = fs::current_path();
+  fs::current_path(dir.path());
+  auto rel = fill_pdf_forms("Open Tax Solver 2025", "f1040", "my returns 2025/my 1040_out.txt", false);
+  fs::current_path(cwd);
+  ASSERT_TRUE(rel) << rel.error();
+  EXPECT_EQ(rel.value().pdf_path, "my returns 2025/my 1040.pdf");
+  EXPECT_EQ(recorded_lines().at(1), (root / "bin/universal_pdf_file_modifier").string());
+  EXPECT_EQ(recorded_lines().at(6), (folder / "my 1040.pdf").string());
+}
+
+TEST_F(FillPdfForms, ArgumentsAndPlacesAreCheckedBeforeAnythingRuns) {
+  put_file(folder / "notes.txt", "");
+  const std::pair<std::pair<std::string, std::string>, std::string> cases[] = {
+      {{"", ""}, "PDF form data name is required."},
+      {{"../f1040", ""}, "PDF form data name must be a plain name, without folder separators."},
+      {{"sub/f1040", ""}, "PDF form data name must be a plain name, without folder separators."},
+      {{std::string("f1040\0x", 7), ""}, "PDF form data name must be a plain name, without folder separators."},
+      {{"f1041", ""}, "PDF form data does not exist: " + (root / "src/formdata/f1041_meta.dat").string()},
+      {{"f1040", (folder / "notes.txt").string()},
+       "Not a solver output file (its name ends with _out.txt): " + (folder / "notes.txt").string()},
+      {{"f1040", (folder / "other_out.txt").string()},
+       "Solver output file does not exist: " + (folder / "other_out.txt").string()},
+      {{"f1040", (dir / "no folder/a_out.txt").string()},
+       "Solver output file does not exist: " + (dir / "no folder/a_out.txt").string()},
+  };
+  for (const auto& [in, text] : cases) EXPECT_EQ(fill(in.first, in.second), "fail " + text) << in.first;
+  fs::remove(root / "src/formdata/f1040_pdf.dat");
+  EXPECT_EQ(fill(), "fail PDF form data does not exist: " + (root / "src/formdata/f1040_pdf.dat").string());
+  fs::remove(root / "bin/universal_pdf_file_modifier");
+  fs::create_directories(root / "bin/universal_pdf_file_modifier");
+  EXPECT_EQ(fill(), "fail PDF filler does not exist: " + (root / "bin/universal_pdf_file_modifier").string());
+  EXPECT_FALSE(fs::exists(folder / "filler-args.txt"));
+}
+
+TEST_F(FillPdfForms, AFillerThatFailsSaysWhyInItsOwnWords) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"out Reading f1040\nerr \nerr   Cannot open 'x.pdf'  \nerr more\nnopdf\nexit 3",
+       "PDF filler exited with status 3: Cannot open 'x.pdf'"},
+      {"out Missing field L99\nexit 1", "PDF filler exited with status 1: Missing field L99"},
+      {"exit 2", "PDF filler exited with status 2."},
+      {"nopdf", "PDF filler wrote no PDF at " + (folder / "my 1040.pdf").string() + "."},
+      {"nopdf\nout Nothing to do", "PDF filler wrote no PDF at " + (folder / "my 1040.pdf").string() + ": Nothing to do"},
+  };
+  for (const auto& [instructions, text] : cases) {
+    meta(instructions);
+    fs::remove(folder / "my 1040.pdf");
+    EXPECT_EQ(fill(), "fail " + text) << instructions;
+  }
+}
+
+TEST_F(FillPdfForms, APdfLeftByAnEarlierFillDoesNotPassForANewOne) {
+  ASSERT_EQ(fill(), "ok " + (folder / "my 1040.pdf").string());
+  meta("nopdf");
+  EXPECT_EQ(fill(), "fail PDF filler wrote no PDF at " + (folder / "my 1040.pdf").string() + ".");
+}
+
+TEST_F(FillPdfForms, RunsAreBoundedInTimeAndBackgroundChildrenDoNotHoldTheReply) {
+  meta("sleep 5000");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(fill("f1040", {}, false, std::chrono::milliseconds(1000)),
+            "fail PDF filler did not finish within 1 s and was stopped.");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+
+  meta("out done\nlinger 5000");
+  start = std::chrono::steady_clock::now();
+  auto r = fill_pdf_forms(root, "f1040", output.string(), false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().stdout_text, "done\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+TEST(FirstOutputLine, ErrorStreamFirstThenOutputFirstNonBlankLineTrimmed) {
+  EXPECT_EQ(first_output_line("\n  \r\n  Error: bad  \r\nx", "out"), "Error: bad");
+  EXPECT_EQ(first_output_line("", "\n\tWarning\n"), "Warning");
+  EXPECT_EQ(first_output_line(" \n", "\n"), "");
+  EXPECT_EQ(first_output_line("last line without end", ""), "last line without end");
+}
+
+}  // namespace
+}  // namespace velltax::ots
