@@ -1,16 +1,40 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
 import {
-  commentOf,
   fieldOptions,
   filterFields,
   groupBySection,
   parseTemplate,
   rewriteField,
-  sectionHeadingOf,
-  splitValue,
   type TemplateField,
 } from "./template";
+
+// One line read on its own, as the simplest reading of a line states it.
+
+/** Text between the first "{" and the last "}" of the line, trimmed; "" when there is no such pair. */
+function commentOf(line: string): string {
+  const open = line.indexOf("{");
+  if (open < 0) return "";
+  const close = line.lastIndexOf("}");
+  if (close < open) return "";
+  return line.slice(open + 1, close).trim();
+}
+
+/** The section name a line's comment announces (any comment with "---"); "" when none. */
+function sectionHeadingOf(line: string): string {
+  const comment = commentOf(line);
+  return comment.includes("---") ? comment.replace(/-+/g, " ").replace(/\s+/g, " ").trim() : "";
+}
+
+/** Cuts the rest of a value line at its first ";" or "{": trimmed value before, untouched suffix from there. */
+function splitValue(rest: string): { value: string; suffix: string } {
+  const semicolon = rest.indexOf(";");
+  const brace = rest.indexOf("{");
+  let cut = rest.length;
+  if (semicolon >= 0) cut = semicolon;
+  if (brace >= 0 && brace < cut) cut = brace;
+  return { value: rest.slice(0, cut).trim(), suffix: rest.slice(cut) };
+}
 
 // The plain line split, which the property tests read texts with.
 /**
@@ -62,6 +86,9 @@ function field(lineIndex: number, key: string, rest: Partial<TemplateField>): Te
     prefix: "",
     separator: "  ",
     suffix: "",
+    kind: "word",
+    entries: [],
+    description: "",
     ...rest,
   };
 }
@@ -72,14 +99,23 @@ const sampleFields: TemplateField[] = [
     comment: "Single, Married/Joint, Head_of_House",
     section: filing,
     suffix: "{ Single, Married/Joint, Head_of_House }",
+    description: "Single, Married/Joint, Head_of_House",
   }),
-  field(4, "Blind?", { value: "no", comment: "Answer yes or no", section: filing, suffix: "{ Answer yes or no }" }),
-  field(5, "Your_First_Name:", { label: "Your First Name", section: filing, separator: "\t" }),
-  field(6, "Dependents:", { label: "Dependents", value: "3", section: filing, separator: "\t" }),
+  field(4, "Blind?", {
+    value: "no",
+    comment: "Answer yes or no",
+    section: filing,
+    suffix: "{ Answer yes or no }",
+    description: "Answer yes or no",
+  }),
+  field(5, "Your_First_Name:", { label: "Your First Name", section: filing, separator: "\t", kind: "text" }),
+  field(6, "Dependents:", { label: "Dependents", value: "3", section: filing, separator: "\t", kind: "text" }),
   field(8, "L1", {
     comment: "Wages, salaries, tips (W-2 box 1)",
     section: selfEmployment,
     suffix: ";  { Wages, salaries, tips (W-2 box 1) }",
+    kind: "amounts",
+    description: "Wages, salaries, tips (W-2 box 1)",
   }),
   field(9, "L2a", {
     value: "125.50",
@@ -87,13 +123,24 @@ const sampleFields: TemplateField[] = [
     section: selfEmployment,
     prefix: "   ",
     suffix: ";  { Tax-exempt interest }",
+    kind: "amounts",
+    entries: [{ value: "125.50", note: "", lineIndex: 9 }],
+    description: "Tax-exempt interest",
   }),
   field(10, "L9", {
     comment: "Enter n/a if not applicable; Yes or No",
     section: selfEmployment,
     suffix: ";  { Enter n/a if not applicable; Yes or No }",
+    kind: "amounts",
+    description: "Enter n/a if not applicable; Yes or No",
   }),
-  field(13, "CapGains", { value: "1000 2000 3000", section: selfEmployment, suffix: ";" }),
+  field(13, "CapGains", {
+    value: "1000 2000 3000",
+    section: selfEmployment,
+    suffix: ";",
+    kind: "amounts",
+    entries: [{ value: "1000 2000 3000", note: "", lineIndex: 13 }],
+  }),
 ];
 
 function fieldById(text: string, id: string): TemplateField {
@@ -127,7 +174,7 @@ describe("sample return", () => {
   });
 
   it.each([
-    [null, "Status"],
+    [["", "Single", "Married/Joint", "Head_of_House"], "Status"],
     [["", "Yes", "No", "Y", "N"], "Blind?"],
     [["", "Yes", "No", "n/a", "Y", "N"], "L9"],
     [null, "CapGains"],
@@ -242,11 +289,10 @@ describe("reading edge cases", () => {
     ]);
   });
 
-  it("does not follow a comment over several lines", () => {
+  it("follows a comment over several lines: its lines are no fields, and it describes its key", () => {
     const fields = parseTemplate("L1  ;  { Wages from all jobs,\n  including tips }\n");
-    expect(fields.map((f) => [f.key, f.value, f.comment])).toEqual([
-      ["L1", "", ""],
-      ["including", "tips }", ""],
+    expect(fields.map((f) => [f.key, f.value, f.comment, f.description])).toEqual([
+      ["L1", "", "", "Wages from all jobs, including tips"],
     ]);
   });
 
@@ -304,11 +350,11 @@ describe("rewriting edge cases", () => {
   });
 
   it.each([
-    ["A 1\r\nB 2\r\nC 3\r\n", "1:B", "A 1\nB 9\nC 3\n"],
-    ["A 1\nB 2\r\nC 3", "2:C", "A 1\nB 2\nC 9"],
-    ["A 1\r\r\nB 2\r\n\r\n", "1:B", "A 1\r\nB 9\n\n"],
+    ["A 1\r\nB 2\r\nC 3\r\n", "1:B", "A 1\r\nB 9\r\nC 3\r\n"],
+    ["A 1\nB 2\r\nC 3", "2:C", "A 1\nB 2\r\nC 9"],
+    ["A 1\r\r\nB 2\r\n\r\n", "1:B", "A 1\r\r\nB 9\r\n\r\n"],
     ["A 1\nB 2\nC 3\n", "0:A", "A 9\nB 2\nC 3\n"],
-  ])("turns every CR LF of %j into LF on the first edit", (text, id, expected) => {
+  ])("keeps every line ending of %j as it was", (text, id, expected) => {
     expect(rewriteField(text, fieldById(text, id), "9")).toBe(expected);
   });
 
@@ -338,13 +384,64 @@ const textArb = fc
 
 const grammar = /^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$/;
 
+/** For each line, whether it starts inside a comment, read as the solvers read: "{" up to the next "}". */
+function commentStarts(text: string): boolean[] {
+  const starts = [false];
+  let inside = false;
+  for (const char of text) {
+    if (char === "\n") starts.push(inside);
+    else if (inside) inside = char !== "}";
+    else inside = char === "{";
+  }
+  return starts;
+}
+
+/**
+ * The words outside comments from text[from] on, by line, up to the first ";"
+ * outside comments, and the line of that ";" (the last line when there is none).
+ */
+function wordsUpToSemicolon(text: string, from: number, line: number): { words: Map<number, string[]>; end: number } {
+  const words = new Map<number, string[]>();
+  let inside = false;
+  let word = "";
+  const flush = () => {
+    if (word !== "") words.set(line, [...(words.get(line) ?? []), word]);
+    word = "";
+  };
+  for (let at = from; at < text.length; at++) {
+    const char = text[at];
+    if (inside) {
+      if (char === "}") inside = false;
+      if (char === "\n") line++;
+      continue;
+    }
+    if (char === "{" || char === ";" || /\s/.test(char)) flush();
+    if (char === ";") return { words, end: line };
+    if (char === "{") inside = true;
+    else if (char === "\n") line++;
+    else if (!/\s/.test(char)) word += char;
+  }
+  flush();
+  return { words, end: line };
+}
+
+function lineStarts(text: string): number[] {
+  const starts = [0];
+  for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) starts.push(at + 1);
+  return starts;
+}
+
+const isList = (f: TemplateField) => f.kind === "amounts" || f.kind === "records";
+
 describe("properties", () => {
   // The reading rules applied line by line with the grammar itself, as plainly
-  // as they are stated; parseTemplate reads by positions and must agree.
+  // as they are stated, leaving out the lines inside comments over several lines.
   function readByRules(text: string): TemplateField[] {
     const fields: TemplateField[] = [];
+    const inComment = commentStarts(text);
     let section = "General";
     splitLines(text).forEach((line, lineIndex) => {
+      if (inComment[lineIndex]) return;
       const heading = sectionHeadingOf(line);
       if (heading !== "") {
         section = heading;
@@ -366,16 +463,41 @@ describe("properties", () => {
         prefix: m[1],
         separator: m[3] === "" ? "\t" : m[3],
         suffix,
+        kind: "word",
+        entries: [],
+        description: "",
       });
     });
     return fields;
   }
 
+  const lineMembers = ({ kind: _k, entries: _e, description: _d, ...members }: TemplateField) => members;
+
+  /**
+   * Every field reads its line as the line-by-line rules do; a line those rules
+   * make a field is no field only when a list above owns it; and every list's
+   * entries hold exactly the words down to its ";", each line's in its own entry.
+   */
+  function expectAgreement(text: string): void {
+    const fields = parseTemplate(text);
+    const owned = new Set<number>();
+    const starts = lineStarts(text);
+    const entries: unknown[] = [];
+    const words: unknown[] = [];
+    for (const f of fields.filter(isList)) {
+      const read = wordsUpToSemicolon(text, starts[f.lineIndex] + f.prefix.length + f.key.length, f.lineIndex);
+      for (let line = f.lineIndex + 1; line <= read.end; line++) owned.add(line);
+      entries.push(f.entries.map((e) => [e.lineIndex, e.value.split(" ")]));
+      words.push([...read.words.entries()]);
+    }
+    expect(entries).toEqual(words);
+    const byRules = readByRules(text).filter((f) => !owned.has(f.lineIndex));
+    expect(fields.map(lineMembers)).toEqual(byRules.map(lineMembers));
+  }
+
   it("reading agrees with the rules applied line by line", () => {
     fc.assert(
-      fc.property(fc.oneof(textArb, fc.string({ unit: "binary" })), (text) => {
-        expect(parseTemplate(text)).toEqual(readByRules(text));
-      }),
+      fc.property(fc.oneof(textArb, fc.string({ unit: "binary" })), expectAgreement),
       { numRuns: 3000 },
     );
   });
@@ -386,10 +508,7 @@ describe("properties", () => {
       .tuple(fc.array(gapOrWord, { maxLength: 6 }), fc.array(gapOrWord, { maxLength: 6 }))
       .map(([before, after]) => [...before, "---", ...after].join(""));
     fc.assert(
-      fc.property(comment, (c) => {
-        const text = `L0 1\n{${c}}\nL2 {${c}}\nL3 3`;
-        expect(parseTemplate(text)).toEqual(readByRules(text));
-      }),
+      fc.property(comment, (c) => expectAgreement(`L0 1\n{${c}}\nL2 {${c}}\nL3 3`)),
       { numRuns: 2000 },
     );
   });
@@ -399,10 +518,9 @@ describe("properties", () => {
     const lines = (c: string) => `${c}L_1:${c}5${c};{${c}a${c}}${c}\nK${c}x${c}{ -${c}-- }\nL2 {${c}---${c}}\nZ 1${c}`;
     for (let block = 0; block < 0x10000; block += 0x1000) {
       const units = Array.from({ length: 0x1000 }, (_, i) => String.fromCharCode(block + i)).filter((c) => c !== "\n");
-      const text = units.map(lines).join("\n");
-      expect(parseTemplate(text)).toEqual(readByRules(text));
+      expectAgreement(units.map(lines).join("\n"));
     }
-  });
+  }, 60_000);
 
   it("reading never throws and every field describes its own line", () => {
     fc.assert(
@@ -441,8 +559,11 @@ describe("properties", () => {
         const again = parseTemplate(next).find((f) => f.lineIndex === target.lineIndex);
         expect(again?.value).toBe(value);
         expect(again?.key).toBe(target.key);
-        const expected = splitLines(text);
-        expected[target.lineIndex] = next.split("\n")[target.lineIndex];
+        // Every other line stays as it was, its line ending included.
+        const expected = text.split("\n");
+        const changed = next.split("\n")[target.lineIndex];
+        expect(changed.endsWith("\r")).toBe(expected[target.lineIndex].endsWith("\r") && target.lineIndex < expected.length - 1);
+        expected[target.lineIndex] = changed;
         expect(next.split("\n")).toEqual(expected);
       }),
       { numRuns: 1000 },
