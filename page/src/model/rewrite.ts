@@ -207,7 +207,14 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
   added.delete(-1);
   let onKeyLine: EntryText | null = null;
   if (first.length > 0) {
-    if (!kept.has(key.index) && key.comments.length === 0 && !key.endsInComment) onKeyLine = first.shift()!;
+    // An entry before the key line's own moves that one down, since the key line comes first.
+    const own = kept.get(key.index);
+    if (own !== undefined) {
+      kept.delete(key.index);
+      first.push({ value: own.value, note: own.note });
+    }
+    // A comment on a key line without words is the description, which stays where it is.
+    if (key.wordsFrom >= 0 || (key.comments.length === 0 && !key.endsInComment)) onKeyLine = first.shift()!;
     if (first.length > 0) added.set(key.index, [...first, ...(added.get(key.index) ?? [])]);
   }
 
@@ -221,7 +228,7 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
     if (line.wordsFrom < 0) return false;
     const entry = kept.get(line.index);
     const before = old.get(line.index)!;
-    return entry === undefined || valueText(entry.value) !== before.value || noteText(entry.note) !== before.note;
+    return entry === undefined || valueText(entry.value) !== before.value || entry.note !== before.note;
   };
 
   // Lines tied together by a comment over several lines form one unit.
@@ -234,7 +241,10 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
   const out: string[] = [];
   const push = (line: string, lineBreak: string) => out.push(line + lineBreak);
   const pushAdded = (after: number) => {
-    for (const entry of added.get(after) ?? []) push(indent + entryText(entry), eol);
+    const more = added.get(after) ?? [];
+    // Lines go in after the text's last line too, which has no line break of its own.
+    if (more.length > 0 && out.length > 0 && !out[out.length - 1].endsWith("\n")) out[out.length - 1] += eol;
+    for (const entry of more) push(indent + entryText(entry), eol);
   };
   // The ";" and what follows it on its line, with the white space before it.
   const tailOf = (line: ListLine): { space: string; tail: string; ownEnd: number } => {
@@ -306,7 +316,9 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
     rebuilt.forEach((line, index) => push(line, index === rebuilt.length - 1 ? lineBreak : eol));
   }
 
-  return text.slice(0, keyStart) + out.join("") + text.slice(last.next);
+  let written = out.join("");
+  if (last.end === text.length && written.endsWith(eol)) written = written.slice(0, -eol.length);
+  return text.slice(0, keyStart) + written + text.slice(last.next);
 }
 
 /**
@@ -333,7 +345,7 @@ function lineWith(
   const start = line.start;
   let own = text.slice(start, ownEnd);
   // Right to left, so the earlier positions stay valid.
-  if (note !== before.note) {
+  if (entry.note !== before.note) {
     if (comment === undefined) {
       own = `${own.slice(0, line.wordsTo - start)}\t{ ${note} }${own.slice(line.wordsTo - start)}`;
     } else if (note === "") {

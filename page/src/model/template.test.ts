@@ -6,6 +6,7 @@ import {
   groupBySection,
   parseTemplate,
   rewriteField,
+  setFieldEntries,
   type TemplateField,
 } from "./template";
 
@@ -400,7 +401,7 @@ function commentStarts(text: string): boolean[] {
  * The words outside comments from text[from] on, by line, up to the first ";"
  * outside comments, and the line of that ";" (the last line when there is none).
  */
-function wordsUpToSemicolon(text: string, from: number, line: number): { words: Map<number, string[]>; end: number } {
+function wordsUpToSemicolon(text: string, from: number, line: number): { words: Map<number, string[]>; end: number; closed: boolean } {
   const words = new Map<number, string[]>();
   let inside = false;
   let word = "";
@@ -416,13 +417,13 @@ function wordsUpToSemicolon(text: string, from: number, line: number): { words: 
       continue;
     }
     if (char === "{" || char === ";" || /\s/.test(char)) flush();
-    if (char === ";") return { words, end: line };
+    if (char === ";") return { words, end: line, closed: true };
     if (char === "{") inside = true;
     else if (char === "\n") line++;
     else if (!/\s/.test(char)) word += char;
   }
   flush();
-  return { words, end: line };
+  return { words, end: line, closed: false };
 }
 
 function lineStarts(text: string): number[] {
@@ -521,6 +522,67 @@ describe("properties", () => {
       expectAgreement(units.map(lines).join("\n"));
     }
   }, 60_000);
+
+  // Returns as users write them: list keys with their words on the lines below,
+  // notes, comments over several lines, records with "~" and codes, CR LF or LF.
+  const listLine = fc.constantFrom(
+    "L7\t52000.00\t{ Acme }", "\t12000.00\t{ Beta,", "  second job }", "\t\t;", "L8 ;", "L9   75 ; { Interest }",
+    "Trades\t-900.00\t3-14-24\t{ 10 ABC }", "\t 1210.00\t9-30-25", "\t ~\t~", "", "{ -- Wages -- }",
+    "{ Enter for each: $Cost Date,", "  $Proceeds Date }", "S12\t\t{ State wages }", "\t48000", "Status  Single", "Name:  Ada",
+    "{ --- Income --- }", "# note", "\t5 { a } 6 ; { b", "} 7", "L10 { x } 8", "Q?  no  { yes or no }",
+  );
+  const listText = fc
+    .tuple(fc.array(listLine, { minLength: 1, maxLength: 14 }), fc.constantFrom("\n", "\r\n"), fc.boolean())
+    .map(([lines, eol, last]) => lines.join(eol) + (last ? eol : ""));
+
+  it("every word down to a list's ; is in exactly one entry, and no other line is lost", () => {
+    fc.assert(fc.property(listText, expectAgreement), { numRuns: 2000 });
+  });
+
+  it("setFieldEntries with a field's own entries gives the text back", () => {
+    fc.assert(
+      fc.property(listText, (text) => {
+        for (const f of parseTemplate(text).filter(isList)) expect(setFieldEntries(text, f, f.entries)).toBe(text);
+      }),
+      { numRuns: 2000 },
+    );
+  });
+
+  it("setFieldEntries writes the entries asked for and keeps every line outside the field", () => {
+    const entry = fc.record({
+      // Not led by a letter: such a line right below a key reads as the next key.
+      value: fc.constantFrom("5", "1,200.50", "-3 1-2-25", "~ ~", "7 W", "$8"),
+      note: fc.constantFrom("", "Acme", "second job", "a { b } c"),
+    });
+    const edit = fc.array(fc.oneof(entry, fc.nat()), { maxLength: 5 });
+    fc.assert(
+      fc.property(listText, fc.nat(), edit, (text, pick, wanted) => {
+        const lists = parseTemplate(text).filter(isList);
+        fc.pre(lists.length > 0);
+        const f = lists[pick % lists.length];
+        // A number keeps one of the field's own entries, the others are new.
+        const entries = wanted.map((w) => (typeof w === "number" ? f.entries[w % Math.max(1, f.entries.length)] : w)).filter((e) => e !== undefined);
+        // A line led by a letter right below a key reads as the next key, wherever it comes from.
+        fc.pre(entries.every((e) => !/^[A-Za-z]/.test(e.value)));
+        const starts = lineStarts(text);
+        const { end, closed } = wordsUpToSemicolon(text, starts[f.lineIndex] + f.prefix.length + f.key.length, f.lineIndex);
+        // A list never closed by its ";" is no list once its lines below the key are gone.
+        fc.pre(closed);
+        const next = setFieldEntries(text, f, entries);
+        const again = parseTemplate(next).find((g) => g.lineIndex === f.lineIndex);
+        expect(again?.key).toBe(f.key);
+        // A note written anew goes between braces, so braces in it are written as parentheses.
+        const braces = (note: string) => note.replaceAll("{", "(").replaceAll("}", ")");
+        expect(again?.entries.map((e) => [e.value, braces(e.note)])).toEqual(entries.map((e) => [e.value, braces(e.note)]));
+        // The lines before the key and after the list's last line stay byte for byte.
+        const before = text.slice(0, starts[f.lineIndex]);
+        const after = end + 1 < starts.length ? text.slice(starts[end + 1]) : "";
+        expect(next.startsWith(before)).toBe(true);
+        expect(next.endsWith(after)).toBe(true);
+      }),
+      { numRuns: 2000 },
+    );
+  });
 
   it("reading never throws and every field describes its own line", () => {
     fc.assert(
