@@ -79,33 +79,20 @@ export function listKind(entries: readonly FieldEntry[], description: string): "
  * when a word is no amount, since the solver then stops instead of adding.
  */
 export function amountsTotal(entries: readonly FieldEntry[]): string | null {
-  let units = 0n;
-  let scale = 0;
-  let decimals = false;
+  let sum = 0;
+  let decimals = -1;
   for (const entry of entries) {
-    if (entry.value === "") continue;
     for (const word of entry.value.split(" ")) {
+      if (word === "") continue;
       if (!isAmount(word)) return null;
-      const negative = word.includes("-");
-      const plain = word.replace(/[-+$,]/g, "");
+      const plain = word.replace(/[$,]/g, "");
       const point = plain.indexOf(".");
-      const fraction = point < 0 ? "" : plain.slice(point + 1);
-      if (point >= 0) decimals = true;
-      let amount = BigInt((point < 0 ? plain : plain.slice(0, point)) + fraction || "0");
-      if (negative) amount = -amount;
-      if (fraction.length > scale) {
-        units *= 10n ** BigInt(fraction.length - scale);
-        scale = fraction.length;
-      }
-      units += amount * 10n ** BigInt(scale - fraction.length);
+      if (point >= 0) decimals = Math.max(decimals, 2, plain.length - point - 1);
+      sum += Number(plain);
     }
   }
-  const shown = decimals ? Math.max(2, scale) : 0;
-  units *= 10n ** BigInt(shown - scale);
-  const negative = units < 0n;
-  const digits = (negative ? -units : units).toString().padStart(shown + 1, "0");
-  const whole = shown > 0 ? `${digits.slice(0, -shown)}.${digits.slice(-shown)}` : digits;
-  return negative ? `-${whole}` : whole;
+  // Rounded to the most precise amount's decimals, so no binary fraction shows.
+  return sum.toFixed(Math.max(0, decimals));
 }
 
 /** The "Enter for each: ..." part of a records field's description: what each record holds. */

@@ -51,11 +51,8 @@ interface ListLine {
   from: number;
   /** The list's ";" on this line, or -1. */
   semicolon: number;
-  /** Bounds of the words outside comments before the ";". */
+  /** Where the words outside comments before the ";" start, or -1 when there are none. */
   wordsFrom: number;
-  wordsTo: number;
-  /** Stretches of text outside comments that hold words. */
-  stretches: number;
   /** Comments opened on this line before the ";", with their text (also the part on later lines). */
   comments: { open: number; close: number; text: string }[];
 }
@@ -84,11 +81,8 @@ function listLines(text: string, keyStart: number, from: number, firstIndex: num
       from: index === firstIndex ? from : start,
       semicolon: -1,
       wordsFrom: -1,
-      wordsTo: -1,
-      stretches: 0,
       comments: [],
     };
-    let stretch = false;
     let pieceFrom = line.from;
     for (let at = line.from; at < end; at++) {
       const char = text[at];
@@ -104,7 +98,6 @@ function listLines(text: string, keyStart: number, from: number, firstIndex: num
       }
       if (char === "{") {
         inComment = true;
-        stretch = false;
         pieceFrom = at + 1;
         if (line.semicolon < 0) {
           openComment = { open: at, close: -1, text: "" };
@@ -115,11 +108,8 @@ function listLines(text: string, keyStart: number, from: number, firstIndex: num
       } else if (line.semicolon < 0) {
         if (char === ";") {
           line.semicolon = at;
-        } else if (!isWhiteSpace(char)) {
-          if (line.wordsFrom < 0) line.wordsFrom = at;
-          line.wordsTo = at + 1;
-          if (!stretch) line.stretches++;
-          stretch = true;
+        } else if (line.wordsFrom < 0 && !isWhiteSpace(char)) {
+          line.wordsFrom = at;
         }
       }
     }
@@ -163,9 +153,8 @@ function leadingWhiteSpace(text: string, from: number, to: number): string {
  * The text with the list field's lines (its key line down to the line holding its
  * ";") holding exactly `entries`, one per line: the first on the key line when that
  * line is free, the notes as "{ ... }" comments, the ";" kept. An entry that keeps
- * an unchanged entry's `lineIndex` keeps its line as it is, and an entry with a
- * changed value or note keeps its line's layout, so the field's own entries give
- * the text back unchanged. An entry with no value is left out. Every other line
+ * an unchanged entry's `lineIndex` keeps its line as it is, so the field's own
+ * entries give the text back unchanged. An entry with no value is left out. Every other line
  * stays byte for byte. A field that is no list, or is not read from this text,
  * leaves the text as it is.
  */
@@ -265,7 +254,7 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
       continue;
     }
     if (unit.length === 1) {
-      // One line: its layout stays, only the words and note that changed are replaced.
+      // One line: written anew after its indent (or key), its ";" and what follows kept.
       const line = unit[0];
       const { space, tail, ownEnd } = tailOf(line);
       let own: string | null = text.slice(line.start, ownEnd);
@@ -274,8 +263,9 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
         own = head + entryText(onKeyLine);
       } else if (line.wordsFrom >= 0) {
         const entry = kept.get(line.index);
-        if (entry === undefined) own = isKey ? head : line.semicolon >= 0 ? leadingWhiteSpace(text, line.start, line.end) : null;
-        else own = lineWith(text, line, ownEnd, old.get(line.index)!, entry, isKey ? head : null, indent);
+        const lead = isKey ? head : leadingWhiteSpace(text, line.start, line.end) || indent;
+        if (entry !== undefined) own = lead + entryText(entry);
+        else own = isKey || line.semicolon >= 0 ? lead : null;
       }
       const lineBreak = text.slice(line.end, line.next);
       if (line.semicolon < 0) {
@@ -321,39 +311,3 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
   return text.slice(0, keyStart) + written + text.slice(last.next);
 }
 
-/**
- * The line `line` with its words and note replaced by the entry's, keeping its
- * layout when the words stand in one stretch and the note in one comment; else
- * the line written anew from `head` (or its own indent).
- */
-function lineWith(
-  text: string,
-  line: ListLine,
-  ownEnd: number,
-  before: FieldEntry,
-  entry: EntryText,
-  head: string | null,
-  indent: string,
-): string {
-  const value = valueText(entry.value);
-  const note = noteText(entry.note);
-  const comment = line.comments[0];
-  if (line.stretches !== 1 || line.comments.length > 1 || line.endsInComment || (comment !== undefined && comment.open < line.wordsTo)) {
-    const lead = head ?? (leadingWhiteSpace(text, line.start, line.end) || indent);
-    return lead + entryText(entry);
-  }
-  const start = line.start;
-  let own = text.slice(start, ownEnd);
-  // Right to left, so the earlier positions stay valid.
-  if (entry.note !== before.note) {
-    if (comment === undefined) {
-      own = `${own.slice(0, line.wordsTo - start)}\t{ ${note} }${own.slice(line.wordsTo - start)}`;
-    } else if (note === "") {
-      own = own.slice(0, line.wordsTo - start) + own.slice(comment.close + 1 - start);
-    } else {
-      own = `${own.slice(0, comment.open - start)}{ ${note} }${own.slice(comment.close + 1 - start)}`;
-    }
-  }
-  if (value !== before.value) own = own.slice(0, line.wordsFrom - start) + value + own.slice(line.wordsTo - start);
-  return own;
-}
