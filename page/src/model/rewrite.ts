@@ -236,11 +236,10 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
     for (const entry of more) push(indent + entryText(entry), eol);
   };
   // The ";" and what follows it on its line, with the white space before it.
-  const tailOf = (line: ListLine): { space: string; tail: string; ownEnd: number } => {
-    if (line.semicolon < 0) return { space: "", tail: "", ownEnd: line.end };
+  const tailOf = (line: ListLine): { space: string; tail: string } => {
     let at = line.semicolon;
     while (at > line.from && isWhiteSpace(text[at - 1])) at--;
-    return { space: text.slice(at, line.semicolon), tail: text.slice(line.semicolon, line.end), ownEnd: at };
+    return { space: text.slice(at, line.semicolon), tail: text.slice(line.semicolon, line.end) };
   };
 
   for (const unit of units) {
@@ -253,38 +252,12 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
       pushAdded(unitLast.index);
       continue;
     }
-    if (unit.length === 1) {
-      // One line: written anew after its indent (or key), its ";" and what follows kept.
-      const line = unit[0];
-      const { space, tail, ownEnd } = tailOf(line);
-      let own: string | null = text.slice(line.start, ownEnd);
-      const isKey = line.index === key.index;
-      if (isKey && onKeyLine !== null) {
-        own = head + entryText(onKeyLine);
-      } else if (line.wordsFrom >= 0) {
-        const entry = kept.get(line.index);
-        const lead = isKey ? head : leadingWhiteSpace(text, line.start, line.end) || indent;
-        if (entry !== undefined) own = lead + entryText(entry);
-        else own = isKey || line.semicolon >= 0 ? lead : null;
-      }
-      const lineBreak = text.slice(line.end, line.next);
-      if (line.semicolon < 0) {
-        if (own !== null) push(own, lineBreak);
-        pushAdded(line.index);
-      } else if (added.has(line.index)) {
-        push(own!, eol);
-        pushAdded(line.index);
-        push(indent + tail, lineBreak);
-      } else {
-        push(own! + space + tail, lineBreak);
-      }
-      continue;
-    }
-    // A unit spanning lines is written again line by line, each comment on one line.
+    // Written again line by line after each line's indent (or the key), each comment on
+    // one line, the ";" and what follows it kept.
     const rebuilt: string[] = [];
+    let endsWithEnd = false;
     for (const line of unit) {
       const isKey = line.index === key.index;
-      let own = isKey ? head : line.startsInComment ? indent : leadingWhiteSpace(text, line.start, line.end);
       let content = "";
       if (isKey && onKeyLine !== null) {
         content = entryText(onKeyLine);
@@ -294,13 +267,19 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
       } else {
         content = line.comments.map((comment) => `{ ${comment.text} }`).join(" ");
       }
-      own += content;
-      if (isKey || content !== "") rebuilt.push(own);
-      for (const entry of added.get(line.index) ?? []) rebuilt.push(indent + entryText(entry));
+      const lead = isKey ? head : (line.startsInComment ? "" : leadingWhiteSpace(text, line.start, line.end)) || indent;
+      const written = isKey || content !== "";
+      if (written) rebuilt.push(lead + content);
+      endsWithEnd = written && line === last;
+      for (const entry of added.get(line.index) ?? []) {
+        rebuilt.push(indent + entryText(entry));
+        endsWithEnd = false;
+      }
     }
     if (holdsEnd) {
-      const { tail } = tailOf(unitLast);
-      rebuilt.push(indent + tail);
+      const { space, tail } = tailOf(unitLast);
+      if (endsWithEnd) rebuilt[rebuilt.length - 1] += space + tail;
+      else rebuilt.push(indent + tail);
     }
     const lineBreak = text.slice(unitLast.end, unitLast.next);
     rebuilt.forEach((line, index) => push(line, index === rebuilt.length - 1 ? lineBreak : eol));
