@@ -76,8 +76,11 @@ describe.each(formCatalogue.map((form) => [form.title, form] as const))("shipped
     });
     expect(unclosed.map((field) => field.key)).toEqual([]);
 
-    // A Yes/No list on an amount line would let the user pick a word the solver cannot total.
-    const mismatched = fields.filter((field) => (fieldOptions(field) !== null) !== field.comment.includes("(answer: Yes, No)"));
+    // Every answer line offers its choices, and no amount list offers any: a picked word there
+    // would be one the solver cannot total.
+    const mismatched = fields.filter((field) =>
+      field.comment.includes("(answer:") ? fieldOptions(field) === null : isAmountLine(field) && fieldOptions(field) !== null,
+    );
     expect(mismatched.map((field) => field.key)).toEqual([]);
   });
 });

@@ -1,16 +1,41 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
 import {
-  commentOf,
   fieldOptions,
   filterFields,
   groupBySection,
   parseTemplate,
   rewriteField,
-  sectionHeadingOf,
-  splitValue,
+  setFieldEntries,
   type TemplateField,
 } from "./template";
+
+// One line read on its own, as the simplest reading of a line states it.
+
+/** Text between the first "{" and the last "}" of the line, trimmed; "" when there is no such pair. */
+function commentOf(line: string): string {
+  const open = line.indexOf("{");
+  if (open < 0) return "";
+  const close = line.lastIndexOf("}");
+  if (close < open) return "";
+  return line.slice(open + 1, close).trim();
+}
+
+/** The section name a line's comment announces (any comment with "---"); "" when none. */
+function sectionHeadingOf(line: string): string {
+  const comment = commentOf(line);
+  return comment.includes("---") ? comment.replace(/-+/g, " ").replace(/\s+/g, " ").trim() : "";
+}
+
+/** Cuts the rest of a value line at its first ";" or "{": trimmed value before, untouched suffix from there. */
+function splitValue(rest: string): { value: string; suffix: string } {
+  const semicolon = rest.indexOf(";");
+  const brace = rest.indexOf("{");
+  let cut = rest.length;
+  if (semicolon >= 0) cut = semicolon;
+  if (brace >= 0 && brace < cut) cut = brace;
+  return { value: rest.slice(0, cut).trim(), suffix: rest.slice(cut) };
+}
 
 // The plain line split, which the property tests read texts with.
 /**
@@ -62,6 +87,9 @@ function field(lineIndex: number, key: string, rest: Partial<TemplateField>): Te
     prefix: "",
     separator: "  ",
     suffix: "",
+    kind: "word",
+    entries: [],
+    description: "",
     ...rest,
   };
 }
@@ -72,14 +100,23 @@ const sampleFields: TemplateField[] = [
     comment: "Single, Married/Joint, Head_of_House",
     section: filing,
     suffix: "{ Single, Married/Joint, Head_of_House }",
+    description: "Single, Married/Joint, Head_of_House",
   }),
-  field(4, "Blind?", { value: "no", comment: "Answer yes or no", section: filing, suffix: "{ Answer yes or no }" }),
-  field(5, "Your_First_Name:", { label: "Your First Name", section: filing, separator: "\t" }),
-  field(6, "Dependents:", { label: "Dependents", value: "3", section: filing, separator: "\t" }),
+  field(4, "Blind?", {
+    value: "no",
+    comment: "Answer yes or no",
+    section: filing,
+    suffix: "{ Answer yes or no }",
+    description: "Answer yes or no",
+  }),
+  field(5, "Your_First_Name:", { label: "Your First Name", section: filing, separator: "\t", kind: "text" }),
+  field(6, "Dependents:", { label: "Dependents", value: "3", section: filing, separator: "\t", kind: "text" }),
   field(8, "L1", {
     comment: "Wages, salaries, tips (W-2 box 1)",
     section: selfEmployment,
     suffix: ";  { Wages, salaries, tips (W-2 box 1) }",
+    kind: "amounts",
+    description: "Wages, salaries, tips (W-2 box 1)",
   }),
   field(9, "L2a", {
     value: "125.50",
@@ -87,13 +124,24 @@ const sampleFields: TemplateField[] = [
     section: selfEmployment,
     prefix: "   ",
     suffix: ";  { Tax-exempt interest }",
+    kind: "amounts",
+    entries: [{ value: "125.50", note: "", lineIndex: 9 }],
+    description: "Tax-exempt interest",
   }),
   field(10, "L9", {
     comment: "Enter n/a if not applicable; Yes or No",
     section: selfEmployment,
     suffix: ";  { Enter n/a if not applicable; Yes or No }",
+    kind: "amounts",
+    description: "Enter n/a if not applicable; Yes or No",
   }),
-  field(13, "CapGains", { value: "1000 2000 3000", section: selfEmployment, suffix: ";" }),
+  field(13, "CapGains", {
+    value: "1000 2000 3000",
+    section: selfEmployment,
+    suffix: ";",
+    kind: "amounts",
+    entries: [{ value: "1000 2000 3000", note: "", lineIndex: 13 }],
+  }),
 ];
 
 function fieldById(text: string, id: string): TemplateField {
@@ -127,7 +175,7 @@ describe("sample return", () => {
   });
 
   it.each([
-    [null, "Status"],
+    [["", "Single", "Married/Joint", "Head_of_House"], "Status"],
     [["", "Yes", "No", "Y", "N"], "Blind?"],
     [["", "Yes", "No", "n/a", "Y", "N"], "L9"],
     [null, "CapGains"],
@@ -242,11 +290,10 @@ describe("reading edge cases", () => {
     ]);
   });
 
-  it("does not follow a comment over several lines", () => {
+  it("follows a comment over several lines: its lines are no fields, and it describes its key", () => {
     const fields = parseTemplate("L1  ;  { Wages from all jobs,\n  including tips }\n");
-    expect(fields.map((f) => [f.key, f.value, f.comment])).toEqual([
-      ["L1", "", ""],
-      ["including", "tips }", ""],
+    expect(fields.map((f) => [f.key, f.value, f.comment, f.description])).toEqual([
+      ["L1", "", "", "Wages from all jobs, including tips"],
     ]);
   });
 
@@ -304,11 +351,11 @@ describe("rewriting edge cases", () => {
   });
 
   it.each([
-    ["A 1\r\nB 2\r\nC 3\r\n", "1:B", "A 1\nB 9\nC 3\n"],
-    ["A 1\nB 2\r\nC 3", "2:C", "A 1\nB 2\nC 9"],
-    ["A 1\r\r\nB 2\r\n\r\n", "1:B", "A 1\r\nB 9\n\n"],
+    ["A 1\r\nB 2\r\nC 3\r\n", "1:B", "A 1\r\nB 9\r\nC 3\r\n"],
+    ["A 1\nB 2\r\nC 3", "2:C", "A 1\nB 2\r\nC 9"],
+    ["A 1\r\r\nB 2\r\n\r\n", "1:B", "A 1\r\r\nB 9\r\n\r\n"],
     ["A 1\nB 2\nC 3\n", "0:A", "A 9\nB 2\nC 3\n"],
-  ])("turns every CR LF of %j into LF on the first edit", (text, id, expected) => {
+  ])("keeps every line ending of %j as it was", (text, id, expected) => {
     expect(rewriteField(text, fieldById(text, id), "9")).toBe(expected);
   });
 
@@ -338,13 +385,64 @@ const textArb = fc
 
 const grammar = /^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$/;
 
+/** For each line, whether it starts inside a comment, read as the solvers read: "{" up to the next "}". */
+function commentStarts(text: string): boolean[] {
+  const starts = [false];
+  let inside = false;
+  for (const char of text) {
+    if (char === "\n") starts.push(inside);
+    else if (inside) inside = char !== "}";
+    else inside = char === "{";
+  }
+  return starts;
+}
+
+/**
+ * The words outside comments from text[from] on, by line, up to the first ";"
+ * outside comments, and the line of that ";" (the last line when there is none).
+ */
+function wordsUpToSemicolon(text: string, from: number, line: number): { words: Map<number, string[]>; end: number; closed: boolean } {
+  const words = new Map<number, string[]>();
+  let inside = false;
+  let word = "";
+  const flush = () => {
+    if (word !== "") words.set(line, [...(words.get(line) ?? []), word]);
+    word = "";
+  };
+  for (let at = from; at < text.length; at++) {
+    const char = text[at];
+    if (inside) {
+      if (char === "}") inside = false;
+      if (char === "\n") line++;
+      continue;
+    }
+    if (char === "{" || char === ";" || /\s/.test(char)) flush();
+    if (char === ";") return { words, end: line, closed: true };
+    if (char === "{") inside = true;
+    else if (char === "\n") line++;
+    else if (!/\s/.test(char)) word += char;
+  }
+  flush();
+  return { words, end: line, closed: false };
+}
+
+function lineStarts(text: string): number[] {
+  const starts = [0];
+  for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) starts.push(at + 1);
+  return starts;
+}
+
+const isList = (f: TemplateField) => f.kind === "amounts" || f.kind === "records";
+
 describe("properties", () => {
   // The reading rules applied line by line with the grammar itself, as plainly
-  // as they are stated; parseTemplate reads by positions and must agree.
+  // as they are stated, leaving out the lines inside comments over several lines.
   function readByRules(text: string): TemplateField[] {
     const fields: TemplateField[] = [];
+    const inComment = commentStarts(text);
     let section = "General";
     splitLines(text).forEach((line, lineIndex) => {
+      if (inComment[lineIndex]) return;
       const heading = sectionHeadingOf(line);
       if (heading !== "") {
         section = heading;
@@ -366,16 +464,41 @@ describe("properties", () => {
         prefix: m[1],
         separator: m[3] === "" ? "\t" : m[3],
         suffix,
+        kind: "word",
+        entries: [],
+        description: "",
       });
     });
     return fields;
   }
 
+  const lineMembers = ({ kind: _k, entries: _e, description: _d, ...members }: TemplateField) => members;
+
+  /**
+   * Every field reads its line as the line-by-line rules do; a line those rules
+   * make a field is no field only when a list above owns it; and every list's
+   * entries hold exactly the words down to its ";", each line's in its own entry.
+   */
+  function expectAgreement(text: string): void {
+    const fields = parseTemplate(text);
+    const owned = new Set<number>();
+    const starts = lineStarts(text);
+    const entries: unknown[] = [];
+    const words: unknown[] = [];
+    for (const f of fields.filter(isList)) {
+      const read = wordsUpToSemicolon(text, starts[f.lineIndex] + f.prefix.length + f.key.length, f.lineIndex);
+      for (let line = f.lineIndex + 1; line <= read.end; line++) owned.add(line);
+      entries.push(f.entries.map((e) => [e.lineIndex, e.value.split(" ")]));
+      words.push([...read.words.entries()]);
+    }
+    expect(entries).toEqual(words);
+    const byRules = readByRules(text).filter((f) => !owned.has(f.lineIndex));
+    expect(fields.map(lineMembers)).toEqual(byRules.map(lineMembers));
+  }
+
   it("reading agrees with the rules applied line by line", () => {
     fc.assert(
-      fc.property(fc.oneof(textArb, fc.string({ unit: "binary" })), (text) => {
-        expect(parseTemplate(text)).toEqual(readByRules(text));
-      }),
+      fc.property(fc.oneof(textArb, fc.string({ unit: "binary" })), expectAgreement),
       { numRuns: 3000 },
     );
   });
@@ -386,10 +509,7 @@ describe("properties", () => {
       .tuple(fc.array(gapOrWord, { maxLength: 6 }), fc.array(gapOrWord, { maxLength: 6 }))
       .map(([before, after]) => [...before, "---", ...after].join(""));
     fc.assert(
-      fc.property(comment, (c) => {
-        const text = `L0 1\n{${c}}\nL2 {${c}}\nL3 3`;
-        expect(parseTemplate(text)).toEqual(readByRules(text));
-      }),
+      fc.property(comment, (c) => expectAgreement(`L0 1\n{${c}}\nL2 {${c}}\nL3 3`)),
       { numRuns: 2000 },
     );
   });
@@ -399,9 +519,70 @@ describe("properties", () => {
     const lines = (c: string) => `${c}L_1:${c}5${c};{${c}a${c}}${c}\nK${c}x${c}{ -${c}-- }\nL2 {${c}---${c}}\nZ 1${c}`;
     for (let block = 0; block < 0x10000; block += 0x1000) {
       const units = Array.from({ length: 0x1000 }, (_, i) => String.fromCharCode(block + i)).filter((c) => c !== "\n");
-      const text = units.map(lines).join("\n");
-      expect(parseTemplate(text)).toEqual(readByRules(text));
+      expectAgreement(units.map(lines).join("\n"));
     }
+  }, 60_000);
+
+  // Returns as users write them: list keys with their words on the lines below,
+  // notes, comments over several lines, records with "~" and codes, CR LF or LF.
+  const listLine = fc.constantFrom(
+    "L7\t52000.00\t{ Acme }", "\t12000.00\t{ Beta,", "  second job }", "\t\t;", "L8 ;", "L9   75 ; { Interest }",
+    "Trades\t-900.00\t3-14-24\t{ 10 ABC }", "\t 1210.00\t9-30-25", "\t ~\t~", "", "{ -- Wages -- }",
+    "{ Enter for each: $Cost Date,", "  $Proceeds Date }", "S12\t\t{ State wages }", "\t48000", "Status  Single", "Name:  Ada",
+    "{ --- Income --- }", "# note", "\t5 { a } 6 ; { b", "} 7", "L10 { x } 8", "Q?  no  { yes or no }",
+  );
+  const listText = fc
+    .tuple(fc.array(listLine, { minLength: 1, maxLength: 14 }), fc.constantFrom("\n", "\r\n"), fc.boolean())
+    .map(([lines, eol, last]) => lines.join(eol) + (last ? eol : ""));
+
+  it("every word down to a list's ; is in exactly one entry, and no other line is lost", () => {
+    fc.assert(fc.property(listText, expectAgreement), { numRuns: 2000 });
+  });
+
+  it("setFieldEntries with a field's own entries gives the text back", () => {
+    fc.assert(
+      fc.property(listText, (text) => {
+        for (const f of parseTemplate(text).filter(isList)) expect(setFieldEntries(text, f, f.entries)).toBe(text);
+      }),
+      { numRuns: 2000 },
+    );
+  });
+
+  it("setFieldEntries writes the entries asked for and keeps every line outside the field", () => {
+    const entry = fc.record({
+      // Not led by a letter: such a line right below a key reads as the next key.
+      value: fc.constantFrom("5", "1,200.50", "-3 1-2-25", "~ ~", "7 W", "$8"),
+      note: fc.constantFrom("", "Acme", "second job", "a { b } c", "see --- below"),
+    });
+    const edit = fc.array(fc.oneof(entry, fc.nat()), { maxLength: 5 });
+    fc.assert(
+      fc.property(listText, fc.nat(), edit, (text, pick, wanted) => {
+        const lists = parseTemplate(text).filter(isList);
+        fc.pre(lists.length > 0);
+        const f = lists[pick % lists.length];
+        // A number keeps one of the field's own entries, the others are new.
+        const entries = wanted.map((w) => (typeof w === "number" ? f.entries[w % Math.max(1, f.entries.length)] : w)).filter((e) => e !== undefined);
+        // A line led by a letter right below a key reads as the next key, wherever it comes from.
+        fc.pre(entries.every((e) => !/^[A-Za-z]/.test(e.value)));
+        const starts = lineStarts(text);
+        const { end, closed } = wordsUpToSemicolon(text, starts[f.lineIndex] + f.prefix.length + f.key.length, f.lineIndex);
+        // A list never closed by its ";" is no list once its lines below the key are gone.
+        fc.pre(closed);
+        const next = setFieldEntries(text, f, entries);
+        const again = parseTemplate(next).find((g) => g.lineIndex === f.lineIndex);
+        expect(again?.key).toBe(f.key);
+        // A note written anew goes between braces, so braces in it are written as parentheses.
+        const braces = (note: string) =>
+          note.replace(/[\r\n\u2028\u2029]+/g, " ").replaceAll("{", "(").replaceAll("}", ")").replace(/-{3,}/g, "--").trim();
+        expect(again?.entries.map((e) => [e.value, braces(e.note)])).toEqual(entries.map((e) => [e.value, braces(e.note)]));
+        // The lines before the key and after the list's last line stay byte for byte.
+        const before = text.slice(0, starts[f.lineIndex]);
+        const after = end + 1 < starts.length ? text.slice(starts[end + 1]) : "";
+        expect(next.startsWith(before)).toBe(true);
+        expect(next.endsWith(after)).toBe(true);
+      }),
+      { numRuns: 2000 },
+    );
   });
 
   it("reading never throws and every field describes its own line", () => {
@@ -441,8 +622,11 @@ describe("properties", () => {
         const again = parseTemplate(next).find((f) => f.lineIndex === target.lineIndex);
         expect(again?.value).toBe(value);
         expect(again?.key).toBe(target.key);
-        const expected = splitLines(text);
-        expected[target.lineIndex] = next.split("\n")[target.lineIndex];
+        // Every other line stays as it was, its line ending included.
+        const expected = text.split("\n");
+        const changed = next.split("\n")[target.lineIndex];
+        expect(changed.endsWith("\r")).toBe(expected[target.lineIndex].endsWith("\r") && target.lineIndex < expected.length - 1);
+        expected[target.lineIndex] = changed;
         expect(next.split("\n")).toEqual(expected);
       }),
       { numRuns: 1000 },

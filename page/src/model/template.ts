@@ -1,11 +1,22 @@
-// Reading an OpenTaxSolver template text into editable fields, and writing one
-// field back by rebuilding its line. The field list is never stored: callers read
-// it again from the text after every change, so the text stays the only state.
-// Both directions run on every keystroke and are single passes over the lines.
+// Reading an OpenTaxSolver return or template text into editable fields, as the
+// solvers read it: a comment runs from "{" to the next "}" over any number of
+// lines, and a list key owns every line down to its ";". The field list is never
+// stored: callers read it again from the text after every change, so the text
+// stays the only state. The reading runs on every keystroke and is one pass over
+// the lines.
 //
 // White space here is exactly JavaScript's `\s` / `trim()` set (U+FEFF included),
 // which is why the code leans on trim(), trimStart() and `\s`; the reading, which
 // works on positions, spells the same set out in isWhiteSpace.
+
+import { listKind, type FieldEntry } from "./entries";
+
+export type { EntryText, FieldEntry } from "./entries";
+export { rewriteField, setFieldEntries } from "./rewrite";
+export { fieldOptions, shownChoice } from "./choices";
+
+/** How the solver reads a field's words. */
+export type FieldKind = "amounts" | "records" | "word" | "text";
 
 export interface TemplateField {
   /** Line number, ":" and key, e.g. "8:L1"; unique within one reading. */
@@ -27,6 +38,12 @@ export interface TemplateField {
   separator: string;
   /** The rest of the line from its first ";" or "{" on, untouched. */
   suffix: string;
+  /** "amounts" or "records" for a list ended by ";", "word" for one word, "text" for a key ending in ":". */
+  kind: FieldKind;
+  /** For lists: one entry per line of the list that holds words outside comments; else empty. */
+  entries: readonly FieldEntry[];
+  /** What the field asks for: its key line's comment, else the comment after its ";", else the comment lines above it. */
+  description: string;
 }
 
 export interface FieldGroup {
@@ -36,36 +53,8 @@ export interface FieldGroup {
 
 export const DEFAULT_SECTION = "General";
 
-/** Text between the first "{" and the last "}" of the line, trimmed; "" when there is no such pair. */
-export function commentOf(line: string): string {
-  const open = line.indexOf("{");
-  if (open < 0) return "";
-  const close = line.lastIndexOf("}");
-  if (close < open) return "";
-  return line.slice(open + 1, close).trim();
-}
-
-function headingFromComment(comment: string): string {
-  return comment.includes("---") ? headingWords(comment) : "";
-}
-
 function headingWords(comment: string): string {
   return comment.replace(/-+/g, " ").replace(/\s+/g, " ").trim();
-}
-
-/** The section name a line's comment announces (any comment with "---"); "" when none. */
-export function sectionHeadingOf(line: string): string {
-  return headingFromComment(commentOf(line));
-}
-
-/** Cuts the rest of a value line at its first ";" or "{": trimmed value before, untouched suffix from there. */
-export function splitValue(rest: string): { value: string; suffix: string } {
-  const semicolon = rest.indexOf(";");
-  const brace = rest.indexOf("{");
-  let cut = rest.length;
-  if (semicolon >= 0) cut = semicolon;
-  if (brace >= 0 && brace < cut) cut = brace;
-  return { value: rest.slice(0, cut).trim(), suffix: rest.slice(cut) };
 }
 
 // ASCII characters allowed after a key's first letter.
@@ -113,7 +102,7 @@ function isHeadingGap(code: number): boolean {
 }
 
 /**
- * headingFromComment of the comment at text[from, to), which holds "---". A
+ * The section heading of the comment at text[from, to), which holds "---". A
  * heading is the comment's words with every run of hyphens and white space
  * between them made one space; when each such run already is one space, as in
  * "--- Income ---", it is a plain slice of the text.
@@ -144,6 +133,72 @@ function separatorOf(text: string, from: number, to: number): string {
   return text.slice(from, to);
 }
 
+// A field being read: where each of its possible descriptions stands so far.
+interface Reading {
+  field: TemplateField;
+  entries: FieldEntry[];
+  /** Comment of the key line before any ";" (the key line's own comment for words and text). */
+  before: string;
+  /** Comment after the list's ";". */
+  after: string;
+  /** The comment lines directly above the key. */
+  above: string;
+  /** The key line holds words: its comment is then that entry's note. */
+  keyWords: boolean;
+  /** Those words, joined by single spaces. */
+  keyValue: string;
+  /** Lines opening with "#" or "}" met while the key was undecided; entries if it turns out a list. */
+  held: FieldEntry[] | null;
+  /** The list's ";" has been read (or the field was never a list). */
+  done: boolean;
+}
+
+const NO_ENTRIES: readonly FieldEntry[] = Object.freeze([]);
+
+// Where the text of a comment goes, also when it goes on over later lines.
+const TO_NOTHING = 0;
+const TO_ABOVE = 1;
+const TO_NOTE = 2;
+const TO_BEFORE = 3;
+const TO_AFTER = 4;
+
+// Which of a line's comments piecesText takes.
+const BOTH = 0;
+const BEFORE = 1;
+const BEFORE_RAW = 2;
+const AFTER = 3;
+
+function joined(text: string, piece: string): string {
+  if (piece === "") return text;
+  return text === "" ? piece : `${text} ${piece}`;
+}
+
+// A description line framed as "-- Wages --" reads "Wages".
+const FRAME = /^-+(?=\s|$)|(?:^|\s)-+$/g;
+
+function unframed(piece: string): string {
+  const last = piece.length - 1;
+  return piece.charCodeAt(0) === 45 || piece.charCodeAt(last) === 45 ? piece.replace(FRAME, "").trim() : piece;
+}
+
+function describe(reading: Reading): void {
+  const field = reading.field;
+  if (field.kind === "word" || field.kind === "text") {
+    field.description = reading.before || reading.above;
+    return;
+  }
+  field.description = (reading.keyWords ? "" : reading.before) || reading.after || reading.above;
+  field.kind = listKind(reading.entries, field.description);
+}
+
+// Bounds found by scanning one line: comment pieces and the stretches outside
+// comments before the first ";". Kept between calls: the reading is not re-entered.
+const pieceFrom: number[] = [];
+const pieceTo: number[] = [];
+const pieceAfter: boolean[] = [];
+const gapFrom: number[] = [];
+const gapTo: number[] = [];
+
 /** Every value line of the text as a field, in line order. Never throws; unreadable lines are passed over. */
 export function parseTemplate(text: string): TemplateField[] {
   // This runs on every keystroke, so it reads the text in place by positions
@@ -151,16 +206,181 @@ export function parseTemplate(text: string): TemplateField[] {
   const fields: TemplateField[] = [];
   const length = text.length;
   let section = DEFAULT_SECTION;
-  // Where the next "{" and "---" stand, at or after where each was last
+  // Where the next "{", "}", ";" and "---" stand, at or after where each was last
   // looked for (the text's length when there is none). Lines only move forward,
   // so each search starts past the previous find and together they read the
   // text once, whatever the lines hold.
   let nextOpen = -1;
+  let nextClose = -1;
+  let nextSemicolon = -1;
   let nextDashes = -1;
   // The other characters that end the grammar's ".": CR, U+2028 and U+2029.
   let nextCr = -1;
   let nextLineSeparator = -1;
   let nextParagraphSeparator = -1;
+
+  // The line starts inside a comment opened on an earlier line, whose text goes to `sink`.
+  let inComment = false;
+  let sink = TO_NOTHING;
+  let sinkEntry: FieldEntry | null = null;
+  let sinkReading: Reading | null = null;
+  // A list read down to its ";", and a key without ";" whose next lines tell word from list.
+  let list: Reading | null = null;
+  let pending: Reading | null = null;
+  // The comment lines right above the current line, joined; live while no other line came between.
+  let above = "";
+  let aboveLive = false;
+
+  let pieces = 0;
+  let gaps = 0;
+  let semicolon = -1;
+
+  // The solvers' reading of text[from, to): a comment runs from "{" to the next
+  // "}", wherever it is; the line's first ";" outside comments ends a list.
+  const scan = (from: number, to: number, startsInComment: boolean): boolean => {
+    pieces = 0;
+    gaps = 0;
+    semicolon = -1;
+    let at = from;
+    let inside = startsInComment;
+    for (;;) {
+      if (inside) {
+        if (nextClose < at) nextClose = nextIndexOf(text, "}", at);
+        const end = nextClose < to ? nextClose : to;
+        pieceFrom[pieces] = at;
+        pieceTo[pieces] = end;
+        pieceAfter[pieces++] = semicolon >= 0;
+        if (end === to) return true;
+        at = end + 1;
+        inside = false;
+      } else {
+        if (nextOpen < at) nextOpen = nextIndexOf(text, "{", at);
+        const open = nextOpen < to ? nextOpen : to;
+        if (semicolon < 0) {
+          if (nextSemicolon < at) nextSemicolon = nextIndexOf(text, ";", at);
+          const end = nextSemicolon < open ? nextSemicolon : open;
+          if (end > at) {
+            gapFrom[gaps] = at;
+            gapTo[gaps++] = end;
+          }
+          if (nextSemicolon < open) semicolon = nextSemicolon;
+        }
+        if (open === to) return false;
+        at = open + 1;
+        inside = true;
+      }
+    }
+  };
+
+  const hasWords = (): boolean => {
+    for (let g = 0; g < gaps; g++) {
+      for (let i = gapFrom[g]; i < gapTo[g]; i++) if (!isWhiteSpace(text.charCodeAt(i))) return true;
+    }
+    return false;
+  };
+
+  const words = (): string => {
+    let from = gapFrom[0];
+    let to = gapTo[gaps - 1];
+    while (from < to && isWhiteSpace(text.charCodeAt(from))) from++;
+    while (to > from && isWhiteSpace(text.charCodeAt(to - 1))) to--;
+    if (gaps === 1) {
+      const all = text.slice(from, to);
+      return all.search(/\s/) < 0 ? all : all.replace(/\s+/g, " ");
+    }
+    let all = "";
+    for (let g = 0; g < gaps; g++) all += ` ${text.slice(gapFrom[g], gapTo[g])}`;
+    return all.trim().replace(/\s+/g, " ");
+  };
+
+  // The text of the line's own comments (a key line never starts inside one):
+  // all of them, or those before or after its ";"; framing hyphens off unless raw.
+  // The line's comment as the field holds it is the same text most of the time.
+  const piecesText = (which: number, comment: string, commentFrom: number, commentTo: number): string => {
+    let all = "";
+    for (let p = 0; p < pieces; p++) {
+      if (which === BEFORE || which === BEFORE_RAW ? pieceAfter[p] : which === AFTER && !pieceAfter[p]) continue;
+      let from = pieceFrom[p];
+      let to = pieceTo[p];
+      while (from < to && isWhiteSpace(text.charCodeAt(from))) from++;
+      while (to > from && isWhiteSpace(text.charCodeAt(to - 1))) to--;
+      if (from === to) continue;
+      const piece = from === commentFrom && to === commentTo ? comment : text.slice(from, to);
+      all = joined(all, which === BEFORE_RAW ? piece : unframed(piece));
+    }
+    return all;
+  };
+
+  const pour = (to: number, entry: FieldEntry | null, reading: Reading | null, piece: number): void => {
+    if (to === TO_NOTHING) return;
+    const words = text.slice(pieceFrom[piece], pieceTo[piece]).trim();
+    if (to === TO_NOTE) {
+      entry!.note = joined(entry!.note, words);
+    } else if (to === TO_ABOVE) {
+      above = joined(above, unframed(words));
+    } else {
+      if (to === TO_BEFORE) reading!.before = joined(reading!.before, unframed(words));
+      else reading!.after = joined(reading!.after, unframed(words));
+      if (reading!.done) describe(reading!);
+    }
+  };
+
+  // Pours the line's pieces: one that goes on from an earlier line to where that
+  // comment goes, the others by where they stand; the last piece's place is where
+  // a comment going on to the next line goes.
+  const pourLine = (
+    startsInComment: boolean,
+    endsInComment: boolean,
+    before: number,
+    after: number,
+    entry: FieldEntry | null,
+    reading: Reading | null,
+  ): void => {
+    if (pieces === 0) return;
+    let to = TO_NOTHING;
+    let toEntry: FieldEntry | null = null;
+    let toReading: Reading | null = null;
+    for (let p = 0; p < pieces; p++) {
+      if (p === 0 && startsInComment) {
+        to = sink;
+        toEntry = sinkEntry;
+        toReading = sinkReading;
+      } else {
+        to = pieceAfter[p] ? after : before;
+        toEntry = entry;
+        toReading = reading;
+      }
+      pour(to, toEntry, toReading, p);
+    }
+    // The sink is read only on a line that starts inside a comment, so it is set only for one.
+    if (endsInComment) {
+      sink = to;
+      sinkEntry = toEntry;
+      sinkReading = toReading;
+    }
+  };
+
+  const finish = (reading: Reading): void => {
+    reading.done = true;
+    reading.field.entries = reading.entries.length > 0 ? reading.entries : NO_ENTRIES;
+    describe(reading);
+  };
+
+  // An undecided key becomes a list: its key line's words are the first entry, with its comment as their note.
+  const openList = (reading: Reading): void => {
+    const field = reading.field;
+    field.kind = "amounts";
+    if (reading.keyWords) {
+      const first: FieldEntry = { value: reading.keyValue, note: reading.before, lineIndex: field.lineIndex };
+      reading.before = "";
+      reading.entries.push(first);
+      if (sink === TO_BEFORE && sinkReading === reading) {
+        sink = TO_NOTE;
+        sinkEntry = first;
+      }
+    }
+    if (reading.held !== null) reading.entries.push(...reading.held);
+  };
 
   let lineStart = 0;
   for (let lineIndex = 0; ; lineIndex++) {
@@ -170,38 +390,32 @@ export function parseTemplate(text: string): TemplateField[] {
     // A CR right before the LF belongs to the break; at the very end it stays.
     if (!isLast && lineEnd > lineStart && text.charCodeAt(lineEnd - 1) === 13) lineEnd--;
     const nextLine = lineFeed + 1;
+    const startsInComment = inComment;
 
-    // The comment: first "{" and last "}" of the line.
-    if (nextOpen < lineStart) nextOpen = nextIndexOf(text, "{", lineStart);
+    // The line's own comment: first "{" and last "}" of the line; and its heading.
     let open = -1;
-    let close = -1;
-    if (nextOpen < lineEnd) {
-      open = nextOpen;
-      // The last "}" if it stands after the "{": looked for from the end, where
-      // it usually is (lastIndexOf is slow to call), and never further back than the "{".
-      close = lineEnd - 1;
-      while (close > open && text.charCodeAt(close) !== 125 /* } */) close--;
-      if (close === open) close = -1;
-    }
-    // Bounds of the trimmed comment; cut out only for a heading or a field.
     let commentFrom = 0;
     let commentTo = 0;
-    if (close >= 0) {
-      commentFrom = open + 1;
-      commentTo = close;
-      while (commentFrom < commentTo && isWhiteSpace(text.charCodeAt(commentFrom))) commentFrom++;
-      while (commentTo > commentFrom && isWhiteSpace(text.charCodeAt(commentTo - 1))) commentTo--;
-      // Trimming takes no hyphen, so "---" in the comment is "---" between the braces.
-      if (nextDashes <= open) nextDashes = nextIndexOf(text, "---", open + 1);
-      if (nextDashes + 3 <= close) {
-        // A heading wins over everything else, even on a line that begins with a key.
-        const heading = headingAt(text, commentFrom, commentTo);
-        if (heading !== "") {
-          section = heading;
-          if (isLast) break;
-          lineStart = nextLine;
-          continue;
-        }
+    let heading = "";
+    if (!startsInComment) {
+      if (nextOpen < lineStart) nextOpen = nextIndexOf(text, "{", lineStart);
+      let close = -1;
+      if (nextOpen < lineEnd) {
+        open = nextOpen;
+        // The last "}" if it stands after the "{": looked for from the end, where
+        // it usually is (lastIndexOf is slow to call), and never further back than the "{".
+        close = lineEnd - 1;
+        while (close > open && text.charCodeAt(close) !== 125 /* } */) close--;
+        if (close === open) close = -1;
+      }
+      if (close >= 0) {
+        commentFrom = open + 1;
+        commentTo = close;
+        while (commentFrom < commentTo && isWhiteSpace(text.charCodeAt(commentFrom))) commentFrom++;
+        while (commentTo > commentFrom && isWhiteSpace(text.charCodeAt(commentTo - 1))) commentTo--;
+        // Trimming takes no hyphen, so "---" in the comment is "---" between the braces.
+        if (nextDashes <= open) nextDashes = nextIndexOf(text, "---", open + 1);
+        if (nextDashes + 3 <= close) heading = headingAt(text, commentFrom, commentTo);
       }
     }
 
@@ -209,110 +423,184 @@ export function parseTemplate(text: string): TemplateField[] {
     // every group is greedy and the first attempt is the only one that can succeed, so
     // a left-to-right scan gives its groups without the backtracking that turns
     // quadratic on a long key before a CR. A blank line, ";" alone and lines opening
-    // with "{", "}" or "#" all fail its first letter test.
+    // with "{", "}" or "#" all fail its first letter test. Inside a list no line is a key.
     let keyStart = lineStart;
-    while (keyStart < lineEnd && isWhiteSpace(text.charCodeAt(keyStart))) keyStart++;
-    if (keyStart < lineEnd && isAsciiLetter(text.charCodeAt(keyStart))) {
-      let keyEnd = keyStart + 1;
-      let underscore = false;
-      while (keyEnd < lineEnd) {
-        const code = text.charCodeAt(keyEnd);
-        if (code >= 128 || KEY_CHAR[code] === 0) break;
-        if (code === 95 /* _ */) underscore = true;
-        keyEnd++;
-      }
-      const colon = keyEnd < lineEnd && text.charCodeAt(keyEnd) === 58; /* : */
-      if (colon) keyEnd++;
-      let restStart = keyEnd;
-      while (restStart < lineEnd) {
-        const code = text.charCodeAt(restStart);
-        if (code !== 32 && code !== 9) break;
-        restStart++;
-      }
-      if (nextCr < restStart) nextCr = nextLoneCr(text, restStart);
-      if (nextLineSeparator < restStart) nextLineSeparator = nextIndexOf(text, "\u2028", restStart);
-      if (nextParagraphSeparator < restStart) nextParagraphSeparator = nextIndexOf(text, "\u2029", restStart);
-      const readable = nextCr >= lineEnd && nextLineSeparator >= lineEnd && nextParagraphSeparator >= lineEnd;
-      const isTitle = keyEnd - keyStart === 6 && text.startsWith("Title:", keyStart);
-      if (readable && !isTitle) {
-        // Key, prefix and separator hold no "{", so the line's first is the rest's.
-        // The value before it is short: look for a ";" there by hand.
-        const valueLimit = open >= 0 ? open : lineEnd;
-        let cut = restStart;
-        while (cut < valueLimit && text.charCodeAt(cut) !== 59 /* ; */) cut++;
-        let valueStart = restStart;
-        let valueEnd = cut;
-        while (valueStart < valueEnd && isWhiteSpace(text.charCodeAt(valueStart))) valueStart++;
-        while (valueEnd > valueStart && isWhiteSpace(text.charCodeAt(valueEnd - 1))) valueEnd--;
-        const key = text.slice(keyStart, keyEnd);
-        let label = key;
-        if (colon) label = text.slice(keyStart, keyEnd - 1);
-        if (underscore) label = label.replaceAll("_", " ");
-        fields.push({
-          id: `${lineIndex}:${key}`,
-          key,
-          label,
-          value: valueEnd > valueStart ? text.slice(valueStart, valueEnd) : "",
-          comment: commentTo > commentFrom ? text.slice(commentFrom, commentTo) : "",
-          section,
-          lineIndex,
-          prefix: keyStart > lineStart ? text.slice(lineStart, keyStart) : "",
-          separator: separatorOf(text, keyEnd, restStart),
-          suffix: cut < lineEnd ? text.slice(cut, lineEnd) : "",
-        });
+    let keyEnd = lineStart;
+    let restStart = lineStart;
+    let keyLike = false;
+    let isKey = false;
+    let colon = false;
+    let underscore = false;
+    if (!startsInComment && list === null) {
+      while (keyStart < lineEnd && isWhiteSpace(text.charCodeAt(keyStart))) keyStart++;
+      keyLike = keyStart < lineEnd && isAsciiLetter(text.charCodeAt(keyStart));
+      if (keyLike && heading === "") {
+        keyEnd = keyStart + 1;
+        while (keyEnd < lineEnd) {
+          const code = text.charCodeAt(keyEnd);
+          if (code >= 128 || KEY_CHAR[code] === 0) break;
+          if (code === 95 /* _ */) underscore = true;
+          keyEnd++;
+        }
+        colon = keyEnd < lineEnd && text.charCodeAt(keyEnd) === 58; /* : */
+        if (colon) keyEnd++;
+        restStart = keyEnd;
+        while (restStart < lineEnd) {
+          const code = text.charCodeAt(restStart);
+          if (code !== 32 && code !== 9) break;
+          restStart++;
+        }
+        if (nextCr < restStart) nextCr = nextLoneCr(text, restStart);
+        if (nextLineSeparator < restStart) nextLineSeparator = nextIndexOf(text, "\u2028", restStart);
+        if (nextParagraphSeparator < restStart) nextParagraphSeparator = nextIndexOf(text, "\u2029", restStart);
+        const readable = nextCr >= lineEnd && nextLineSeparator >= lineEnd && nextParagraphSeparator >= lineEnd;
+        if (!readable) restStart = lineStart;
+        else isKey = keyEnd - keyStart !== 6 || !text.startsWith("Title:", keyStart);
       }
     }
+
+    const endsInComment = scan(restStart, lineEnd, startsInComment);
+    inComment = endsInComment;
+    const wordy = hasWords();
+
+    // An undecided key is one word when the next line that holds words starts
+    // with a key; when it goes on with other words or a ";", it is a list.
+    if (pending !== null) {
+      if (keyLike || (heading !== "" && wordy)) {
+        finish(pending);
+        pending = null;
+      } else if (wordy || semicolon >= 0) {
+        const code = text.charCodeAt(keyStart);
+        if (semicolon < 0 && !startsInComment && (code === 35 /* # */ || code === 125) /* } */) {
+          // A line opening with "#" or "}" is a note, unless the key above turns out a list: then it is words the solver reads.
+          const entry: FieldEntry = { value: words(), note: "", lineIndex };
+          (pending.held ??= []).push(entry);
+          pourLine(startsInComment, endsInComment, TO_NOTE, TO_NOTE, entry, null);
+          aboveLive = false;
+          if (isLast) break;
+          lineStart = nextLine;
+          continue;
+        }
+        openList(pending);
+        list = pending;
+        pending = null;
+      }
+    }
+
+    if (list !== null) {
+      // Every line down to the ";" belongs to the list; each that holds words is an entry.
+      const reading: Reading = list;
+      let entry: FieldEntry | null = null;
+      if (wordy) {
+        entry = { value: words(), note: "", lineIndex };
+        reading.entries.push(entry);
+      }
+      if (heading !== "") section = heading;
+      pourLine(startsInComment, endsInComment, entry === null ? TO_NOTHING : TO_NOTE, TO_AFTER, entry, reading);
+      if (semicolon >= 0) {
+        finish(reading);
+        list = null;
+      }
+      aboveLive = false;
+    } else if (heading !== "") {
+      // A heading wins over everything else, even on a line that begins with a key.
+      section = heading;
+      pourLine(startsInComment, endsInComment, TO_NOTHING, TO_NOTHING, null, null);
+      aboveLive = false;
+    } else if (isKey) {
+      const key = text.slice(keyStart, keyEnd);
+      let label = key;
+      if (colon) label = text.slice(keyStart, keyEnd - 1);
+      if (underscore) label = label.replaceAll("_", " ");
+      // The value is the rest up to its first ";" or "{".
+      const valueLimit = open >= 0 ? open : lineEnd;
+      let cut = restStart;
+      while (cut < valueLimit && text.charCodeAt(cut) !== 59 /* ; */) cut++;
+      let valueStart = restStart;
+      let valueEnd = cut;
+      while (valueStart < valueEnd && isWhiteSpace(text.charCodeAt(valueStart))) valueStart++;
+      while (valueEnd > valueStart && isWhiteSpace(text.charCodeAt(valueEnd - 1))) valueEnd--;
+      const field: TemplateField = {
+        id: `${lineIndex}:${key}`,
+        key,
+        label,
+        value: valueEnd > valueStart ? text.slice(valueStart, valueEnd) : "",
+        comment: commentTo > commentFrom ? text.slice(commentFrom, commentTo) : "",
+        section,
+        lineIndex,
+        prefix: keyStart > lineStart ? text.slice(lineStart, keyStart) : "",
+        separator: separatorOf(text, keyEnd, restStart),
+        suffix: cut < lineEnd ? text.slice(cut, lineEnd) : "",
+        kind: colon ? "text" : "word",
+        entries: NO_ENTRIES,
+        description: "",
+      };
+      fields.push(field);
+      const aboveKey = aboveLive ? above : "";
+      const value = wordy ? words() : "";
+      if (!endsInComment && (colon || semicolon >= 0)) {
+        // The field ends on its own line: its description is read here and now.
+        if (colon) {
+          // A text line takes the rest of its line; its comment, wherever it stands, describes it.
+          field.kind = "text";
+          field.description = piecesText(BOTH, field.comment, commentFrom, commentTo) || aboveKey;
+        } else {
+          const { comment } = field;
+          const entries = wordy ? [{ value, note: piecesText(BEFORE_RAW, comment, commentFrom, commentTo), lineIndex }] : NO_ENTRIES;
+          field.description =
+            (wordy ? "" : piecesText(BEFORE, comment, commentFrom, commentTo)) ||
+            piecesText(AFTER, comment, commentFrom, commentTo) ||
+            aboveKey;
+          field.entries = entries;
+          field.kind = listKind(entries, field.description);
+        }
+      } else {
+        const reading: Reading = {
+          field,
+          entries: [],
+          before: "",
+          after: "",
+          above: aboveKey,
+          keyWords: wordy,
+          keyValue: value,
+          held: null,
+          done: false,
+        };
+        if (colon) {
+          reading.done = true;
+          pourLine(false, endsInComment, TO_BEFORE, TO_BEFORE, null, reading);
+          describe(reading);
+        } else if (semicolon >= 0) {
+          field.kind = "amounts";
+          let entry: FieldEntry | null = null;
+          if (wordy) {
+            entry = { value, note: "", lineIndex };
+            reading.entries.push(entry);
+          }
+          pourLine(false, endsInComment, entry === null ? TO_BEFORE : TO_NOTE, TO_AFTER, entry, reading);
+          finish(reading);
+        } else {
+          pourLine(false, endsInComment, TO_BEFORE, TO_BEFORE, null, reading);
+          pending = reading;
+        }
+      }
+      aboveLive = false;
+    } else if (!keyLike && !wordy && semicolon < 0 && pieces > 0 && (!startsInComment || sink === TO_ABOVE)) {
+      // A comment line: with the comment lines right above it, the description of a key below.
+      if (!startsInComment && !aboveLive) above = "";
+      pourLine(startsInComment, endsInComment, TO_ABOVE, TO_ABOVE, null, null);
+      aboveLive = true;
+    } else {
+      pourLine(startsInComment, endsInComment, TO_NOTHING, TO_NOTHING, null, null);
+      aboveLive = false;
+    }
+
     if (isLast) break;
     lineStart = nextLine;
   }
+  if (pending !== null) finish(pending);
+  if (list !== null) finish(list);
   return fields;
-}
-
-/**
- * The text with the field's line rebuilt around the new value, which goes in as
- * given. Lines are joined with LF, so the first edit also turns CR LF into LF.
- * A missing or empty line leaves the text exactly as it was.
- */
-export function rewriteField(text: string, field: TemplateField, value: string): string {
-  const index = field.lineIndex;
-  if (!Number.isInteger(index) || index < 0) return text;
-  // Find the line in place rather than splitting and joining every line:
-  // this runs on each keystroke in a field.
-  let start = 0;
-  for (let i = 0; i < index; i++) {
-    const lineFeed = text.indexOf("\n", start);
-    if (lineFeed < 0) return text;
-    start = lineFeed + 1;
-  }
-  let lineBreak = text.indexOf("\n", start);
-  let end = lineBreak;
-  if (lineBreak < 0) {
-    lineBreak = end = text.length;
-  } else if (end > start && text.charCodeAt(end - 1) === 13) {
-    end--;
-  }
-  if (end === start) return text;
-  const line = field.prefix + field.key + field.separator + value + field.suffix;
-  return crLfToLf(text.slice(0, start)) + line + crLfToLf(text.slice(lineBreak));
-}
-
-// Removing the CR of every CR LF is what splitting into lines and joining
-// them with LF does to the untouched lines.
-function crLfToLf(part: string): string {
-  return part.includes("\r\n") ? part.replaceAll("\r\n", "\n") : part;
-}
-
-const CHOICES_WITH_NA: readonly string[] = ["", "Yes", "No", "n/a", "Y", "N"];
-const CHOICES: readonly string[] = ["", "Yes", "No", "Y", "N"];
-
-/**
- * The choices of a yes/no field ("" is the blank entry), or null for free text.
- * The words count anywhere, also inside other words ("no" in "nonresident").
- */
-export function fieldOptions(field: TemplateField): string[] | null {
-  const joined = `${field.value} ${field.comment}`.toLowerCase();
-  if (!joined.includes("yes") || !joined.includes("no")) return null;
-  return (joined.includes("n/a") ? CHOICES_WITH_NA : CHOICES).slice();
 }
 
 /** Groups in order of first appearance; fields of equal section text share one group. */

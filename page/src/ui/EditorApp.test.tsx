@@ -127,11 +127,11 @@ describe("fields view", () => {
   it("rewrites the edited line, keeps the control and its focus, and counts the search", async () => {
     const { container, button } = await startLoaded();
     fireEvent.click(button("Fields"));
-    const input = screen.getByText("L2").closest("label")!.querySelector("input")!;
+    const input = screen.getByText("L2").closest(".tax-field")!.querySelector("input")!;
     input.focus();
     fireEvent.input(input, { target: { value: "125.50" } });
     await act(() => Promise.resolve());
-    expect(screen.getByText("L2").closest("label")!.querySelector("input")).toBe(input);
+    expect(screen.getByText("L2").closest(".tax-field")!.querySelector("input")).toBe(input);
     expect(document.activeElement).toBe(input);
     expect(container.querySelector(".field-count")?.textContent).toBe("3 fields");
 

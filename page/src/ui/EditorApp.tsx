@@ -89,6 +89,7 @@ export function EditorApp({ client }: { client: CommandClient }) {
             searchText={state.searchText}
             onSearchChange={store.setSearchText}
             onFieldChange={store.editField}
+            onEntriesChange={store.editEntries}
           />
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}

@@ -305,6 +305,15 @@ describe("edits and answers", () => {
     });
   });
 
+  it("editEntries writes a list's entries and the fields read them back", () => {
+    const text = "L7\t100\t{ Acme }\n\t200\n\t;\nL8 ;\n";
+    const { store, state } = setUp({ templateText: text });
+    const l7 = store.fieldsOf(text).find((f) => f.key === "L7")!;
+    store.editEntries(l7, [l7.entries[0], { ...l7.entries[1], value: "250" }, { value: "300", note: "Gamma" }]);
+    expect(state().templateText).toBe("L7\t100\t{ Acme }\n\t250\n\t300\t{ Gamma }\n\t;\nL8 ;\n");
+    expect(store.fieldsOf(state().templateText)[0].entries.map((e) => [e.value, e.note])).toEqual([["100", "Acme"], ["250", ""], ["300", "Gamma"]]);
+  });
+
   it("changeAnswer replaces one member in place and adds new ones at the end", () => {
     const { store, state } = setUp({ answers: new Map<string, Answer>([["stray", true], ["7", "x"], ["taxYear", "2024"]]) });
     const [taxYear, filingNeed] = wizardSteps[0].questions;

@@ -6,7 +6,7 @@ import { findForm, type FormDefinition } from "../model/catalogue";
 import type { Preferences } from "../model/settings";
 import type { Answer, WizardAnswers } from "../model/progress";
 import type { WizardQuestion } from "../model/wizard";
-import { rewriteField, type TemplateField } from "../model/template";
+import { rewriteField, setFieldEntries, type EntryText, type TemplateField } from "../model/template";
 import { FieldList } from "./fieldList";
 import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "./errorText";
@@ -224,6 +224,11 @@ export class EditorStore {
     const templateText = rewriteField(before, field, value);
     this.fieldList.edited(before, templateText, field, value);
     this.update({ templateText });
+  };
+
+  /** Writes a list field's entries; the next drawing reads the whole text again. */
+  editEntries = (field: TemplateField, entries: readonly EntryText[]): void => {
+    this.update({ templateText: setFieldEntries(this.state.templateText, field, entries) });
   };
 
   setTemplateText = (templateText: string): void => this.update({ templateText });

@@ -1,17 +1,25 @@
 import { describe, expect, it } from "vitest";
 import fc from "fast-check";
 import { parseTemplate, rewriteField } from "../model/template";
-import { FieldList, fieldsAfterEdit } from "./fieldList";
+import { FieldList, fieldsAfterEdit, sameField } from "./fieldList";
 
 const TEXT = [
   "Title:  Sample 2025",
   "{ --- Income --- }",
+  "{ Interest from",
+  "  all banks. }",
+  "L0  5  ;",
   "L1  ;  { Wages }",
   "\uFEFF  L2a  125.50  ;  { Tax-exempt interest }",
   "Dependents:3",
   "Blind?  no  { Answer yes or no }",
   "{ --- Other --- }",
   "CapGains  1000 2000 3000  ;",
+  "L7  100  { Acme }",
+  "    200  { Beta }",
+  "    ;",
+  "Open  { a note",
+  "  going on }",
   "",
 ].join("\r\n");
 
@@ -22,10 +30,11 @@ describe("fieldsAfterEdit", () => {
   it.each([
     ["a plain amount", "L1", "5000"],
     ["a value that ends at a semicolon", "L1", "5;6"],
-    ["a value that opens a comment", "L2a", "7 { new"],
     ["leading spaces", "Dependents:", "   4"],
     ["the empty value", "CapGains", ""],
     ["a choice", "Blind?", "Y"],
+    ["a field described by the comment lines above it", "L0", "7"],
+    ["a value that makes an amount a record", "CapGains", "5 1-2-25"],
   ])("patches %s into the same list a full reading gives", (_name, key, value) => {
     const patched = fieldsAfterEdit(parseTemplate(TEXT), field(key), value);
     expect(patched).not.toBeNull();
@@ -36,6 +45,11 @@ describe("fieldsAfterEdit", () => {
     ["a value that makes the line a heading", "L1", "{ --- Moved --- }"],
     ["a line break", "L1", "5\n6"],
     ["a carriage return", "L1", "5\r"],
+    ["a list over several lines", "L7", "5"],
+    ["a field whose comment goes on to the next line", "Open", "5"],
+    ["a value that opens a comment going on to the next line", "L1", "5 { open"],
+    ["a value that hides the ; of a list in a comment", "L2a", "7 { new"],
+    ["a value that empties the line's own description", "Dependents:", "{ x"],
   ])("leaves %s to a full reading", (_name, key, value) => {
     expect(fieldsAfterEdit(parseTemplate(TEXT), field(key), value)).toBeNull();
   });
@@ -48,7 +62,7 @@ describe("fieldsAfterEdit", () => {
   it("gives what a full reading gives for any edit it accepts", () => {
     const line = fc.constantFrom(
       "", "{ --- A --- }", "{ --- B --- }", "L1  ;  { Wages }", "  L2\t5 ;", "Key:", "K:3", "Q?  yes { or no }",
-      "# note", "12 ;", "Title: x", "X  1 } { y", "Z{ a }", "\u00A0W 4",
+      "# note", "12 ;", "Title: x", "X  1 } { y", "Z{ a }", "\u00A0W 4", "  500 { a }", " ;", "{ note", " more }", "L7 5 { b",
     );
     const value = fc.stringMatching(/^[ a-z0-9;{}\-\t\r\n\u00A0]{0,12}$/);
     fc.assert(
@@ -62,6 +76,35 @@ describe("fieldsAfterEdit", () => {
       }),
       { numRuns: 500 },
     );
+  });
+});
+
+describe("sameField", () => {
+  // Every member a field card shows or writes back with: a change in any must redraw it.
+  const base = parseTemplate(TEXT).find((f) => f.key === "L7")!;
+  it.each<[keyof typeof base, unknown]>([
+    ["id", "9:L7"],
+    ["key", "L8"],
+    ["label", "L 7"],
+    ["value", "101"],
+    ["comment", "Other"],
+    ["section", "Elsewhere"],
+    ["lineIndex", 9],
+    ["prefix", " "],
+    ["separator", "\t"],
+    ["suffix", "{ Other }"],
+    ["kind", "records"],
+    ["description", "Wages"],
+    ["entries", base.entries.slice(1)],
+    ["entries", base.entries.map((e, i) => (i === 1 ? { ...e, value: "201" } : e))],
+    ["entries", base.entries.map((e, i) => (i === 1 ? { ...e, note: "Gamma" } : e))],
+    ["entries", base.entries.map((e, i) => (i === 1 ? { ...e, lineIndex: 99 } : e))],
+  ])("a different %s is a different field", (member, value) => {
+    expect(Object.keys(base).sort()).toEqual(
+      ["id", "key", "label", "value", "comment", "section", "lineIndex", "prefix", "separator", "suffix", "kind", "entries", "description"].sort(),
+    );
+    expect(sameField(base, { ...base, [member]: value })).toBe(false);
+    expect(sameField(base, { ...base, entries: base.entries.map((e) => ({ ...e })) })).toBe(true);
   });
 });
 

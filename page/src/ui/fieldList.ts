@@ -1,9 +1,18 @@
 // The field list of the working text, kept beside it. A keystroke in a field
-// changes one line, so instead of reading the whole text again the list is
-// patched by reading that one line; the result is the same list that
-// parseTemplate gives for the new text. Anything else reads the text in full.
+// that stands on one line changes only that line, so instead of reading the
+// whole text again the list is patched by reading that one line; the result is
+// the same list that parseTemplate gives for the new text. Anything else (a
+// list over several lines, a comment going on to the next line, an edit of the
+// entries, a raw edit) reads the text in full.
 
+import { listKind, type FieldEntry } from "../model/entries";
 import { parseTemplate, type TemplateField } from "../model/template";
+
+function sameEntries(a: readonly FieldEntry[], b: readonly FieldEntry[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  return a.every((entry, i) => entry.value === b[i].value && entry.note === b[i].note && entry.lineIndex === b[i].lineIndex);
+}
 
 export function sameField(a: TemplateField, b: TemplateField): boolean {
   return (
@@ -17,8 +26,24 @@ export function sameField(a: TemplateField, b: TemplateField): boolean {
       a.key === b.key &&
       a.prefix === b.prefix &&
       a.separator === b.separator &&
-      a.suffix === b.suffix)
+      a.suffix === b.suffix &&
+      a.kind === b.kind &&
+      a.description === b.description &&
+      sameEntries(a.entries, b.entries))
   );
+}
+
+/** Whether a comment opened on the line goes on past its end, "{" up to the next "}". */
+function endsInComment(line: string): boolean {
+  const open = line.lastIndexOf("{");
+  return open >= 0 && line.indexOf("}", open) < 0;
+}
+
+/** The one field a line reads as on its own, when it reads as exactly one and keeps no comment open. */
+function alone(line: string): TemplateField | null {
+  if (endsInComment(line)) return null;
+  const read = parseTemplate(line);
+  return read.length === 1 ? read[0] : null;
 }
 
 // A value with a line break would split its line and move every later line.
@@ -51,11 +76,28 @@ export function fieldsAfterEdit(
   if (LINE_BREAKS.test(value)) return null;
   const index = indexOfLine(fields, field.lineIndex);
   if (index < 0 || !sameField(fields[index], field)) return null;
-  const reread = parseTemplate(field.prefix + field.key + field.separator + value + field.suffix);
-  if (reread.length !== 1) return null;
-  const line = reread[0];
+  // The field must stand on its line alone: read alone, the line gives the same kind and entries.
+  if (field.entries.some((entry) => entry.lineIndex !== field.lineIndex)) return null;
+  const before = alone(field.prefix + field.key + field.separator + field.value + " " + field.suffix);
+  if (before === null || before.kind !== field.kind) return null;
+  const line = alone(field.prefix + field.key + field.separator + value + field.suffix);
+  // A list that becomes one word would take the lines below it that hold words.
+  if (line === null || (line.kind === "word" && field.kind !== "word")) return null;
+  // The description from around the line (the comment lines above) stays; the line's own may change.
+  let description = line.description;
+  if (before.description === "") description ||= field.description;
+  else if (description === "") return null;
+  const entries = line.entries.map((entry) => ({ ...entry, lineIndex: field.lineIndex }));
   const next = fields.slice();
-  next[index] = { ...line, id: `${field.lineIndex}:${line.key}`, section: field.section, lineIndex: field.lineIndex };
+  next[index] = {
+    ...line,
+    id: `${field.lineIndex}:${line.key}`,
+    section: field.section,
+    lineIndex: field.lineIndex,
+    entries,
+    description,
+    kind: line.kind === "word" || line.kind === "text" ? line.kind : listKind(entries, description),
+  };
   return next;
 }
 

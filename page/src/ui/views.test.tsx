@@ -1,12 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { useCallback, useMemo, useState } from "preact/hooks";
 import { StatusBanner } from "./StatusBanner";
 import { ResultsView } from "./ResultsView";
 import { FieldControl, FieldsView } from "./FieldsView";
 import { RawView } from "./RawView";
 import { WizardView } from "./WizardView";
 import { WorkspaceHeader } from "./WorkspaceHeader";
-import { parseTemplate } from "../model/template";
+import { parseTemplate, rewriteField, setFieldEntries, type EntryText, type TemplateField } from "../model/template";
 import { wizardSteps } from "../model/wizard";
 import { findForm } from "../model/catalogue";
 import type { Answer } from "../model/progress";
@@ -59,7 +60,15 @@ describe("ResultsView", () => {
 describe("FieldsView", () => {
   const fields = parseTemplate("{ --- Income --- }\nL1  ;  { Wages }\nL2  ;\nBlind?  no  { Answer yes or no }\n");
   const draw = (searchText: string) =>
-    render(<FieldsView fields={fields} searchText={searchText} onSearchChange={vi.fn()} onFieldChange={vi.fn()} />).container;
+    render(
+      <FieldsView
+        fields={fields}
+        searchText={searchText}
+        onSearchChange={vi.fn()}
+        onFieldChange={vi.fn()}
+        onEntriesChange={vi.fn()}
+      />,
+    ).container;
 
   it.each([
     ["", "3 fields", ""],
@@ -83,20 +92,25 @@ describe("FieldsView", () => {
 });
 
 describe("FieldControl", () => {
-  const [status, blind, wages] = parseTemplate("Status  Single  { Single, Married }\nBlind?  no  { Answer yes or no }\nL9  Yes ; { n/a, yes or no }\n");
+  const [name, blind, wages, status, kids] = parseTemplate(
+    "Name  Ada  { First name, last name }\nBlind?  no  { Answer yes or no }\nL9  Yes ; { n/a, yes or no }\n" +
+      "Status  Single  { Single, Married }\nKids  7  { (answer: 0, 1, 2, ...) }\n",
+  );
 
   it("offers a free text box for a field without choices", () => {
     const onChange = vi.fn();
-    render(<FieldControl field={status} onChange={onChange} />);
+    render(<FieldControl field={name} onChange={onChange} />);
     const input = screen.getByRole("textbox") as HTMLInputElement;
-    expect(input.value).toBe("Single");
-    fireEvent.input(input, { target: { value: "Married" } });
-    expect(onChange).toHaveBeenCalledWith(status, "Married");
+    expect(input.value).toBe("Ada");
+    fireEvent.input(input, { target: { value: "Bea" } });
+    expect(onChange).toHaveBeenCalledWith(name, "Bea");
   });
 
   it.each([
-    ["a value that is no choice shows Blank", blind, ["Blank", "Yes", "No", "Y", "N"], "Blank"],
+    ["a value in another letter case shows as its choice", blind, ["Blank", "Yes", "No", "Y", "N"], "No"],
     ["n/a joins the choices", wages, ["Blank", "Yes", "No", "n/a", "Y", "N"], "Yes"],
+    ["a list of words is a choice list", status, ["Blank", "Single", "Married"], "Single"],
+    ["a value that is no listed answer is shown, not hidden", kids, ["Blank", "0", "1", "2", "7"], "7"],
   ])("%s", (_name, field, options, shown) => {
     const onChange = vi.fn();
     render(<FieldControl field={field} onChange={onChange} />);
@@ -245,5 +259,107 @@ describe("WizardView", () => {
       [lifeEvents, ["Retired", "gone", "Employment changed"]],
       [lifeEvents, ["gone"]],
     ]);
+  });
+});
+
+describe("FieldsView entry rows", () => {
+  // The text is the only state, as in the editor: every change reads it again in full.
+  let text = "";
+  function Harness({ initial }: { initial: string }) {
+    const [current, setCurrent] = useState(initial);
+    text = current;
+    const fields = useMemo(() => parseTemplate(current), [current]);
+    const onFieldChange = useCallback((f: TemplateField, v: string) => setCurrent((t) => rewriteField(t, f, v)), []);
+    const onEntriesChange = useCallback((f: TemplateField, e: readonly EntryText[]) => setCurrent((t) => setFieldEntries(t, f, e)), []);
+    return <FieldsView fields={fields} searchText="" onSearchChange={() => {}} onFieldChange={onFieldChange} onEntriesChange={onEntriesChange} />;
+  }
+  const WAGES = "{ -- Wages, box 1 -- }\nL7\t100\t{ Acme }\n\t200\t{ Beta }\n\t;\nL8 ;\n";
+  const card = (label: string) => [...document.querySelectorAll(".tax-field")].find((c) => c.querySelector(".tax-field__label")?.textContent === label)!;
+  const values = (label: string) => [...card(label).querySelectorAll<HTMLInputElement>(".entry-row__value")];
+  const notes = (label: string) => [...card(label).querySelectorAll<HTMLInputElement>(".entry-row__note")].map((n) => n.value);
+  const typeIn = async (input: HTMLInputElement, value: string) => {
+    input.focus();
+    input.value = value;
+    fireEvent.input(input);
+    await act(() => Promise.resolve());
+  };
+
+  it("shows each entry with its note, the total, and the description beside a line code", () => {
+    render(<Harness initial={WAGES} />);
+    expect(values("L7").map((v) => v.value)).toEqual(["100", "200"]);
+    expect(notes("L7")).toEqual(["Acme", "Beta"]);
+    expect(card("L7").querySelector(".entry-list__total")?.textContent).toBe("Total: 300");
+    expect(card("L7").querySelector(".tax-field__description")?.textContent).toBe("Wages, box 1");
+    expect(values("L7").map((v) => v.getAttribute("aria-label"))).toEqual(["Amount 1", "Amount 2"]);
+  });
+
+  it("changing an amount rewrites its line and keeps the box, its focus and its caret", async () => {
+    render(<Harness initial={WAGES} />);
+    const second = values("L7")[1];
+    await typeIn(second, "2500");
+    second.setSelectionRange(2, 2);
+    await typeIn(second, "25000");
+    expect(text).toBe(WAGES.replace("\t200\t", "\t25000\t"));
+    expect([values("L7")[1], document.activeElement]).toEqual([second, second]);
+    expect(card("L7").querySelector(".entry-list__total")?.textContent).toBe("Total: 25100");
+  });
+
+  it("Add entry gives a focused empty row that is written once it has a value", async () => {
+    render(<Harness initial={WAGES} />);
+    fireEvent.click(card("L7").querySelector(".entry-list__add")!);
+    await act(() => Promise.resolve());
+    const third = values("L7")[2];
+    expect([values("L7").length, third.value, document.activeElement === third, text]).toEqual([3, "", true, WAGES]);
+    await typeIn(third, "3");
+    await typeIn(third, "30");
+    const note = card("L7").querySelectorAll<HTMLInputElement>(".entry-row__note")[2];
+    await typeIn(note, "Gamma");
+    expect(text).toBe(WAGES.replace("\t;\n", "\t30\t{ Gamma }\n\t;\n"));
+    expect([values("L7")[2], document.activeElement]).toEqual([third, note]);
+  });
+
+  it("an emptied amount keeps its row, note and focus until the new value", async () => {
+    render(<Harness initial={WAGES} />);
+    const second = values("L7")[1];
+    await typeIn(second, "");
+    expect(text).toBe(WAGES.replace("\t200\t{ Beta }\n", ""));
+    expect([values("L7")[1], document.activeElement, notes("L7")]).toEqual([second, second, ["Acme", "Beta"]]);
+    await typeIn(second, "7");
+    expect(text).toBe(WAGES.replace("\t200\t{ Beta }", "\t7\t{ Beta }"));
+    expect(values("L7")[1]).toBe(second);
+  });
+
+  it.each([
+    [0, ["200"], "{ -- Wages, box 1 -- }\nL7\t\n\t200\t{ Beta }\n\t;\nL8 ;\n", 0],
+    [1, ["100"], "{ -- Wages, box 1 -- }\nL7\t100\t{ Acme }\n\t;\nL8 ;\n", 0],
+  ])("removing row %i removes its line and gives the focus to the row now in its place", async (row, left, expected, focused) => {
+    render(<Harness initial={WAGES} />);
+    fireEvent.click(card("L7").querySelectorAll(".entry-row__remove")[row]);
+    await act(() => Promise.resolve());
+    expect(values("L7").map((v) => v.value)).toEqual(left);
+    expect(text).toBe(expected);
+    expect(document.activeElement).toBe(values("L7")[focused]);
+  });
+
+  it("a one-line list is typed into as one value until an entry is added", async () => {
+    render(<Harness initial={"L1  ;  { Wages }\n"} />);
+    const box = card("L1").querySelector<HTMLInputElement>("input")!;
+    expect(card("L1").querySelectorAll(".entry-row").length).toBe(0);
+    await typeIn(box, "5000");
+    expect(text).toBe("L1  5000;  { Wages }\n");
+    fireEvent.click(card("L1").querySelector(".entry-list__add")!);
+    await act(() => Promise.resolve());
+    await typeIn(values("L1")[1], "6");
+    expect(text).toBe("L1  5000\n\t6\n\t;  { Wages }\n");
+    expect(values("L1").map((v) => v.value)).toEqual(["5000", "6"]);
+    // The description after the ";" stays the field's description.
+    expect(card("L1").querySelector(".tax-field__description")?.textContent).toBe("Wages");
+  });
+
+  it("a record list shows what each record holds above its rows", () => {
+    render(<Harness initial={"{ Enter for each: $Cost Date, $Proceeds Date }\nTrades -9 3-1-25\n  12 6-1-25\n  ;\n"} />);
+    expect(card("Trades").querySelector(".entry-list__columns")?.textContent).toBe("Enter for each: $Cost Date, $Proceeds Date");
+    expect(values("Trades").map((v) => [v.value, v.getAttribute("aria-label")])).toEqual([["-9 3-1-25", "Record 1"], ["12 6-1-25", "Record 2"]]);
+    expect(card("Trades").querySelector(".entry-list__total")).toBeNull();
   });
 });

@@ -1,0 +1,298 @@
+// Writing fields back into the text. Only the field's own lines change; every
+// other line, its line ending included, stays as it was.
+
+import type { EntryText, FieldEntry } from "./entries";
+import type { TemplateField } from "./template";
+
+/** Where line `index` starts, or -1 when the text has fewer lines. */
+function lineStartOf(text: string, index: number): number {
+  if (!Number.isInteger(index) || index < 0) return -1;
+  let start = 0;
+  for (let i = 0; i < index; i++) {
+    const lineFeed = text.indexOf("\n", start);
+    if (lineFeed < 0) return -1;
+    start = lineFeed + 1;
+  }
+  return start;
+}
+
+/** The end of the line starting at `start`, before its CR LF or LF. */
+function lineEndOf(text: string, start: number): number {
+  const lineFeed = text.indexOf("\n", start);
+  if (lineFeed < 0) return text.length;
+  return lineFeed > start && text.charCodeAt(lineFeed - 1) === 13 ? lineFeed - 1 : lineFeed;
+}
+
+/**
+ * The text with the field's line rebuilt around the new value, which goes in as
+ * given. A missing or empty line leaves the text exactly as it was.
+ */
+export function rewriteField(text: string, field: TemplateField, value: string): string {
+  // Found in place rather than by splitting and joining every line: this runs on each keystroke in a field.
+  const start = lineStartOf(text, field.lineIndex);
+  if (start < 0) return text;
+  const end = lineEndOf(text, start);
+  if (end === start) return text;
+  return text.slice(0, start) + field.prefix + field.key + field.separator + value + field.suffix + text.slice(end);
+}
+
+// One line of a list as the solver reads it.
+interface ListLine {
+  index: number;
+  start: number;
+  /** End of the line's text, before its line break. */
+  end: number;
+  /** End of the line break: where the next line starts. */
+  next: number;
+  startsInComment: boolean;
+  /** A comment opened before the list's ";" goes on to the next line. */
+  endsInComment: boolean;
+  /** Where the words may start: after the key on the key line, else the line's start. */
+  from: number;
+  /** The list's ";" on this line, or -1. */
+  semicolon: number;
+  /** Where the words outside comments before the ";" start, or -1 when there are none. */
+  wordsFrom: number;
+  /** Comments opened on this line before the ";", with their text (also the part on later lines). */
+  comments: { open: number; close: number; text: string }[];
+}
+
+function isWhiteSpace(char: string): boolean {
+  return char.trim() === "";
+}
+
+/** The key line and every line down to the one holding the list's ";" (the text's last line when none does). */
+function listLines(text: string, keyStart: number, from: number, firstIndex: number): ListLine[] {
+  const lines: ListLine[] = [];
+  let inComment = false;
+  let openComment: { open: number; close: number; text: string } | null = null;
+  let start = keyStart;
+  for (let index = firstIndex; ; index++) {
+    const end = lineEndOf(text, start);
+    const lineFeed = text.indexOf("\n", start);
+    const next = lineFeed < 0 ? text.length : lineFeed + 1;
+    const line: ListLine = {
+      index,
+      start,
+      end,
+      next,
+      startsInComment: inComment,
+      endsInComment: false,
+      from: index === firstIndex ? from : start,
+      semicolon: -1,
+      wordsFrom: -1,
+      comments: [],
+    };
+    let pieceFrom = line.from;
+    for (let at = line.from; at < end; at++) {
+      const char = text[at];
+      if (inComment) {
+        if (char === "}") {
+          inComment = false;
+          if (openComment !== null) {
+            openComment.close = at;
+            openComment.text = join(openComment.text, text.slice(pieceFrom, at).trim());
+          }
+        }
+        continue;
+      }
+      if (char === "{") {
+        inComment = true;
+        pieceFrom = at + 1;
+        if (line.semicolon < 0) {
+          openComment = { open: at, close: -1, text: "" };
+          line.comments.push(openComment);
+        } else {
+          openComment = null;
+        }
+      } else if (line.semicolon < 0) {
+        if (char === ";") {
+          line.semicolon = at;
+        } else if (line.wordsFrom < 0 && !isWhiteSpace(char)) {
+          line.wordsFrom = at;
+        }
+      }
+    }
+    if (inComment) {
+      if (openComment !== null) openComment.text = join(openComment.text, text.slice(pieceFrom, end).trim());
+      pieceFrom = next;
+      line.endsInComment = openComment !== null;
+    }
+    lines.push(line);
+    if (line.semicolon >= 0 || next >= text.length || next === end) return lines;
+    start = next;
+  }
+}
+
+function join(text: string, piece: string): string {
+  if (piece === "") return text;
+  return text === "" ? piece : `${text} ${piece}`;
+}
+
+// A note goes between braces: braces in it would end the comment early and let its words count,
+// and "---" in it would make its line a section heading, hiding the field.
+function noteText(note: string): string {
+  return note
+    .replace(/[\r\n\u2028\u2029]+/g, " ")
+    .replaceAll("{", "(")
+    .replaceAll("}", ")")
+    .replace(/-{3,}/g, "--")
+    .trim();
+}
+
+function valueText(value: string): string {
+  return value.replace(/[\r\n\u2028\u2029]+/g, " ").trim();
+}
+
+function entryText(entry: EntryText): string {
+  const note = noteText(entry.note);
+  return note === "" ? valueText(entry.value) : `${valueText(entry.value)}\t{ ${note} }`;
+}
+
+function leadingWhiteSpace(text: string, from: number, to: number): string {
+  let at = from;
+  while (at < to && isWhiteSpace(text[at])) at++;
+  return text.slice(from, at);
+}
+
+/**
+ * The text with the list field's lines (its key line down to the line holding its
+ * ";") holding exactly `entries`, one per line: the first on the key line when that
+ * line is free, the notes as "{ ... }" comments, the ";" kept. An entry that keeps
+ * an unchanged entry's `lineIndex` keeps its line as it is, so the field's own
+ * entries give the text back unchanged. An entry with no value is left out. Every other line
+ * stays byte for byte. A field that is no list, or is not read from this text,
+ * leaves the text as it is.
+ */
+export function setFieldEntries(text: string, field: TemplateField, entries: readonly EntryText[]): string {
+  if (field.kind !== "amounts" && field.kind !== "records") return text;
+  const keyStart = lineStartOf(text, field.lineIndex);
+  const head = field.prefix + field.key + field.separator;
+  if (keyStart < 0) return text;
+  const afterKey = keyStart + field.prefix.length + field.key.length;
+  if (!text.startsWith(field.prefix + field.key, keyStart)) return text;
+  let from = afterKey;
+  while (text[from] === " " || text[from] === "\t") from++;
+  const lines = listLines(text, keyStart, from, field.lineIndex);
+
+  // The entries as they stand, which must be the field's own.
+  const old = new Map<number, FieldEntry>();
+  for (const entry of field.entries) old.set(entry.lineIndex, entry);
+  for (const line of lines) if (line.wordsFrom >= 0 !== old.has(line.index)) return text;
+  if (old.size !== field.entries.length) return text;
+
+  const wanted = entries.filter((entry) => valueText(entry.value) !== "");
+  // Entries that keep a line, in order; the others go in after the kept entry before them.
+  const kept = new Map<number, EntryText>();
+  const added = new Map<number, EntryText[]>();
+  let anchor = -1;
+  for (const entry of wanted) {
+    if (entry.lineIndex !== undefined && entry.lineIndex > anchor && old.has(entry.lineIndex)) {
+      anchor = entry.lineIndex;
+      kept.set(anchor, entry);
+    } else {
+      const list = added.get(anchor) ?? [];
+      list.push(entry);
+      added.set(anchor, list);
+    }
+  }
+  const key = lines[0];
+  // Entries before every kept one go on the key line when it holds neither words nor a description.
+  const first = added.get(-1) ?? [];
+  added.delete(-1);
+  let onKeyLine: EntryText | null = null;
+  if (first.length > 0) {
+    // An entry before the key line's own moves that one down, since the key line comes first.
+    const own = kept.get(key.index);
+    if (own !== undefined) {
+      kept.delete(key.index);
+      first.push({ value: own.value, note: own.note });
+    }
+    // A comment on a key line without words is the description, which stays where it is.
+    if (key.wordsFrom >= 0 || (key.comments.length === 0 && !key.endsInComment)) onKeyLine = first.shift()!;
+    if (first.length > 0) added.set(key.index, [...first, ...(added.get(key.index) ?? [])]);
+  }
+
+  const last = lines[lines.length - 1];
+  const indent =
+    lines.slice(1).map((line) => (line.startsInComment ? "" : leadingWhiteSpace(text, line.start, line.end))).find((space) => space !== "") ?? "\t";
+  const keyBreak = text.slice(key.end, key.next);
+  const eol = keyBreak !== "" ? keyBreak : text.includes("\r\n") ? "\r\n" : "\n";
+  const changed = (line: ListLine): boolean => {
+    if (line.index === key.index && onKeyLine !== null) return true;
+    if (line.wordsFrom < 0) return false;
+    const entry = kept.get(line.index);
+    const before = old.get(line.index)!;
+    return entry === undefined || valueText(entry.value) !== before.value || entry.note !== before.note;
+  };
+
+  // Lines tied together by a comment over several lines form one unit.
+  const units: ListLine[][] = [];
+  for (const line of lines) {
+    if (line.startsInComment && units.length > 0) units[units.length - 1].push(line);
+    else units.push([line]);
+  }
+
+  const out: string[] = [];
+  const push = (line: string, lineBreak: string) => out.push(line + lineBreak);
+  const pushAdded = (after: number) => {
+    const more = added.get(after) ?? [];
+    // Lines go in after the text's last line too, which has no line break of its own.
+    if (more.length > 0 && out.length > 0 && !out[out.length - 1].endsWith("\n")) out[out.length - 1] += eol;
+    for (const entry of more) push(indent + entryText(entry), eol);
+  };
+  // The ";" and what follows it on its line, with the white space before it.
+  const tailOf = (line: ListLine): { space: string; tail: string } => {
+    let at = line.semicolon;
+    while (at > line.from && isWhiteSpace(text[at - 1])) at--;
+    return { space: text.slice(at, line.semicolon), tail: text.slice(line.semicolon, line.end) };
+  };
+
+  for (const unit of units) {
+    const unitLast = unit[unit.length - 1];
+    const addedInside = unit.slice(0, -1).some((line) => added.has(line.index));
+    const holdsEnd = unitLast === last && last.semicolon >= 0;
+    const touched = unit.some(changed) || addedInside || (holdsEnd && added.has(unitLast.index));
+    if (!touched) {
+      for (const line of unit) out.push(text.slice(line.start, line.next));
+      pushAdded(unitLast.index);
+      continue;
+    }
+    // Written again line by line after each line's indent (or the key), each comment on
+    // one line, the ";" and what follows it kept.
+    const rebuilt: string[] = [];
+    let endsWithEnd = false;
+    for (const line of unit) {
+      const isKey = line.index === key.index;
+      let content = "";
+      if (isKey && onKeyLine !== null) {
+        content = entryText(onKeyLine);
+      } else if (line.wordsFrom >= 0) {
+        const entry = kept.get(line.index);
+        if (entry !== undefined) content = entryText(entry);
+      } else {
+        content = line.comments.map((comment) => `{ ${comment.text} }`).join(" ");
+      }
+      const lead = isKey ? head : (line.startsInComment ? "" : leadingWhiteSpace(text, line.start, line.end)) || indent;
+      const written = isKey || content !== "";
+      if (written) rebuilt.push(lead + content);
+      endsWithEnd = written && line === last;
+      for (const entry of added.get(line.index) ?? []) {
+        rebuilt.push(indent + entryText(entry));
+        endsWithEnd = false;
+      }
+    }
+    if (holdsEnd) {
+      const { space, tail } = tailOf(unitLast);
+      if (endsWithEnd) rebuilt[rebuilt.length - 1] += space + tail;
+      else rebuilt.push(indent + tail);
+    }
+    const lineBreak = text.slice(unitLast.end, unitLast.next);
+    rebuilt.forEach((line, index) => push(line, index === rebuilt.length - 1 ? lineBreak : eol));
+  }
+
+  let written = out.join("");
+  if (last.end === text.length && written.endsWith(eol)) written = written.slice(0, -eol.length);
+  return text.slice(0, keyStart) + written + text.slice(last.next);
+}
+

@@ -1,0 +1,137 @@
+// The entries of a list field as rows: the amount (or a record's words), its
+// note and a button to remove it, then a button to add one, as a user adds a
+// second W-2. Every change writes the field's lines again through
+// setFieldEntries, so the text stays the only state; the one exception is a row
+// with no value yet (just added, or emptied while typing), which the text cannot
+// hold and which stays here until it gets a value or the focus leaves it.
+
+import type { ComponentChildren } from "preact";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { amountsTotal, columnHint, type EntryText } from "../model/entries";
+import type { TemplateField } from "../model/template";
+
+export type EntriesChange = (field: TemplateField, entries: readonly EntryText[]) => void;
+
+interface Props {
+  field: TemplateField;
+  onChange: EntriesChange;
+  /** The field stands on its line alone: show rows only once the user adds one. */
+  oneLine: boolean;
+  /** The control of a one-line field, shown until then. */
+  children?: ComponentChildren;
+}
+
+/** A row the text cannot hold yet: no value, at `position` among the rows. */
+interface HeldRow {
+  position: number;
+  note: string;
+}
+
+export function EntryList({ field, onChange, oneLine, children }: Props) {
+  const [held, setHeld] = useState<HeldRow | null>(null);
+  const [expanded, setExpanded] = useState(false);
+  const list = useRef<HTMLDivElement>(null);
+  // The row whose value box takes the focus after the next drawing (after an add or a remove).
+  const focusRow = useRef<number | null>(null);
+
+  useLayoutEffect(() => {
+    const position = focusRow.current;
+    if (position === null || list.current === null) return;
+    focusRow.current = null;
+    const rows = list.current.querySelectorAll<HTMLInputElement>(".entry-row__value");
+    const target = rows[Math.min(position, rows.length - 1)] ?? list.current.querySelector<HTMLButtonElement>(".entry-list__add");
+    target?.focus();
+  });
+
+  const entries = field.entries;
+  const rows: EntryText[] = entries.slice();
+  if (held !== null) rows.splice(Math.min(held.position, rows.length), 0, { value: "", note: held.note });
+  const heldAt = held === null ? -1 : Math.min(held.position, entries.length);
+  const without = (position: number) => rows.filter((_, i) => i !== position && i !== heldAt);
+  const word = field.kind === "records" ? "Record" : "Amount";
+
+  const changeValue = (position: number, value: string) => {
+    if (value.trim() === "") {
+      // An emptied row stays in view while the user types its new value.
+      setHeld({ position, note: rows[position].note });
+      if (position !== heldAt) onChange(field, without(position));
+      return;
+    }
+    const next = rows.map((row, i) => (i === position ? { ...row, value } : row));
+    if (position === heldAt) setHeld(null);
+    onChange(field, next);
+  };
+
+  const changeNote = (position: number, note: string) => {
+    if (position === heldAt) setHeld({ position, note });
+    else onChange(field, rows.map((row, i) => (i === position ? { ...row, note } : row)).filter((_, i) => i !== heldAt));
+  };
+
+  const remove = (position: number) => {
+    focusRow.current = position;
+    if (position === heldAt) setHeld(null);
+    else onChange(field, without(position));
+    if (held !== null && position < heldAt) setHeld({ ...held, position: held.position - 1 });
+  };
+
+  const add = () => {
+    setExpanded(true);
+    setHeld({ position: rows.length, note: "" });
+    focusRow.current = rows.length;
+  };
+
+  // The held row goes when the focus leaves it for anything outside it.
+  const leave = (position: number, event: FocusEvent) => {
+    if (position !== heldAt) return;
+    const row = event.currentTarget as HTMLElement;
+    if (!row.contains(event.relatedTarget as Node | null)) setHeld(null);
+  };
+
+  const showRows = expanded || held !== null || !oneLine;
+  const hint = field.kind === "records" ? columnHint(field.description) : "";
+  const total = field.kind === "amounts" ? amountsTotal(entries) : null;
+  const amounts = entries.reduce((count, entry) => count + (entry.value === "" ? 0 : entry.value.split(" ").length), 0);
+
+  return (
+    <div class="entry-list" ref={list}>
+      {showRows ? (
+        <>
+          {hint !== "" && <div class="entry-list__columns">{hint}</div>}
+          {rows.map((row, position) => (
+            <div class="entry-row" key={position} onFocusOut={(event) => leave(position, event)}>
+              <input
+                class="entry-row__value"
+                type="text"
+                value={row.value}
+                spellcheck={false}
+                aria-label={`${word} ${position + 1}`}
+                onInput={(event) => changeValue(position, event.currentTarget.value)}
+              />
+              <input
+                class="entry-row__note"
+                type="text"
+                value={row.note}
+                placeholder="Note"
+                aria-label={`Note ${position + 1}`}
+                onInput={(event) => changeNote(position, event.currentTarget.value)}
+              />
+              <button type="button" class="entry-row__remove" aria-label={`Remove entry ${position + 1}`} title="Remove entry" onClick={() => remove(position)}>
+                ×
+              </button>
+            </div>
+          ))}
+        </>
+      ) : (
+        children
+      )}
+      <div class="entry-list__foot">
+        <button type="button" class="entry-list__add" onClick={add}>
+          Add entry
+        </button>
+        {field.kind === "amounts" && (showRows || amounts > 1) && (
+          <span class="entry-list__total">{total === null ? "Total: not every entry is an amount" : `Total: ${total}`}</span>
+        )}
+      </div>
+    </div>
+  );
+}
