@@ -14,9 +14,16 @@ export const SolverRunResponse = object({
   output_text: nullable(string()),
 });
 
+/** The chooser's answer: null when the user cancels. */
+export const ChosenPath = object({ path: nullable(string()) });
+export const EmptyResponse = object({});
+
 export type ContentResponse = Infer<typeof ContentResponse>;
 export type PathResponse = Infer<typeof PathResponse>;
 export type SolverRunResponse = Infer<typeof SolverRunResponse>;
+export type ChosenPath = Infer<typeof ChosenPath>;
+export type EmptyResponse = Infer<typeof EmptyResponse>;
+export type ChooserPurpose = "open" | "save" | "folder";
 
 /** Sends one named command with its arguments; resolves with the parsed record or rejects with the failure. */
 export type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
@@ -26,6 +33,9 @@ export interface CommandClient {
   readTextFile(path: string): Promise<ContentResponse>;
   writeTextFile(path: string, content: string): Promise<PathResponse>;
   runSolver(otsRoot: string, solverName: string, inputFileName: string, content: string): Promise<SolverRunResponse>;
+  choosePath(purpose: ChooserPurpose, startPath: string): Promise<ChosenPath>;
+  setUnsavedChanges(unsaved: boolean): Promise<EmptyResponse>;
+  closeWindow(): Promise<EmptyResponse>;
 }
 
 async function call<T>(invoke: Invoke, command: string, args: Record<string, unknown>, shape: Struct<T, any>): Promise<T> {
@@ -42,5 +52,8 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     writeTextFile: (path, content) => call(invoke, "write_text_file", { path, content }, PathResponse),
     runSolver: (otsRoot, solverName, inputFileName, content) =>
       call(invoke, "run_solver", { otsRoot, solverName, inputFileName, content }, SolverRunResponse),
+    choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
+    setUnsavedChanges: (unsaved) => call(invoke, "set_unsaved_changes", { unsaved }, EmptyResponse),
+    closeWindow: () => call(invoke, "close_window", {}, EmptyResponse),
   };
 }

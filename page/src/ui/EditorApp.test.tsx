@@ -92,8 +92,9 @@ describe("enabling rules", () => {
     ["idle without paths", {}, true, [false, true, true, false]],
   ])("%s", async (_name, paths, answered, disabled) => {
     const { host, button, field, container } = start();
-    for (const [caption, value] of Object.entries(paths)) fireEvent.input(field(caption), { target: { value } });
+    // A loaded template empties the save path, so the paths are typed after it.
     if (answered) await act(() => host.next().answer({ content: TEMPLATE }));
+    for (const [caption, value] of Object.entries(paths)) fireEvent.input(field(caption), { target: { value } });
     await act(() => Promise.resolve());
     expect(commandButtons.map((text) => button(text).disabled)).toEqual(disabled);
     // Nothing else is ever disabled, busy or not.
