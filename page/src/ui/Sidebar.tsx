@@ -1,4 +1,4 @@
-import { Calculator, FileInput, FileOutput, Play, RefreshCw, Save } from "lucide-preact";
+import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, SaveAll } from "lucide-preact";
 import { formsInCategory } from "../model/catalogue";
 import { BUNDLED_MARKER } from "./editorStore";
 
@@ -19,20 +19,46 @@ interface Props {
   onSaveFile: () => void;
   onInputFileNameChange: (text: string) => void;
   onComputeTax: () => void;
+  onChooseFolder: () => void;
+  onChooseLoadFile: () => void;
+  onSaveAs: () => void;
+}
+
+interface Chooser {
+  label: string;
+  icon: typeof FolderOpen;
+  onClick: () => void;
+  disabled?: boolean;
 }
 
 const CATEGORIES = ["Federal", "State"] as const;
 
-function TextField(props: { caption: string; value: string; onChange: (text: string) => void; hint?: string }) {
+function TextField(props: { caption: string; value: string; onChange: (text: string) => void; hint?: string; chooser?: Chooser }) {
+  const { chooser } = props;
+  const input = (
+    <input type="text" value={props.value} spellcheck={false} onInput={(event) => props.onChange(event.currentTarget.value)} />
+  );
   return (
     <label class="field-stack">
       <span>{props.caption}</span>
-      <input
-        type="text"
-        value={props.value}
-        spellcheck={false}
-        onInput={(event) => props.onChange(event.currentTarget.value)}
-      />
+      {chooser ? (
+        // The desktop's file chooser beside the typed path.
+        <div class="path-row">
+          {input}
+          <button
+            type="button"
+            class="icon-button"
+            aria-label={chooser.label}
+            title={chooser.label}
+            disabled={chooser.disabled}
+            onClick={() => chooser.onClick()}
+          >
+            <chooser.icon size={17} aria-hidden="true" />
+          </button>
+        </div>
+      ) : (
+        input
+      )}
       {props.hint && <small>{props.hint}</small>}
     </label>
   );
@@ -55,10 +81,21 @@ export function Sidebar(props: Props) {
         value={props.otsRoot}
         onChange={props.onOtsRootChange}
         hint={`Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`}
+        chooser={{ label: "Choose folder", icon: FolderOpen, onClick: props.onChooseFolder }}
       />
       <label class="field-stack">
         <span>Form</span>
-        <select value={props.selectedFormId} onChange={(event) => props.onSelectForm(event.currentTarget.value)}>
+        <select
+          value={props.selectedFormId}
+          onChange={(event) => {
+            // The picker shows the new form only once the store takes it, which it may
+            // not after asking about unsaved changes (an arrow key is enough to get here).
+            const picker = event.currentTarget;
+            const id = picker.value;
+            picker.value = props.selectedFormId;
+            props.onSelectForm(id);
+          }}
+        >
           {CATEGORIES.map((category) => (
             <optgroup key={category} label={category}>
               {formsInCategory(category).map((form) => (
@@ -75,7 +112,12 @@ export function Sidebar(props: Props) {
         Blank template
       </button>
       <div class="divider" />
-      <TextField caption="Load path" value={props.loadPath} onChange={props.onLoadPathChange} />
+      <TextField
+        caption="Load path"
+        value={props.loadPath}
+        onChange={props.onLoadPathChange}
+        chooser={{ label: "Choose file to load", icon: FolderOpen, onClick: props.onChooseLoadFile, disabled: busy }}
+      />
       <button
         type="button"
         class="button button--secondary"
@@ -85,7 +127,12 @@ export function Sidebar(props: Props) {
         <FileInput size={17} aria-hidden="true" />
         Load file
       </button>
-      <TextField caption="Save path" value={props.savePath} onChange={props.onSavePathChange} />
+      <TextField
+        caption="Save path"
+        value={props.savePath}
+        onChange={props.onSavePathChange}
+        chooser={{ label: "Save as", icon: SaveAll, onClick: props.onSaveAs, disabled: busy }}
+      />
       <button
         type="button"
         class="button button--secondary"

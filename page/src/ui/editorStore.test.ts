@@ -6,6 +6,8 @@ import { wizardSteps } from "../model/wizard";
 import type { Answer } from "../model/progress";
 
 const TEMPLATE = "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  7  ;  { Interest }\n";
+// Lets every continuation run, as a user's next click would.
+const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const solved = { status_code: 0, stdout: "ok\n", stderr: "", output_path: "/tmp/w/a_out.txt", output_text: "Tax 0\n" };
 
 // A text given without a saved text stands for one loaded and not edited since.
@@ -195,7 +197,7 @@ describe("command outcomes", () => {
     expect(state().templateText).toBe("edited while running");
     const load = store.loadTemplate();
     store.answer("discard");
-    await Promise.resolve();
+    await settle();
     store.setTemplateText("edited while loading");
     await host.next().answer({ content: "fresh" });
     await load;
