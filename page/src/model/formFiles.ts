@@ -23,8 +23,7 @@ export function parseFormFiles(stored: string | null): FormFiles {
 }
 
 export function serializeFormFiles(files: FormFiles): string {
-  const members = [...files].map(([id, path]) => `${JSON.stringify(id)}:${JSON.stringify(path)}`);
-  return `{${members.join(",")}}`;
+  return JSON.stringify(Object.fromEntries(files));
 }
 
 /** The record with `path` as the file of form `id`. */

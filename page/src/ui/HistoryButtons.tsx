@@ -1,5 +1,3 @@
-import { Redo2, Undo2 } from "lucide-preact";
-
 interface Props {
   canUndo: boolean;
   canRedo: boolean;
@@ -11,11 +9,11 @@ interface Props {
 export function HistoryButtons({ canUndo, canRedo, onUndo, onRedo }: Props) {
   return (
     <div class="history-buttons">
-      <button type="button" class="icon-button" aria-label="Undo" title="Undo (Ctrl+Z)" disabled={!canUndo} onClick={() => onUndo()}>
-        <Undo2 size={17} aria-hidden="true" />
+      <button type="button" class="button button--secondary" title="Ctrl+Z" disabled={!canUndo} onClick={() => onUndo()}>
+        Undo
       </button>
-      <button type="button" class="icon-button" aria-label="Redo" title="Redo (Ctrl+Shift+Z)" disabled={!canRedo} onClick={() => onRedo()}>
-        <Redo2 size={17} aria-hidden="true" />
+      <button type="button" class="button button--secondary" title="Ctrl+Shift+Z" disabled={!canRedo} onClick={() => onRedo()}>
+        Redo
       </button>
     </div>
   );

@@ -1,4 +1,4 @@
-import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, SaveAll } from "lucide-preact";
+import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save } from "lucide-preact";
 import { formsInCategory } from "../model/catalogue";
 import { BUNDLED_MARKER } from "./editorStore";
 
@@ -131,7 +131,7 @@ export function Sidebar(props: Props) {
         caption="Save path"
         value={props.savePath}
         onChange={props.onSavePathChange}
-        chooser={{ label: "Save as", icon: SaveAll, onClick: props.onSaveAs, disabled: busy }}
+        chooser={{ label: "Save as", icon: Save, onClick: props.onSaveAs, disabled: busy }}
       />
       <button
         type="button"
