@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, banner, elementFrom, fieldControl, startEditor, typeInto } from "./editor-page.mjs";
+import { at, banner, elementFrom, fieldControl, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
 
 const key = { ctrl: "\uE009", shift: "\uE008", release: "\uE000", escape: "\uE00C", down: "\uE015" };
 
@@ -44,6 +44,7 @@ test("an arrow key on the form picker asks first, and Escape keeps the form and 
   const question = await app.waitFor("the question", () => document.querySelector("[role=alertdialog]")?.textContent);
   assert.equal(question, "Save your changes before going on?SaveDiscardCancel");
   assert.equal(await app.script(() => document.activeElement.textContent), "Save");
+  await screenshotAfterPaint(app, "editor-unsaved-question");
   await typeInto(app, await elementFrom(app, () => document.activeElement), key.escape);
   await app.waitFor("the question to close", () => document.querySelector("[role=alertdialog]") === null);
   assert.equal(await app.script((css) => document.querySelector(css).value, at.form), "us-1040");
