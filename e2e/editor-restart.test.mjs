@@ -14,7 +14,7 @@ after(async () => {
 
 const question = (label) => `.wizard-question:nth-child(${label})`;
 
-test("answers, folder, form and paths survive closing and reopening the window", async () => {
+test("answers, folder, form and load path survive closing and reopening the window", async () => {
   home = await makeHome();
   app = await startEditor({ home });
   // Step 1: a drop-down, then two ticks in the order "Retired", "Employment changed".
@@ -48,10 +48,11 @@ test("answers, folder, form and paths survive closing and reopening the window",
   }), at.folder, at.form, at.loadPath, at.savePath, at.inputName);
   assert.deepEqual(page, {
     stored: [
-      '{"otsRoot":" __bundled__ ","selectedFormId":"ny-it201","savePath":" out.txt","loadPath":"in.txt"}',
+      // The save path follows the working text's file: a blank template has none.
+      '{"otsRoot":" __bundled__ ","selectedFormId":"ny-it201","savePath":"","loadPath":"in.txt"}',
       '{"taxYear":"2025","lifeEvents":["Retired","Employment changed"],"reviewedForAccuracy":true,"recordedNumbers":"Refund 120"}',
     ],
-    fields: [" __bundled__ ", "ny-it201", "in.txt", " out.txt", "NY_IT201_2025.txt"],
+    fields: [" __bundled__ ", "ny-it201", "in.txt", "", "NY_IT201_2025.txt"],
     percent: "15% complete",
     counts: ["2/4", "0/4", "0/5", "0/4", "0/3", "0/4", "2/3"],
     activeStep: "Check your filing situation",

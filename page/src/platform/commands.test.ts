@@ -163,3 +163,28 @@ describe("errorText", () => {
     expect(errorText(failure)).toBe(text);
   });
 });
+
+describe("window and chooser commands", () => {
+  it("send their arguments and accept exactly their answers", async () => {
+    const { invoke, client } = clientAnswering({ path: "/home/u/a.txt" });
+    expect(await client.choosePath("save", "~/a.txt")).toEqual({ path: "/home/u/a.txt" });
+    invoke.mockResolvedValue({ path: null });
+    expect(await client.choosePath("folder", "")).toEqual({ path: null });
+    invoke.mockResolvedValue({});
+    expect(await client.setUnsavedChanges(true)).toEqual({});
+    expect(await client.closeWindow()).toEqual({});
+    expect(invoke.mock.calls).toEqual([
+      ["choose_path", { purpose: "save", startPath: "~/a.txt" }],
+      ["choose_path", { purpose: "folder", startPath: "" }],
+      ["set_unsaved_changes", { unsaved: true }],
+      ["close_window", {}],
+    ]);
+  });
+
+  it.each([
+    ["a chooser answer without a path", (c: ReturnType<typeof createCommandClient>) => c.choosePath("open", ""), {}, "At path: path -- Expected a string, but received: undefined"],
+    ["an empty answer with a member", (c: ReturnType<typeof createCommandClient>) => c.closeWindow(), { closed: true }, "At path: closed -- Expected a value of type `never`, but received: `true`"],
+  ])("reject %s", async (_name, send, answer, message) => {
+    expect(await failureOf(send(clientAnswering(answer).client))).toBe(message);
+  });
+});

@@ -16,7 +16,7 @@ export const SolverRunResponse = object({
 
 export const StopResponse = object({ stopped: boolean() });
 export const ChosenPath = object({ path: nullable(string()) });
-export const NoResult = object({});
+export const EmptyResponse = object({});
 export const OtsFolderCheck = object({
   path: string(),
   has_templates: boolean(),
@@ -34,6 +34,7 @@ export type PathResponse = Infer<typeof PathResponse>;
 export type SolverRunResponse = Infer<typeof SolverRunResponse>;
 export type StopResponse = Infer<typeof StopResponse>;
 export type ChosenPath = Infer<typeof ChosenPath>;
+export type EmptyResponse = Infer<typeof EmptyResponse>;
 export type OtsFolderCheck = Infer<typeof OtsFolderCheck>;
 export type PdfFillResponse = Infer<typeof PdfFillResponse>;
 export type PdfPages = Infer<typeof PdfPages>;
@@ -59,8 +60,8 @@ export interface CommandClient {
   stopSolver(): Promise<StopResponse>;
   /** The desktop's file chooser; `path` is null when the user cancels. */
   choosePath(purpose: ChooserPurpose, startPath: string): Promise<ChosenPath>;
-  setUnsavedChanges(unsaved: boolean): Promise<{}>;
-  closeWindow(): Promise<{}>;
+  setUnsavedChanges(unsaved: boolean): Promise<EmptyResponse>;
+  closeWindow(): Promise<EmptyResponse>;
   checkOtsFolder(otsRoot: string, forms: FormPlaces[]): Promise<OtsFolderCheck>;
   findOtsFolders(): Promise<{ paths: string[] }>;
   listOutputFiles(folder: string): Promise<{ names: string[] }>;
@@ -68,7 +69,7 @@ export interface CommandClient {
   pdfPageCount(path: string): Promise<PdfPages>;
   /** One page (0-based) as a base64 PNG, drawn at `scale` pixels a point. */
   renderPdfPage(path: string, page: number, scale: number): Promise<{ png: string }>;
-  openInViewer(path: string): Promise<{}>;
+  openInViewer(path: string): Promise<EmptyResponse>;
 }
 
 async function call<T>(invoke: Invoke, command: string, args: Record<string, unknown>, shape: Struct<T, any>): Promise<T> {
@@ -89,8 +90,8 @@ export function createCommandClient(invoke: Invoke): CommandClient {
       call(invoke, "run_solver_on_file", { otsRoot, solverName, path, content }, SolverRunResponse),
     stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
     choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
-    setUnsavedChanges: (unsaved) => call(invoke, "set_unsaved_changes", { unsaved }, NoResult),
-    closeWindow: () => call(invoke, "close_window", {}, NoResult),
+    setUnsavedChanges: (unsaved) => call(invoke, "set_unsaved_changes", { unsaved }, EmptyResponse),
+    closeWindow: () => call(invoke, "close_window", {}, EmptyResponse),
     checkOtsFolder: (otsRoot, forms) =>
       call(
         invoke,
@@ -104,6 +105,6 @@ export function createCommandClient(invoke: Invoke): CommandClient {
       call(invoke, "fill_pdf_forms", { otsRoot, formDataName, outputPath, wholeDollars }, PdfFillResponse),
     pdfPageCount: (path) => call(invoke, "pdf_page_count", { path }, PdfPages),
     renderPdfPage: (path, page, scale) => call(invoke, "render_pdf_page", { path, page, scale }, PdfPageImage),
-    openInViewer: (path) => call(invoke, "open_in_viewer", { path }, NoResult),
+    openInViewer: (path) => call(invoke, "open_in_viewer", { path }, EmptyResponse),
   };
 }

@@ -13,6 +13,7 @@ import {
   type Preferences,
 } from "../model/settings";
 import type { WizardAnswers } from "../model/progress";
+import { FORM_FILES_KEY, parseFormFiles, serializeFormFiles, type FormFiles } from "../model/formFiles";
 
 /** The part of the Web Storage interface the page uses. */
 export interface TextStore {
@@ -61,4 +62,12 @@ export function readWizardAnswers(store: TextStore | null = localStore()): Wizar
 
 export function writeWizardAnswers(a: WizardAnswers, store: TextStore | null = localStore()): void {
   writeText(store, WIZARD_ANSWERS_KEY, serializeWizardAnswers(a));
+}
+
+export function readFormFiles(store: TextStore | null = localStore()): FormFiles {
+  return parseFormFiles(readText(store, FORM_FILES_KEY));
+}
+
+export function writeFormFiles(files: FormFiles, store: TextStore | null = localStore()): void {
+  writeText(store, FORM_FILES_KEY, serializeFormFiles(files));
 }

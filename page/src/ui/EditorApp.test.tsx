@@ -16,6 +16,8 @@ function start(stored: Record<string, string> = {}) {
   // What the store held when each command went out.
   const storedAtRequest: (string | null)[][] = [];
   const client = { ...host.client };
+  // The window title's flag is answered at once; its own tests are elsewhere.
+  client.setUnsavedChanges = async () => ({});
   const readTemplate = client.readTemplate;
   client.readTemplate = (...args) => {
     storedAtRequest.push([localStorage.getItem(PREFS), localStorage.getItem(ANSWERS)]);
@@ -92,8 +94,9 @@ describe("enabling rules", () => {
     ["idle without paths", {}, true, [false, true, true, false]],
   ])("%s", async (_name, paths, answered, disabled) => {
     const { host, button, field, container } = start();
-    for (const [caption, value] of Object.entries(paths)) fireEvent.input(field(caption), { target: { value } });
+    // A loaded template empties the save path, so the paths are typed after it.
     if (answered) await act(() => host.next().answer({ content: TEMPLATE }));
+    for (const [caption, value] of Object.entries(paths)) fireEvent.input(field(caption), { target: { value } });
     await act(() => Promise.resolve());
     expect(commandButtons.map((text) => button(text).disabled)).toEqual(disabled);
     // Nothing else is ever disabled, busy or not.
@@ -191,7 +194,11 @@ describe("raw view", () => {
     fireEvent.click(button("Raw"));
     expect(raw().value).toBe(typed);
 
+    // The typed text is unsaved: the blank template replaces it once the user discards it.
     fireEvent.click(button("Blank template"));
+    await act(() => Promise.resolve());
+    fireEvent.click(screen.getByText("Discard"));
+    await act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
     await act(() => host.next().answer({ content: "K1 5\n" }));
     expect(raw().value).toBe("K1 5\n");
   });

@@ -1,8 +1,19 @@
 import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { findForm } from "../model/catalogue";
 import type { CommandClient } from "../platform/commands";
-import { readPreferences, readWizardAnswers, writePreferences, writeWizardAnswers } from "../platform/storage";
-import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
+import {
+  readFormFiles,
+  readPreferences,
+  readWizardAnswers,
+  writeFormFiles,
+  writePreferences,
+  writeWizardAnswers,
+} from "../platform/storage";
+import { EditorStore, initialEditorState, isEdited, type EditorState } from "./editorStore";
+import { ConfirmDialog } from "./ConfirmDialog";
+import { HistoryButtons } from "./HistoryButtons";
+import { installShortcuts } from "./shortcuts";
+import { guardUnsavedWork } from "./unsavedGuard";
 import { FieldsView } from "./FieldsView";
 import { RawView } from "./RawView";
 import { ResultsView } from "./ResultsView";
@@ -25,7 +36,9 @@ function useEditorState(store: EditorStore): EditorState {
 /** The page's root: all editor state lives in its store; the views only show it. */
 export function EditorApp({ client }: { client: CommandClient }) {
   // The stored records are read once, before the first draw.
-  const [store] = useState(() => new EditorStore(client, initialEditorState(readPreferences(), readWizardAnswers())));
+  const [store] = useState(
+    () => new EditorStore(client, initialEditorState(readPreferences(), readWizardAnswers(), readFormFiles())),
+  );
   const state = useEditorState(store);
   const { otsRoot, selectedFormId, savePath, loadPath, answers, templateText, activeTab } = state;
 
@@ -36,6 +49,11 @@ export function EditorApp({ client }: { client: CommandClient }) {
   useEffect(() => {
     writeWizardAnswers(answers);
   }, [answers]);
+  useEffect(() => {
+    writeFormFiles(state.formFiles);
+  }, [state.formFiles]);
+  useEffect(() => guardUnsavedWork(store, client), [store, client]);
+  useEffect(() => installShortcuts(store), [store]);
   // Declared after the writes so the first load follows them.
   useEffect(() => {
     store.startUp();
@@ -70,9 +88,19 @@ export function EditorApp({ client }: { client: CommandClient }) {
         onInputFileNameChange={store.setInputFileName}
         onComputeTax={store.computeTax}
         onStopSolver={store.stopSolver}
+        onChooseFolder={store.chooseOtsFolder}
+        onChooseLoadFile={store.chooseFileToLoad}
+        onSaveAs={store.saveAs}
       />
       <main class="workspace">
-        <WorkspaceHeader activeTab={activeTab} selectedForm={selectedForm} onTabChange={store.setActiveTab} />
+        <WorkspaceHeader
+          activeTab={activeTab}
+          selectedForm={selectedForm}
+          onTabChange={store.setActiveTab}
+          edited={isEdited(state)}
+        >
+          <HistoryButtons canUndo={store.canUndo()} canRedo={store.canRedo()} onUndo={store.undo} onRedo={store.redo} />
+        </WorkspaceHeader>
         <StatusBanner error={state.error} notice={state.notice} />
         <div class="workspace-view" role="tabpanel" id={VIEW_PANEL_ID} aria-labelledby={tabId(activeTab)}>
         {activeTab === "wizard" && (
@@ -96,6 +124,7 @@ export function EditorApp({ client }: { client: CommandClient }) {
         {activeTab === "results" && <ResultsView result={state.result} />}
         </div>
       </main>
+      {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}
     </div>
   );
 }

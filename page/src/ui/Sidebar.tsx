@@ -1,4 +1,4 @@
-import { Calculator, FileInput, FileOutput, Play, RefreshCw, Save, Square } from "lucide-preact";
+import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, Square } from "lucide-preact";
 import { formsInCategory } from "../model/catalogue";
 import { BUNDLED_MARKER } from "./editorStore";
 
@@ -22,6 +22,16 @@ interface Props {
   onInputFileNameChange: (text: string) => void;
   onComputeTax: () => void;
   onStopSolver: () => void;
+  onChooseFolder: () => void;
+  onChooseLoadFile: () => void;
+  onSaveAs: () => void;
+}
+
+interface Chooser {
+  label: string;
+  icon: typeof FolderOpen;
+  onClick: () => void;
+  disabled?: boolean;
 }
 
 const CATEGORIES = ["Federal", "State"] as const;
@@ -32,21 +42,42 @@ interface TextFieldProps {
   onChange: (text: string) => void;
   /** A hint and the id prefix of the field's parts, so the hint is read as the description, not the name. */
   hint?: { text: string; id: string };
+  chooser?: Chooser;
 }
 
 function TextField(props: TextFieldProps) {
-  const { hint } = props;
+  const { hint, chooser } = props;
+  const input = (
+    <input
+      type="text"
+      value={props.value}
+      spellcheck={false}
+      aria-labelledby={hint && `${hint.id}-caption`}
+      aria-describedby={hint && `${hint.id}-hint`}
+      onInput={(event) => props.onChange(event.currentTarget.value)}
+    />
+  );
   return (
     <label class="field-stack">
       <span id={hint && `${hint.id}-caption`}>{props.caption}</span>
-      <input
-        type="text"
-        value={props.value}
-        spellcheck={false}
-        aria-labelledby={hint && `${hint.id}-caption`}
-        aria-describedby={hint && `${hint.id}-hint`}
-        onInput={(event) => props.onChange(event.currentTarget.value)}
-      />
+      {chooser ? (
+        // The desktop's file chooser beside the typed path.
+        <div class="path-row">
+          {input}
+          <button
+            type="button"
+            class="icon-button"
+            aria-label={chooser.label}
+            title={chooser.label}
+            disabled={chooser.disabled}
+            onClick={() => chooser.onClick()}
+          >
+            <chooser.icon size={17} aria-hidden="true" />
+          </button>
+        </div>
+      ) : (
+        input
+      )}
       {hint && <small id={`${hint.id}-hint`}>{hint.text}</small>}
     </label>
   );
@@ -69,10 +100,21 @@ export function Sidebar(props: Props) {
         value={props.otsRoot}
         onChange={props.onOtsRootChange}
         hint={{ text: `Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`, id: "ots-root" }}
+        chooser={{ label: "Choose folder", icon: FolderOpen, onClick: props.onChooseFolder }}
       />
       <label class="field-stack">
         <span>Form</span>
-        <select value={props.selectedFormId} onChange={(event) => props.onSelectForm(event.currentTarget.value)}>
+        <select
+          value={props.selectedFormId}
+          onChange={(event) => {
+            // The picker shows the new form only once the store takes it, which it may
+            // not after asking about unsaved changes (an arrow key is enough to get here).
+            const picker = event.currentTarget;
+            const id = picker.value;
+            picker.value = props.selectedFormId;
+            props.onSelectForm(id);
+          }}
+        >
           {CATEGORIES.map((category) => (
             <optgroup key={category} label={category}>
               {formsInCategory(category).map((form) => (
@@ -89,7 +131,12 @@ export function Sidebar(props: Props) {
         Blank template
       </button>
       <div class="divider" />
-      <TextField caption="Load path" value={props.loadPath} onChange={props.onLoadPathChange} />
+      <TextField
+        caption="Load path"
+        value={props.loadPath}
+        onChange={props.onLoadPathChange}
+        chooser={{ label: "Choose file to load", icon: FolderOpen, onClick: props.onChooseLoadFile, disabled: busy }}
+      />
       <button
         type="button"
         class="button button--secondary"
@@ -99,7 +146,12 @@ export function Sidebar(props: Props) {
         <FileInput size={17} aria-hidden="true" />
         Load file
       </button>
-      <TextField caption="Save path" value={props.savePath} onChange={props.onSavePathChange} />
+      <TextField
+        caption="Save path"
+        value={props.savePath}
+        onChange={props.onSavePathChange}
+        chooser={{ label: "Save as", icon: Save, onClick: props.onSaveAs, disabled: busy }}
+      />
       <button
         type="button"
         class="button button--secondary"

@@ -1,3 +1,4 @@
+import type { ComponentChildren } from "preact";
 import type { FormDefinition } from "../model/catalogue";
 import type { EditorTab } from "./editorStore";
 
@@ -24,9 +25,13 @@ interface Props {
   activeTab: EditorTab;
   selectedForm: FormDefinition;
   onTabChange: (tab: EditorTab) => void;
+  /** Unsaved changes, marked beside the form's title. */
+  edited?: boolean;
+  /** Controls shown before the tabs. */
+  children?: ComponentChildren;
 }
 
-export function WorkspaceHeader({ activeTab, selectedForm, onTabChange }: Props) {
+export function WorkspaceHeader({ activeTab, selectedForm, onTabChange, edited = false, children }: Props) {
   const wizard = activeTab === "wizard";
   const onKeyDown = (event: KeyboardEvent) => {
     const step = STEPS[event.key];
@@ -41,8 +46,12 @@ export function WorkspaceHeader({ activeTab, selectedForm, onTabChange }: Props)
     <header class="workspace-header">
       <div>
         <p class="eyebrow">{wizard ? "IRS-guided checklist" : selectedForm.category}</p>
-        <h2>{wizard ? "Velltax tax filing wizard" : selectedForm.title}</h2>
+        <h2>
+          {wizard ? "Velltax tax filing wizard" : selectedForm.title}
+          {edited && !wizard && <span class="edited-mark">Edited</span>}
+        </h2>
       </div>
+      {children}
       <div class="tab-list" role="tablist" aria-label="Editor views" onKeyDown={onKeyDown}>
         {TABS.map(([tab, text]) => (
           <button

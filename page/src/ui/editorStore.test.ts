@@ -6,11 +6,16 @@ import { wizardSteps } from "../model/wizard";
 import type { Answer } from "../model/progress";
 
 const TEMPLATE = "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  7  ;  { Interest }\n";
+// Lets every continuation run, as a user's next click would.
+const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const solved = { status_code: 0, stdout: "ok\n", stderr: "", output_path: "/tmp/w/a_out.txt", output_text: "Tax 0\n" };
 
-function setUp(changes: Partial<EditorState> = {}) {
+// A text given without a saved text stands for one loaded and not edited since.
+function setUp(changes: Partial<EditorState> = {}, now = () => 0) {
   const host = fakeHost();
-  const store = new EditorStore(host.client, { ...initialEditorState({}, new Map()), ...changes });
+  const initial = { ...initialEditorState({}, new Map()), ...changes };
+  if (!("savedText" in changes)) initial.savedText = initial.templateText;
+  const store = new EditorStore(host.client, initial, now);
   return { host, store, state: () => store.getState() };
 }
 
@@ -33,16 +38,20 @@ describe("initial state", () => {
       otsRoot: "__bundled__", selectedFormId: "us-1040", templateText: "", activeTab: "wizard", activeStepIndex: 0,
       answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
       busyState: "idle", error: "", notice: "", result: null,
+      filePath: "", savedText: "", formFiles: new Map(), question: null,
     });
   });
 });
 
-// Each command action from a page that shows an old outcome and holds edits.
+// Each command action from a page that shows an old outcome, with nothing unsaved.
 const before: Partial<EditorState> = {
   otsRoot: " /opt/ots", selectedFormId: "form-8606", templateText: TEMPLATE, inputFileName: "mine.txt",
   loadPath: "in.txt", savePath: "out.txt", activeTab: "raw", error: "old error", notice: "old notice",
-  result: { ...solved, status_code: 2 },
+  result: { ...solved, status_code: 2 }, filePath: "out.txt",
 };
+
+const noFileThere = (host: ReturnType<typeof fakeHost>) =>
+  host.next().fail("Could not read file out.txt: No such file or directory (os error 2)");
 
 const actions = [
   {
@@ -52,7 +61,10 @@ const actions = [
     atStart: {},
     request: ["read_template", { otsRoot: " /opt/ots", templatePath: "tax_form_files/Form_8606/Form_8606_template.txt" }],
     answer: { content: "L1 ;\n" },
-    success: { templateText: "L1 ;\n", inputFileName: "Form_8606_2025.txt", result: null, notice: "Loaded Form 8606 template.", activeTab: "raw" },
+    success: {
+      templateText: "L1 ;\n", savedText: "L1 ;\n", filePath: "", savePath: "", inputFileName: "Form_8606_2025.txt",
+      result: null, notice: "Loaded Form 8606 template.", activeTab: "raw",
+    },
   },
   {
     name: "loadFile",
@@ -61,16 +73,21 @@ const actions = [
     atStart: {},
     request: ["read_text_file", { path: "in.txt" }],
     answer: { content: "" },
-    success: { templateText: "", savePath: "in.txt", result: null, activeTab: "fields", notice: "Loaded in.txt.", inputFileName: "mine.txt", selectedFormId: "form-8606" },
+    success: {
+      templateText: "", savedText: "", filePath: "in.txt", savePath: "in.txt", formFiles: new Map([["form-8606", "in.txt"]]),
+      result: null, activeTab: "fields", notice: "Loaded in.txt.", inputFileName: "mine.txt", selectedFormId: "form-8606",
+    },
   },
   {
     name: "saveFile",
     run: (s: EditorStore) => s.saveFile(),
     busy: "saving",
     atStart: {},
+    // First it looks whether the file there holds another form.
+    prelude: noFileThere,
     request: ["write_text_file", { path: "out.txt", content: TEMPLATE }],
     answer: { path: "/home/u/out.txt" },
-    success: { notice: "Saved /home/u/out.txt." },
+    success: { notice: "Saved /home/u/out.txt.", formFiles: new Map([["form-8606", "out.txt"]]) },
   },
   {
     name: "computeTax",
@@ -83,12 +100,14 @@ const actions = [
   },
 ] as const;
 
-describe.each(actions)("$name", ({ run, busy, atStart, request, answer, success }) => {
+describe.each(actions)("$name", ({ run, busy, atStart, request, answer, success, ...rest }) => {
+  const prelude = "prelude" in rest ? rest.prelude : async () => {};
   it("is busy with banners cleared until the answer, then applies its changes and returns to idle", async () => {
     const { host, store, state } = setUp(before);
     const start = state();
     const done = run(store);
     expect(state()).toEqual({ ...start, ...atStart, busyState: busy, error: "", notice: "" });
+    await prelude(host);
     expect([host.next().command, host.next().args]).toEqual(request);
     await host.next().answer(answer);
     await done;
@@ -100,6 +119,7 @@ describe.each(actions)("$name", ({ run, busy, atStart, request, answer, success 
     const { host, store, state } = setUp(before);
     const start = state();
     const done = run(store);
+    await prelude(host);
     await host.next().fail("Could not read file in.txt: No such file or directory (os error 2)");
     await done;
     expect(state()).toEqual({
@@ -111,6 +131,7 @@ describe.each(actions)("$name", ({ run, busy, atStart, request, answer, success 
   it("fails with the checker's message on an answer of the wrong shape", async () => {
     const { host, store, state } = setUp(before);
     const done = run(store);
+    await prelude(host);
     await host.next().answer({ ...answer, extra: null });
     await done;
     expect(state().error).toBe("At path: extra -- Expected a value of type `never`, but received: `null`");
@@ -197,6 +218,8 @@ describe("command outcomes", () => {
     await run;
     expect(state().templateText).toBe("edited while running");
     const load = store.loadTemplate();
+    store.answer("discard");
+    await settle();
     store.setTemplateText("edited while loading");
     await host.next().answer({ content: "fresh" });
     await load;

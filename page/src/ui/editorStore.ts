@@ -8,8 +8,12 @@ import type { Answer, WizardAnswers } from "../model/progress";
 import type { WizardQuestion } from "../model/wizard";
 import { rewriteField, setFieldEntries, type EntryText, type TemplateField } from "../model/template";
 import { FieldList } from "./fieldList";
-import type { CommandClient, SolverRunResponse } from "../platform/commands";
+import type { ChooserPurpose, CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "./errorText";
+import { rememberFile, type FormFiles } from "../model/formFiles";
+import { holdsOtherForm } from "../model/titleLine";
+import { UndoHistory } from "../model/undoHistory";
+import type { Choice, Question } from "./questions";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results";
 export type BusyState = "idle" | "loading" | "saving" | "running";
@@ -29,7 +33,20 @@ export interface EditorState {
   error: string;
   notice: string;
   result: SolverRunResponse | null;
+  /** The file the working text was loaded from or last saved to; "" when none. */
+  filePath: string;
+  /** The working text as last loaded or saved; any other text is unsaved work. */
+  savedText: string;
+  /** Each form's own file, kept between runs. */
+  formFiles: FormFiles;
+  /** The question on screen, if any. */
+  question: Question | null;
 }
+
+export const isEdited = (state: EditorState): boolean => state.templateText !== state.savedText;
+
+// A read that fails this way found no file; any other failure is worth showing.
+const isMissingFile = (failure: unknown): boolean => errorText(failure).endsWith("(os error 2)");
 
 /** In place of a folder, asks the host for the OpenTaxSolver copy shipped with the program. */
 export const BUNDLED_MARKER = "__bundled__";
@@ -38,7 +55,7 @@ export const BUNDLED_MARKER = "__bundled__";
 // means nothing elsewhere, so it reads as the shipped copy.
 const LEGACY_OTS_ROOT = "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM";
 
-export function initialEditorState(stored: Preferences, answers: WizardAnswers): EditorState {
+export function initialEditorState(stored: Preferences, answers: WizardAnswers, formFiles: FormFiles = new Map()): EditorState {
   const storedRoot = stored.otsRoot;
   const form = findForm(stored.selectedFormId);
   return {
@@ -56,6 +73,10 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers):
     error: "",
     notice: "",
     result: null,
+    filePath: "",
+    savedText: "",
+    formFiles,
+    question: null,
   };
 }
 
@@ -74,10 +95,13 @@ export class EditorStore {
   private latestTextLoad = 0;
   private started = false;
   private readonly fieldList = new FieldList();
+  private readonly history = new UndoHistory();
+  private answerQuestion: ((choice: Choice) => void) | null = null;
 
   constructor(
     private readonly client: CommandClient,
     initial: EditorState,
+    private readonly now: () => number = Date.now,
   ) {
     this.state = initial;
   }
@@ -135,51 +159,210 @@ export class EditorStore {
     return findForm(this.state.selectedFormId);
   }
 
+  /** "Blank template": the selected form's template, after the question about unsaved work. */
   loadTemplate = (form: FormDefinition = this.selectedForm()): Promise<void> =>
-    this.runCommand(
+    this.unlessCancelled(() => this.readBlank(form));
+
+  private readBlank(form: FormDefinition): Promise<void> {
+    return this.runCommand(
       "loading",
       {},
       true,
       () => this.client.readTemplate(this.state.otsRoot, form.templatePath),
       (answer) => ({
-        templateText: answer.content,
+        ...this.textLoaded(answer.content, ""),
         inputFileName: form.defaultFileName,
-        result: null,
         notice: `Loaded ${form.title} template.`,
       }),
     );
+  }
 
-  selectForm = (id: string): Promise<void> => {
-    const form = findForm(id);
-    this.update({ selectedFormId: form.id });
-    return this.loadTemplate(form);
-  };
-
-  loadFile = (): Promise<void> => {
-    const path = this.state.loadPath;
+  /** The form's own file when it has one that can be read, else its blank template. */
+  private openForm(form: FormDefinition): Promise<void> {
+    const path = this.state.formFiles.get(form.id) ?? "";
+    if (path === "") return this.readBlank(form);
+    const otsRoot = this.state.otsRoot;
     return this.runCommand(
       "loading",
       {},
       true,
-      () => this.client.readTextFile(path),
-      (answer) => ({
-        templateText: answer.content,
-        savePath: path,
-        result: null,
-        activeTab: "fields",
-        notice: `Loaded ${path}.`,
+      async () => {
+        try {
+          return { text: (await this.client.readTextFile(path)).content, fromFile: true, failure: "" };
+        } catch (failure) {
+          const blank = await this.client.readTemplate(otsRoot, form.templatePath);
+          return { text: blank.content, fromFile: false, failure: isMissingFile(failure) ? "" : errorText(failure) };
+        }
+      },
+      ({ text, fromFile, failure }) => ({
+        ...this.textLoaded(text, fromFile ? path : ""),
+        inputFileName: form.defaultFileName,
+        notice: fromFile ? `Opened ${path}.` : `Loaded ${form.title} template.`,
+        error: failure,
       }),
     );
+  }
+
+  /** What every load of a new working text changes: the save path follows the file it came from. */
+  private textLoaded(text: string, filePath: string): Partial<EditorState> {
+    this.history.clear();
+    return { templateText: text, savedText: text, filePath, savePath: filePath, result: null };
+  }
+
+  selectForm = (id: string): Promise<void> => {
+    const form = findForm(id);
+    return this.unlessCancelled(() => {
+      this.update({ selectedFormId: form.id });
+      return this.openForm(form);
+    });
   };
 
-  saveFile = (): Promise<void> =>
-    this.runCommand(
+  loadFile = (): Promise<void> =>
+    this.unlessCancelled(() => {
+      const path = this.state.loadPath;
+      const formId = this.state.selectedFormId;
+      return this.runCommand(
+        "loading",
+        {},
+        true,
+        () => this.client.readTextFile(path),
+        (answer) => ({
+          ...this.textLoaded(answer.content, path),
+          formFiles: rememberFile(this.state.formFiles, formId, path),
+          activeTab: "fields",
+          notice: `Loaded ${path}.`,
+        }),
+      );
+    });
+
+  saveFile = (): Promise<void> => this.save().then(() => undefined);
+
+  /** Saves to the save path, or asks for one when there is none; true when the text was written. */
+  save = (): Promise<boolean> => (this.state.savePath === "" ? this.saveAs() : this.saveTo(this.state.savePath));
+
+  /** "Save as": the chooser fills the save path, then the text is saved there. */
+  saveAs = async (): Promise<boolean> => {
+    const start = this.state.savePath || this.state.filePath || `~/${this.selectedForm().defaultFileName}`;
+    const path = await this.choose("save", start);
+    if (path === null) return false;
+    this.update({ savePath: path });
+    return this.saveTo(path);
+  };
+
+  private saveTo(path: string): Promise<boolean> {
+    // The text as it stands now is what is written, whatever happens meanwhile.
+    const content = this.state.templateText;
+    const formId = this.state.selectedFormId;
+    const load = this.latestTextLoad;
+    let written = false;
+    return this.runCommand(
       "saving",
       {},
       false,
-      () => this.client.writeTextFile(this.state.savePath, this.state.templateText),
-      (answer) => ({ notice: `Saved ${answer.path}.` }),
-    );
+      async () => ((await this.mayWriteOver(path, content)) ? this.client.writeTextFile(path, content) : null),
+      (answer): Partial<EditorState> => {
+        if (answer === null) return {};
+        written = true;
+        const formFiles = rememberFile(this.state.formFiles, formId, path);
+        // A text loaded while this save ran is not what was saved.
+        if (load !== this.latestTextLoad) return { formFiles, notice: `Saved ${answer.path}.` };
+        return { savedText: content, filePath: path, savePath: path, formFiles, notice: `Saved ${answer.path}.` };
+      },
+    ).then(() => written);
+  }
+
+  /** False when the file at `path` holds another form and the user keeps it. A file that cannot be read is no obstacle. */
+  private async mayWriteOver(path: string, content: string): Promise<boolean> {
+    let existing: string;
+    try {
+      existing = (await this.client.readTextFile(path)).content;
+    } catch {
+      return true;
+    }
+    return !holdsOtherForm(existing, content) || (await this.ask({ kind: "otherForm" })) === "replace";
+  }
+
+  /**
+   * Asks Save/Discard/Cancel while there are unsaved changes. True to go on: after a
+   * successful save, a discard, or at once when nothing is unsaved.
+   */
+  confirmDiscard = async (): Promise<boolean> => {
+    if (!isEdited(this.state)) return true;
+    const choice = await this.ask({ kind: "unsaved" });
+    if (choice === "discard") return true;
+    return choice === "save" && this.save();
+  };
+
+  /** Runs `go` when nothing is unsaved (at once, so the page follows the click) or the user lets it. */
+  private unlessCancelled(go: () => Promise<void> | void): Promise<void> {
+    if (!isEdited(this.state)) return Promise.resolve(go());
+    return this.confirmDiscard().then((goOn) => (goOn ? go() : undefined));
+  }
+
+  private ask(question: Question): Promise<Choice> {
+    // One question at a time: whatever asks while one is open is cancelled.
+    if (this.answerQuestion !== null) return Promise.resolve("cancel");
+    return new Promise((resolve) => {
+      this.answerQuestion = resolve;
+      this.update({ question });
+    });
+  }
+
+  /** The user's answer to the question on screen. */
+  answer = (choice: Choice): void => {
+    const resolve = this.answerQuestion;
+    if (resolve === null) return;
+    this.answerQuestion = null;
+    this.update({ question: null });
+    resolve(choice);
+  };
+
+  /** The desktop's chooser; null when cancelled or when it cannot be shown (the banner then says why). */
+  private async choose(purpose: ChooserPurpose, startPath: string): Promise<string | null> {
+    try {
+      return (await this.client.choosePath(purpose, startPath)).path || null;
+    } catch (failure) {
+      this.update({ error: errorText(failure), notice: "" });
+      return null;
+    }
+  }
+
+  /** The chooser beside the load path (and Ctrl+O): the chosen file fills the path and is loaded. */
+  chooseFileToLoad = async (): Promise<void> => {
+    const path = await this.choose("open", this.state.loadPath || this.state.filePath || "~/");
+    if (path === null) return;
+    this.update({ loadPath: path });
+    return this.loadFile();
+  };
+
+  chooseOtsFolder = async (): Promise<void> => {
+    const root = this.state.otsRoot.trim();
+    const path = await this.choose("folder", root === "" || root === BUNDLED_MARKER ? "~/" : root);
+    if (path !== null) this.setOtsRoot(path);
+  };
+
+  /** The window's close button while there are unsaved changes: closes unless the user keeps the window. */
+  close = async (): Promise<void> => {
+    if (!(await this.confirmDiscard())) return;
+    try {
+      await this.client.closeWindow();
+    } catch (failure) {
+      this.update({ error: errorText(failure), notice: "" });
+    }
+  };
+
+  canUndo = (): boolean => this.history.canUndo;
+  canRedo = (): boolean => this.history.canRedo;
+
+  undo = (): void => {
+    const text = this.history.undo(this.state.templateText);
+    if (text !== null) this.update({ templateText: text });
+  };
+
+  redo = (): void => {
+    const text = this.history.redo(this.state.templateText);
+    if (text !== null) this.update({ templateText: text });
+  };
 
   computeTax = (): Promise<void> =>
     this.runCommand(
@@ -213,7 +396,7 @@ export class EditorStore {
   startUp = (): Promise<void> | undefined => {
     if (this.started) return undefined;
     this.started = true;
-    return this.loadTemplate();
+    return this.openForm(this.selectedForm());
   };
 
   /** The fields of a text, which is the working text or one it had before. */
@@ -223,15 +406,21 @@ export class EditorStore {
     const before = this.state.templateText;
     const templateText = rewriteField(before, field, value);
     this.fieldList.edited(before, templateText, field, value);
+    this.history.record(before, templateText, `field ${field.id}`, this.now());
     this.update({ templateText });
   };
 
   /** Writes a list field's entries; the next drawing reads the whole text again. */
   editEntries = (field: TemplateField, entries: readonly EntryText[]): void => {
-    this.update({ templateText: setFieldEntries(this.state.templateText, field, entries) });
+    const templateText = setFieldEntries(this.state.templateText, field, entries);
+    this.history.record(this.state.templateText, templateText, `entries ${field.id}`, this.now());
+    this.update({ templateText });
   };
 
-  setTemplateText = (templateText: string): void => this.update({ templateText });
+  setTemplateText = (templateText: string): void => {
+    this.history.record(this.state.templateText, templateText, "raw", this.now());
+    this.update({ templateText });
+  };
 
   changeAnswer = (question: WizardQuestion, value: Answer): void => {
     // A changed answer keeps its place; a new one goes at the end.

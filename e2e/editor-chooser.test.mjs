@@ -1,0 +1,76 @@
+// The desktop's file chooser, through the host's test seam: what the chooser answers reaches the path fields,
+// "~/" paths mean the home folder, and each chooser starts where the current path is.
+// Needs the host's choose_path and its "~/" expansion.
+import assert from "node:assert/strict";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { makeHome, removeHome } from "./lib/app.mjs";
+import { until } from "./lib/processes.mjs";
+import { at, banner, fieldControl, startEditor, typeInto } from "./editor-page.mjs";
+
+const chooser = {
+  folder: ".sidebar > label:nth-of-type(1) .icon-button",
+  load: ".sidebar > label:nth-of-type(3) .icon-button",
+  saveAs: ".sidebar > label:nth-of-type(4) .icon-button",
+};
+
+let home;
+let app;
+let seam;
+before(async () => {
+  home = await makeHome();
+  seam = join(home, "chooser-answer");
+  await writeFile(seam, "");
+  app = await startEditor({ home, env: { VELLTAX_TEST_CHOOSER: seam } });
+});
+after(async () => {
+  await app?.stop();
+  if (home) await removeHome(home);
+});
+
+const value = (css) => app.script((selector) => document.querySelector(selector).value, css);
+const asked = async () => (await readFile(`${seam}.asked`, "utf8").catch(() => "")).split("\n").filter(Boolean);
+
+test("Save as saves where the chooser says, a home-relative path included", async () => {
+  await mkdir(join(home, "returns"));
+  await writeFile(seam, "~/returns/my1040.txt\n");
+  await app.click(at.tab.fields);
+  await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
+  await app.click(chooser.saveAs);
+  const shown = await banner(app);
+  assert.equal(shown.kind, "notice");
+  assert.match(shown.text, /^Saved .*returns\/my1040\.txt\.$/);
+  assert.equal(await value(at.savePath), "~/returns/my1040.txt");
+  await app.click(at.tab.raw);
+  assert.equal(await readFile(join(home, "returns/my1040.txt"), "utf8"), await value(at.raw));
+  assert.deepEqual(await asked(), ["save\t~/US_1040_2025.txt"]);
+});
+
+test("a cancelled chooser changes nothing; a chosen file fills the load path and loads", async () => {
+  await writeFile(seam, "");
+  await app.click(chooser.load);
+  await until("the chooser to be asked", async () => (await asked()).length === 2);
+  await app.click(at.tab.raw);
+  const before = await value(at.raw);
+  assert.equal(await value(at.loadPath), "");
+  const other = join(home, "other.txt");
+  await writeFile(other, "{ --- Mine --- }\nL1  12 ;  { Wages }\n");
+  await writeFile(seam, other);
+  await app.click(chooser.load);
+  assert.deepEqual(await banner(app), { kind: "notice", text: `Loaded ${other}.` });
+  assert.equal(await value(at.loadPath), other);
+  await app.click(at.tab.raw);
+  assert.notEqual(before, await value(at.raw));
+  assert.equal(await value(at.raw), "{ --- Mine --- }\nL1  12 ;  { Wages }\n");
+  // Both start at the file the working text was saved to.
+  assert.deepEqual((await asked()).slice(1), ["open\t~/returns/my1040.txt", "open\t~/returns/my1040.txt"]);
+});
+
+test("the folder chooser fills the OpenTaxSolver folder", async () => {
+  await writeFile(seam, "/opt/OpenTaxSolver2025\n");
+  await app.click(chooser.folder);
+  await app.waitFor("the folder to be filled", (css) => document.querySelector(css).value === "/opt/OpenTaxSolver2025", at.folder);
+  assert.equal((await asked()).at(-1), "folder\t~/");
+});

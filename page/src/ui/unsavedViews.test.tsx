@@ -1,0 +1,150 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { EditorApp } from "./EditorApp";
+import { fakeHost } from "../testing/fakeHost";
+import { shortcutFor } from "./shortcuts";
+
+const TEMPLATE = "Title:  US 1040 Individual Income Tax Return 2025\n{ --- Income --- }\nL1  ;  { Wages }\nL2  ;  { Interest }\n";
+
+beforeEach(() => localStorage.clear());
+afterEach(cleanup);
+
+const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+
+async function startLoaded() {
+  const host = fakeHost();
+  // The window title's flag, answered at once so the other commands can be looked at in order.
+  const flags: boolean[] = [];
+  const client = { ...host.client, setUnsavedChanges: async (unsaved: boolean) => (flags.push(unsaved), {}) };
+  const view = render(<EditorApp client={client} />);
+  await act(() => host.next().answer({ content: TEMPLATE }));
+  const button = (text: string) => screen.getByText(text).closest("button")!;
+  const control = (caption: string) =>
+    screen.getByText(caption).closest(".tax-field, label")!.querySelector("input, select") as HTMLInputElement;
+  const commands = () => host.requests.slice(1).map((r) => r.command);
+  return { ...view, host, button, control, commands, flags };
+}
+
+const key = (target: Element, key: string, mods: { ctrlKey?: boolean; shiftKey?: boolean } = {}) =>
+  fireEvent.keyDown(target, { key, ctrlKey: true, ...mods });
+
+describe("shortcut keys", () => {
+  it.each([
+    ["z", {}, "undo"],
+    ["Z", { shiftKey: true }, "redo"],
+    ["y", {}, "redo"],
+    ["s", {}, "save"],
+    ["S", { shiftKey: true }, "saveAs"],
+    ["o", {}, "open"],
+    ["Enter", {}, "compute"],
+    ["f", {}, "find"],
+    ["O", { shiftKey: true }, null],
+    ["z", { ctrlKey: false }, null],
+    ["s", { altKey: true }, null],
+    ["x", {}, null],
+  ] as const)("Ctrl %s %j is %s", (name, mods, shortcut) => {
+    expect(shortcutFor({ key: name, ctrlKey: true, shiftKey: false, altKey: false, metaKey: false, ...mods })).toBe(shortcut);
+  });
+});
+
+describe("unsaved work in the window", () => {
+  it("marks edits beside the title and in the window title, and the undo and redo buttons take them back and forth", async () => {
+    const { button, control, container, flags } = await startLoaded();
+    fireEvent.click(button("Fields"));
+    const undo = screen.getByText("Undo") as HTMLButtonElement;
+    const redo = screen.getByText("Redo") as HTMLButtonElement;
+    expect([container.querySelector(".edited-mark"), undo.disabled, redo.disabled]).toEqual([null, true, true]);
+    fireEvent.input(control("L1"), { target: { value: "5" } });
+    await settle();
+    expect(container.querySelector("h2")!.textContent).toBe("US 1040Edited");
+    fireEvent.click(undo);
+    await settle();
+    expect([container.querySelector(".edited-mark"), control("L1").value, undo.disabled, redo.disabled]).toEqual([null, "", true, false]);
+    fireEvent.click(redo);
+    await settle();
+    expect(control("L1").value).toBe("5");
+    expect(flags).toEqual([true, false, true]);
+  });
+
+  it("asks before an arrow key on the form picker changes the form, and Cancel puts the picker back", async () => {
+    const { control, host, commands, container } = await startLoaded();
+    fireEvent.click(screen.getByText("Raw"));
+    fireEvent.input(screen.getByLabelText("Raw OpenTaxSolver template"), { target: { value: TEMPLATE + "x\n" } });
+    const picker = control("Form");
+    picker.focus();
+    fireEvent.change(picker, { target: { value: "us-1040-sched-c" } });
+    await settle();
+    expect(screen.getByRole("alertdialog").textContent).toBe("Save your changes before going on?SaveDiscardCancel");
+    expect(picker.value).toBe("us-1040");
+    expect(document.activeElement?.textContent).toBe("Save");
+    key(document.activeElement!, "Escape", { ctrlKey: false });
+    await settle();
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect([picker.value, document.activeElement, commands()]).toEqual(["us-1040", picker, []]);
+    expect(container.querySelector("h2")!.textContent).toBe("US 1040Edited");
+
+    fireEvent.change(picker, { target: { value: "us-1040-sched-c" } });
+    await settle();
+    fireEvent.click(screen.getByText("Discard"));
+    await settle();
+    expect([picker.value, commands()]).toEqual(["us-1040-sched-c", ["read_template"]]);
+    expect(host.next().args.templatePath).toMatch(/Sched_C/);
+  });
+
+  it("keeps the focus on the question's buttons", async () => {
+    const { control } = await startLoaded();
+    fireEvent.click(screen.getByText("Raw"));
+    fireEvent.input(screen.getByLabelText("Raw OpenTaxSolver template"), { target: { value: "changed" } });
+    fireEvent.click(screen.getByText("Blank template"));
+    await settle();
+    const names = () => document.activeElement?.textContent;
+    const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement!, { key: "Tab", shiftKey });
+    const seen = [names()];
+    for (let i = 0; i < 3; i++) tab(), seen.push(names());
+    tab(true);
+    seen.push(names());
+    // Focus that lands behind the question comes back to it.
+    control("Load path").focus();
+    seen.push(names());
+    expect(seen).toEqual(["Save", "Discard", "Cancel", "Save", "Cancel", "Save"]);
+  });
+
+  it("takes the shortcuts while no question is open, in the fields but not in other text boxes", async () => {
+    const { button, control, commands, host } = await startLoaded();
+    fireEvent.click(button("Fields"));
+    fireEvent.input(control("L2"), { target: { value: "9" } });
+    await settle();
+    // The search box keeps its own undo.
+    key(control("Search fields"), "z");
+    expect(control("L2").value).toBe("9");
+    key(control("L2"), "z");
+    await settle();
+    expect(control("L2").value).toBe("");
+    key(control("L2"), "y");
+    await settle();
+    expect(control("L2").value).toBe("9");
+
+    key(document.body, "Enter");
+    await host.next().answer({ status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null });
+    key(document.body, "f");
+    await settle();
+    expect([document.querySelector(".tab-list .is-active")?.textContent, document.activeElement]).toEqual(["Fields", control("Search fields")]);
+
+    // No save path yet: Save asks where.
+    key(document.body, "s");
+    await settle();
+    expect(host.next().args).toEqual({ purpose: "save", startPath: "~/US_1040_2025.txt" });
+    await act(() => host.next().answer({ path: null }));
+    key(document.body, "o");
+    await act(() => host.next().answer({ path: null }));
+    expect(commands()).toEqual(["run_solver", "choose_path", "choose_path"]);
+
+    // While a question is open only its own keys count.
+    fireEvent.click(button("Blank template"));
+    await settle();
+    key(document.body, "z");
+    key(document.body, "s");
+    expect(control("L2").value).toBe("9");
+    expect(commands()).toEqual(["run_solver", "choose_path", "choose_path"]);
+  });
+});
