@@ -89,6 +89,35 @@ describe("command client", () => {
   });
 });
 
+describe("PDF commands", () => {
+  it("send their arguments under the contract's names and resolve with the exact records", async () => {
+    const { invoke, client } = clientAnswering({ pdf_path: "/w/a b.pdf", stdout: "", stderr: "" });
+    expect(await client.fillPdfForms("~/ots", "f1040", "/w/a b_out.txt", true)).toEqual({ pdf_path: "/w/a b.pdf", stdout: "", stderr: "" });
+    invoke.mockResolvedValue({ pages: [{ width: 612, height: 792 }] });
+    expect(await client.pdfPageCount("/w/a b.pdf")).toEqual({ pages: [{ width: 612, height: 792 }] });
+    invoke.mockResolvedValue({ png: "iVBOR" });
+    expect(await client.renderPdfPage("/w/a b.pdf", 0, 1.5)).toEqual({ png: "iVBOR" });
+    invoke.mockResolvedValue({});
+    expect(await client.openInViewer("/w/a b.pdf")).toEqual({});
+    expect(invoke.mock.calls).toEqual([
+      ["fill_pdf_forms", { otsRoot: "~/ots", formDataName: "f1040", outputPath: "/w/a b_out.txt", wholeDollars: true }],
+      ["pdf_page_count", { path: "/w/a b.pdf" }],
+      ["render_pdf_page", { path: "/w/a b.pdf", page: 0, scale: 1.5 }],
+      ["open_in_viewer", { path: "/w/a b.pdf" }],
+    ]);
+  });
+
+  it.each([
+    ["fill without stderr", (c: ReturnType<typeof createCommandClient>) => c.fillPdfForms("", "f", "o", false), { pdf_path: "p", stdout: "" }, "At path: stderr -- Expected a string, but received: undefined"],
+    ["page size as text", (c: ReturnType<typeof createCommandClient>) => c.pdfPageCount("p"), { pages: [{ width: "612", height: 792 }] }, 'At path: pages.0.width -- Expected a number, but received: "612"'],
+    ["pages not a list", (c: ReturnType<typeof createCommandClient>) => c.pdfPageCount("p"), { pages: 2 }, "At path: pages -- Expected an array value, but received: 2"],
+    ["null image", (c: ReturnType<typeof createCommandClient>) => c.renderPdfPage("p", 0, 1), { png: null }, "At path: png -- Expected a string, but received: null"],
+    ["viewer answer with a member", (c: ReturnType<typeof createCommandClient>) => c.openInViewer("p"), { opened: true }, "At path: opened -- Expected a value of type `never`, but received: `true`"],
+  ])("reject a %s", async (_name, send, answer, message) => {
+    expect(await failureOf(send(clientAnswering(answer).client))).toBe(message);
+  });
+});
+
 describe("errorText", () => {
   it.each([
     ["an error's message", new TypeError("At path: content -- x"), "At path: content -- x"],

@@ -1,9 +1,12 @@
 import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { findForm } from "../model/catalogue";
+import { keyDescriptions } from "../model/results";
 import type { CommandClient } from "../platform/commands";
 import { readPreferences, readWizardAnswers, writePreferences, writeWizardAnswers } from "../platform/storage";
 import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
 import { FieldsView } from "./FieldsView";
+import { goToField } from "./goToField";
+import { faultyField, resultsStale } from "./resultState";
 import { RawView } from "./RawView";
 import { ResultsView } from "./ResultsView";
 import { Sidebar } from "./Sidebar";
@@ -44,6 +47,8 @@ export function EditorApp({ client }: { client: CommandClient }) {
   const selectedForm = findForm(selectedFormId);
   const fields = useMemo(() => store.fieldsOf(templateText), [store, templateText]);
   const busy = state.busyState !== "idle";
+  const describe = useMemo(() => keyDescriptions(fields), [fields]);
+  const faulty = faultyField(state, fields);
 
   return (
     <div class="app-shell">
@@ -67,7 +72,13 @@ export function EditorApp({ client }: { client: CommandClient }) {
       />
       <main class="workspace">
         <WorkspaceHeader activeTab={activeTab} selectedForm={selectedForm} onTabChange={store.setActiveTab} />
-        <StatusBanner error={state.error} notice={state.notice} />
+        <StatusBanner error={state.error} notice={state.notice}>
+          {faulty && (
+            <button type="button" class="button button--secondary" onClick={() => goToField(store, faulty)}>
+              Go to field
+            </button>
+          )}
+        </StatusBanner>
         {activeTab === "wizard" && (
           <WizardView
             activeStepIndex={state.activeStepIndex}
@@ -85,7 +96,18 @@ export function EditorApp({ client }: { client: CommandClient }) {
           />
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
-        {activeTab === "results" && <ResultsView result={state.result} />}
+        {activeTab === "results" && (
+          <ResultsView
+            result={state.result}
+            run={state.resultRun}
+            stale={resultsStale(state)}
+            describe={describe}
+            busy={busy}
+            reader={client}
+            onFillPdf={store.fillPdfForms}
+            onOpenInViewer={store.openInViewer}
+          />
+        )}
       </main>
     </div>
   );

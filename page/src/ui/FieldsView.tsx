@@ -77,7 +77,7 @@ class TaxField extends Component<FieldProps> {
 
   render({ field, onChange }: FieldProps) {
     return (
-      <label class="tax-field">
+      <label class="tax-field" data-field={field.id}>
         <span class="tax-field__label">{field.label}</span>
         <FieldControl field={field} onChange={onChange} />
         {field.comment !== "" && <span class="tax-field__hint">{field.comment}</span>}

@@ -1,7 +1,27 @@
 import { Calculator } from "lucide-preact";
+import { useState } from "preact/hooks";
+import { findForm } from "../model/catalogue";
+import { outputRows, repeatsOutput, resultTiles } from "../model/results";
 import type { SolverRunResponse } from "../platform/commands";
+import type { ResultRun } from "./editorStore";
+import { OutputTable } from "./OutputTable";
+import { PdfPages, type PdfReader } from "./PdfPages";
 
-export function ResultsView({ result }: { result: SolverRunResponse | null }) {
+interface Props {
+  result: SolverRunResponse | null;
+  run?: ResultRun | null;
+  /** The working text changed since the run. */
+  stale?: boolean;
+  /** A key's description in the working text's template. */
+  describe?: (key: string) => string;
+  busy?: boolean;
+  reader?: PdfReader;
+  onFillPdf?: (wholeDollars: boolean) => void;
+  onOpenInViewer?: (path: string) => void;
+}
+
+export function ResultsView({ result, run, stale, describe = () => "", busy, reader, onFillPdf, onOpenInViewer }: Props) {
+  const [wholeDollars, setWholeDollars] = useState(false);
   if (result === null) {
     return (
       <div class="empty-state">
@@ -10,9 +30,13 @@ export function ResultsView({ result }: { result: SolverRunResponse | null }) {
       </div>
     );
   }
-  const status = result.status_code === 0 ? "Completed" : `Exit ${result.status_code ?? "unknown"}`;
+  const completed = result.status_code === 0;
+  const status = completed ? "Completed" : `Exit ${result.status_code ?? "unknown"}`;
+  const tiles = run && result.output_text ? resultTiles(run.formId, outputRows(result.output_text)) : [];
+  const canFill = completed && result.output_path !== null && run && findForm(run.formId).pdfDataName !== null;
   return (
     <div class="results-grid">
+      {stale && <p class="results-stale">Computed before your last edit</p>}
       <div class="result-meta">
         <div>
           <span>Status</span>
@@ -23,19 +47,53 @@ export function ResultsView({ result }: { result: SolverRunResponse | null }) {
           <strong>{result.output_path ?? "No output file was produced"}</strong>
         </div>
       </div>
+      {tiles.length > 0 && (
+        <div class="result-tiles">
+          {tiles.map((tile) => (
+            <div key={tile.key}>
+              <span>{tile.caption}</span>
+              <strong>{tile.amount}</strong>
+              <small>{tile.key}</small>
+            </div>
+          ))}
+        </div>
+      )}
       {result.output_text ? (
-        <pre class="output-panel">{result.output_text}</pre>
+        <OutputTable
+          outputText={result.output_text}
+          beforeText={completed ? (run?.before?.output_text ?? null) : null}
+          describe={describe}
+        />
       ) : (
         <div class="empty-state empty-state--compact">
           <p>The solver finished without an output text file.</p>
         </div>
+      )}
+      {canFill && (
+        <section class="pdf-view">
+          <div class="pdf-actions">
+            <button type="button" class="button button--secondary" disabled={busy} onClick={() => onFillPdf?.(wholeDollars)}>
+              Fill PDF forms
+            </button>
+            <label>
+              <input type="checkbox" checked={wholeDollars} onChange={(event) => setWholeDollars(event.currentTarget.checked)} />
+              Whole dollars
+            </label>
+            {run.pdfPath !== null && (
+              <button type="button" class="button button--secondary" onClick={() => onOpenInViewer?.(run.pdfPath!)}>
+                Open in viewer
+              </button>
+            )}
+          </div>
+          {run.pdfPath !== null && reader && <PdfPages path={run.pdfPath} reader={reader} />}
+        </section>
       )}
       {(result.stdout !== "" || result.stderr !== "") && (
         <div class="console-output">
           {result.stdout !== "" && (
             <section>
               <h3>Stdout</h3>
-              <pre>{result.stdout}</pre>
+              {repeatsOutput(result.stdout, result.output_text) ? <p>Standard output repeats the output file.</p> : <pre>{result.stdout}</pre>}
             </section>
           )}
           {result.stderr !== "" && (

@@ -1,12 +1,14 @@
 import { CircleAlert } from "lucide-preact";
+import type { ComponentChildren } from "preact";
 
-/** One outcome line; an error always hides a notice. */
-export function StatusBanner({ error, notice }: { error: string; notice: string }) {
+/** One outcome line; an error always hides a notice. The error may carry an action button. */
+export function StatusBanner({ error, notice, children }: { error: string; notice: string; children?: ComponentChildren }) {
   if (error !== "") {
     return (
       <div class="status-banner status-banner--error">
         <CircleAlert size={18} aria-hidden="true" />
         <span>{error}</span>
+        {children}
       </div>
     );
   }

@@ -10,6 +10,7 @@ import { rewriteField, type TemplateField } from "../model/template";
 import { FieldList } from "./fieldList";
 import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "./errorText";
+import { runFailureText } from "../model/results";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results";
 export type BusyState = "idle" | "loading" | "saving" | "running";
@@ -29,6 +30,18 @@ export interface EditorState {
   error: string;
   notice: string;
   result: SolverRunResponse | null;
+  /** How `result` came about; set together with it. */
+  resultRun: ResultRun | null;
+}
+
+export interface ResultRun {
+  formId: string;
+  /** The working text the solver ran on: results are out of date once the text differs. */
+  input: string;
+  /** The previous successful run of the same form, for comparison; null after a failed run. */
+  before: SolverRunResponse | null;
+  /** The PDF filled from this run's output, once filled. */
+  pdfPath: string | null;
 }
 
 /** In place of a folder, asks the host for the OpenTaxSolver copy shipped with the program. */
@@ -56,6 +69,7 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers):
     error: "",
     notice: "",
     result: null,
+    resultRun: null,
   };
 }
 
@@ -74,6 +88,8 @@ export class EditorStore {
   private latestTextLoad = 0;
   private started = false;
   private readonly fieldList = new FieldList();
+  /** The last successful run of each form, by form id. */
+  private readonly lastRuns = new Map<string, SolverRunResponse>();
 
   constructor(
     private readonly client: CommandClient,
@@ -181,22 +197,42 @@ export class EditorStore {
       (answer) => ({ notice: `Saved ${answer.path}.` }),
     );
 
-  computeTax = (): Promise<void> =>
-    this.runCommand(
+  computeTax = (): Promise<void> => {
+    const form = this.selectedForm();
+    const input = this.state.templateText;
+    return this.runCommand(
       "running",
       { activeTab: "results" },
       false,
-      () =>
-        this.client.runSolver(
-          this.state.otsRoot,
-          this.selectedForm().solverName,
-          this.state.inputFileName,
-          this.state.templateText,
-        ),
-      (answer) =>
-        answer.status_code === 0
-          ? { result: answer, notice: "Solver completed." }
-          : { result: answer, error: `Solver exited with status ${answer.status_code ?? "unknown"}.` },
+      () => this.client.runSolver(this.state.otsRoot, form.solverName, this.state.inputFileName, input),
+      (answer) => {
+        const run: ResultRun = { formId: form.id, input, before: null, pdfPath: null };
+        if (answer.status_code !== 0) {
+          return { result: answer, resultRun: run, error: runFailureText(answer.status_code, answer.stdout, answer.stderr) };
+        }
+        run.before = this.lastRuns.get(form.id) ?? null;
+        this.lastRuns.set(form.id, answer);
+        return { result: answer, resultRun: run, notice: "Solver completed." };
+      },
+    );
+  };
+
+  /** Fills the official forms from the shown run's output; only offered after a successful run of a form with PDF data. */
+  fillPdfForms = (wholeDollars: boolean): Promise<void> => {
+    const { otsRoot, result, resultRun: run } = this.state;
+    return this.runCommand(
+      "running",
+      {},
+      false,
+      () => this.client.fillPdfForms(otsRoot, findForm(run?.formId).pdfDataName ?? "", result?.output_path ?? "", wholeDollars),
+      (answer) => (run && this.state.resultRun === run ? { resultRun: { ...run, pdfPath: answer.pdf_path } } : {}),
+    );
+  };
+
+  openInViewer = (path: string): Promise<void> =>
+    this.client.openInViewer(path).then(
+      () => {},
+      (failure) => this.update({ error: errorText(failure), notice: "" }),
     );
 
   /** The start-up load of the initial form; runs once however often it is asked for. */
