@@ -44,7 +44,7 @@ export function valuesByKey(rows: readonly OutputRow[]): Map<string, string> {
 /** Rows whose key, description or value holds the search text (trimmed, any case). */
 export function filterRows(rows: readonly OutputRow[], search: string, describe: (key: string) => string): OutputRow[] {
   const needle = search.trim().toLowerCase();
-  if (needle === "") return [...rows];
+  if (needle === "") return rows as OutputRow[];
   return rows.filter((row) => `${row.key} ${describe(row.key)} ${row.value}`.toLowerCase().includes(needle));
 }
 

@@ -25,8 +25,8 @@ export function OutputTable({ outputText, beforeText, describe }: Props) {
           <tr>
             <th>Key</th>
             <th>Description</th>
-            {before && <th class="num">Before</th>}
-            <th class="num">Value</th>
+            {before && <th>Before</th>}
+            <th>Value</th>
           </tr>
         </thead>
         <tbody>
@@ -36,8 +36,8 @@ export function OutputTable({ outputText, beforeText, describe }: Props) {
               <tr key={index} class={before && old !== row.value ? "is-changed" : undefined}>
                 <td>{row.key}</td>
                 <td>{describe(row.key)}</td>
-                {before && <td class="num">{old}</td>}
-                <td class="num">{row.value}</td>
+                {before && <td>{old}</td>}
+                <td>{row.value}</td>
               </tr>
             );
           })}

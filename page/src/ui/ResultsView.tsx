@@ -58,17 +58,6 @@ export function ResultsView({ result, run, stale, describe = () => "", busy, rea
           ))}
         </div>
       )}
-      {result.output_text ? (
-        <OutputTable
-          outputText={result.output_text}
-          beforeText={completed ? (run?.before?.output_text ?? null) : null}
-          describe={describe}
-        />
-      ) : (
-        <div class="empty-state empty-state--compact">
-          <p>The solver finished without an output text file.</p>
-        </div>
-      )}
       {canFill && (
         <section class="pdf-view">
           <div class="pdf-actions">
@@ -87,6 +76,17 @@ export function ResultsView({ result, run, stale, describe = () => "", busy, rea
           </div>
           {run.pdfPath !== null && reader && <PdfPages path={run.pdfPath} reader={reader} />}
         </section>
+      )}
+      {result.output_text ? (
+        <OutputTable
+          outputText={result.output_text}
+          beforeText={completed ? (run?.before?.output_text ?? null) : null}
+          describe={describe}
+        />
+      ) : (
+        <div class="empty-state empty-state--compact">
+          <p>The solver finished without an output text file.</p>
+        </div>
       )}
       {(result.stdout !== "" || result.stderr !== "") && (
         <div class="console-output">

@@ -5,10 +5,9 @@ import type { EditorStore } from "./editorStore";
 export function goToField(store: EditorStore, field: TemplateField): void {
   if (filterFields([field], store.getState().searchText).length === 0) store.setSearchText("");
   store.setActiveTab("fields");
-  // The control exists once the fields view is drawn, after this task.
+  // The control exists once the fields view is drawn, after this task; focusing scrolls it into view.
   setTimeout(() => {
     const control = document.querySelector(`[data-field="${field.id}"]`)?.querySelector<HTMLElement>("input, select");
-    control?.scrollIntoView({ block: "center" });
     control?.focus();
   });
 }
