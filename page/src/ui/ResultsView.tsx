@@ -1,5 +1,5 @@
 import { Calculator } from "lucide-preact";
-import { useState } from "preact/hooks";
+import { useRef } from "preact/hooks";
 import { findForm } from "../model/catalogue";
 import { outputRows, repeatsOutput, resultTiles } from "../model/results";
 import type { SolverRunResponse } from "../platform/commands";
@@ -21,7 +21,7 @@ interface Props {
 }
 
 export function ResultsView({ result, run, stale, describe = () => "", busy, reader, onFillPdf, onOpenInViewer }: Props) {
-  const [wholeDollars, setWholeDollars] = useState(false);
+  const wholeDollars = useRef<HTMLInputElement>(null);
   if (result === null) {
     return (
       <div class="empty-state">
@@ -61,11 +61,11 @@ export function ResultsView({ result, run, stale, describe = () => "", busy, rea
       {canFill && (
         <section class="pdf-view">
           <div class="pdf-actions">
-            <button type="button" class="button button--secondary" disabled={busy} onClick={() => onFillPdf?.(wholeDollars)}>
+            <button type="button" class="button button--secondary" disabled={busy} onClick={() => onFillPdf?.(wholeDollars.current!.checked)}>
               Fill PDF forms
             </button>
             <label>
-              <input type="checkbox" checked={wholeDollars} onChange={(event) => setWholeDollars(event.currentTarget.checked)} />
+              <input ref={wholeDollars} type="checkbox" />
               Whole dollars
             </label>
             {run.pdfPath !== null && (
