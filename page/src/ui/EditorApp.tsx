@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { findForm } from "../model/catalogue";
+import { keyDescriptions } from "../model/results";
 import type { CommandClient } from "../platform/commands";
 import {
   readFormFiles,
@@ -15,6 +16,8 @@ import { HistoryButtons } from "./HistoryButtons";
 import { installShortcuts } from "./shortcuts";
 import { guardUnsavedWork } from "./unsavedGuard";
 import { FieldsView } from "./FieldsView";
+import { goToField } from "./goToField";
+import { faultyField, resultsStale } from "./resultState";
 import { RawView } from "./RawView";
 import { ResultsView } from "./ResultsView";
 import { Sidebar } from "./Sidebar";
@@ -60,12 +63,16 @@ export function EditorApp({ client }: { client: CommandClient }) {
   }, [store]);
 
   const selectedForm = findForm(selectedFormId);
-  // The fields are read only for the fields view, so typing in the raw view never waits on it.
+  // The fields are read only for the views that show them (the results table describes its
+  // keys), so typing in the raw view never waits on it.
   const fields = useMemo(
-    () => (activeTab === "fields" ? store.fieldsOf(templateText) : []),
+    () => (activeTab === "fields" || activeTab === "results" ? store.fieldsOf(templateText) : []),
     [store, activeTab, templateText],
   );
   const busy = state.busyState !== "idle";
+  const describe = useMemo(() => keyDescriptions(fields), [fields]);
+  // Only a failed run's banner leads to a field.
+  const faulty = state.error !== "" ? faultyField(state, store.fieldsOf(templateText)) : undefined;
 
   return (
     <div class="app-shell">
@@ -101,7 +108,13 @@ export function EditorApp({ client }: { client: CommandClient }) {
         >
           <HistoryButtons canUndo={store.canUndo()} canRedo={store.canRedo()} onUndo={store.undo} onRedo={store.redo} />
         </WorkspaceHeader>
-        <StatusBanner error={state.error} notice={state.notice} />
+        <StatusBanner error={state.error} notice={state.notice}>
+          {faulty && (
+            <button type="button" class="button button--secondary" onClick={() => goToField(store, faulty)}>
+              Go to field
+            </button>
+          )}
+        </StatusBanner>
         <div class="workspace-view" role="tabpanel" id={VIEW_PANEL_ID} aria-labelledby={tabId(activeTab)}>
         {activeTab === "wizard" && (
           <WizardView
@@ -121,7 +134,18 @@ export function EditorApp({ client }: { client: CommandClient }) {
           />
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
-        {activeTab === "results" && <ResultsView result={state.result} />}
+        {activeTab === "results" && (
+          <ResultsView
+            result={state.result}
+            run={state.resultRun}
+            stale={resultsStale(state)}
+            describe={describe}
+            busy={busy}
+            reader={client}
+            onFillPdf={store.fillPdfForms}
+            onOpenInViewer={store.openInViewer}
+          />
+        )}
         </div>
       </main>
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}

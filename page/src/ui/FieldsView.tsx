@@ -134,7 +134,7 @@ class TaxField extends Component<TaxFieldProps> {
     // An answer list is chosen, not added to, while it holds one answer on its key line.
     if ((field.kind !== "amounts" && field.kind !== "records") || (oneLine && fieldOptions(field) !== null)) {
       return (
-        <label class="tax-field">
+        <label class="tax-field" data-field={field.id}>
           <span class="tax-field__caption">{caption}</span>
           <FieldControl field={field} onChange={onChange} />
           {hint}
@@ -142,7 +142,7 @@ class TaxField extends Component<TaxFieldProps> {
       );
     }
     return (
-      <div class="tax-field tax-field--list" role="group" aria-labelledby={labelId(field)}>
+      <div class="tax-field tax-field--list" role="group" aria-labelledby={labelId(field)} data-field={field.id}>
         <span class="tax-field__caption">{caption}</span>
         <EntryList field={field} onChange={onEntriesChange} oneLine={oneLine}>
           <FieldControl field={field} onChange={onChange} />

@@ -1,8 +1,28 @@
 import { Calculator } from "lucide-preact";
+import { useRef } from "preact/hooks";
+import { findForm } from "../model/catalogue";
+import { outputRows, repeatsOutput, resultTiles } from "../model/results";
 import type { SolverRunResponse } from "../platform/commands";
+import type { ResultRun } from "./editorStore";
+import { OutputTable } from "./OutputTable";
+import { PdfPages, type PdfReader } from "./PdfPages";
+
+interface Props {
+  result: SolverRunResponse | null;
+  run?: ResultRun | null;
+  /** The working text changed since the run. */
+  stale?: boolean;
+  /** A key's description in the working text's template. */
+  describe?: (key: string) => string;
+  busy?: boolean;
+  reader?: PdfReader;
+  onFillPdf?: (wholeDollars: boolean) => void;
+  onOpenInViewer?: (path: string) => void;
+}
 
 // The output and console blocks scroll, so they take the keyboard focus to be scrolled without a mouse.
-export function ResultsView({ result }: { result: SolverRunResponse | null }) {
+export function ResultsView({ result, run, stale, describe = () => "", busy, reader, onFillPdf, onOpenInViewer }: Props) {
+  const wholeDollars = useRef<HTMLInputElement>(null);
   if (result === null) {
     return (
       <div class="empty-state">
@@ -11,9 +31,13 @@ export function ResultsView({ result }: { result: SolverRunResponse | null }) {
       </div>
     );
   }
-  const status = result.status_code === 0 ? "Completed" : `Exit ${result.status_code ?? "unknown"}`;
+  const completed = result.status_code === 0;
+  const status = completed ? "Completed" : `Exit ${result.status_code ?? "unknown"}`;
+  const tiles = run && result.output_text ? resultTiles(run.formId, outputRows(result.output_text)) : [];
+  const canFill = completed && result.output_path !== null && run && findForm(run.formId).pdfDataName !== null;
   return (
     <div class="results-grid">
+      {stale && <p class="results-stale">Computed before your last edit</p>}
       <div class="result-meta">
         <div>
           <span>Status</span>
@@ -24,10 +48,42 @@ export function ResultsView({ result }: { result: SolverRunResponse | null }) {
           <strong>{result.output_path ?? "No output file was produced"}</strong>
         </div>
       </div>
+      {tiles.length > 0 && (
+        <div class="result-tiles">
+          {tiles.map((tile) => (
+            <div key={tile.key}>
+              <span>{tile.caption}</span>
+              <strong>{tile.amount}</strong>
+              <small>{tile.key}</small>
+            </div>
+          ))}
+        </div>
+      )}
+      {canFill && (
+        <section class="pdf-view">
+          <div class="pdf-actions">
+            <button type="button" class="button button--secondary" disabled={busy} onClick={() => onFillPdf?.(wholeDollars.current!.checked)}>
+              Fill PDF forms
+            </button>
+            <label>
+              <input ref={wholeDollars} type="checkbox" />
+              Whole dollars
+            </label>
+            {run.pdfPath !== null && (
+              <button type="button" class="button button--secondary" onClick={() => onOpenInViewer?.(run.pdfPath!)}>
+                Open in viewer
+              </button>
+            )}
+          </div>
+          {run.pdfPath !== null && reader && <PdfPages path={run.pdfPath} reader={reader} />}
+        </section>
+      )}
       {result.output_text ? (
-        <pre class="output-panel" tabIndex={0}>
-          {result.output_text}
-        </pre>
+        <OutputTable
+          outputText={result.output_text}
+          beforeText={completed ? (run?.before?.output_text ?? null) : null}
+          describe={describe}
+        />
       ) : (
         <div class="empty-state empty-state--compact">
           <p>The solver finished without an output text file.</p>
@@ -38,7 +94,7 @@ export function ResultsView({ result }: { result: SolverRunResponse | null }) {
           {result.stdout !== "" && (
             <section>
               <h3>Stdout</h3>
-              <pre tabIndex={0}>{result.stdout}</pre>
+              {repeatsOutput(result.stdout, result.output_text) ? <p>Standard output repeats the output file.</p> : <pre tabIndex={0}>{result.stdout}</pre>}
             </section>
           )}
           {result.stderr !== "" && (

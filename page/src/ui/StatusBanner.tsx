@@ -1,12 +1,14 @@
 import { CircleAlert } from "lucide-preact";
+import type { ComponentChildren } from "preact";
 
-/** One outcome line; an error always hides a notice. Errors are announced at once, notices when the reader is free. */
-export function StatusBanner({ error, notice }: { error: string; notice: string }) {
+/** One outcome line; an error always hides a notice. Errors are announced at once, notices when the reader is free. The error may carry an action button. */
+export function StatusBanner({ error, notice, children }: { error: string; notice: string; children?: ComponentChildren }) {
   if (error !== "") {
     return (
       <div class="status-banner status-banner--error" role="alert" aria-live="assertive">
         <CircleAlert size={18} aria-hidden="true" />
         <span>{error}</span>
+        {children}
       </div>
     );
   }

@@ -38,7 +38,7 @@ describe("initial state", () => {
       otsRoot: "__bundled__", selectedFormId: "us-1040", templateText: "", activeTab: "wizard", activeStepIndex: 0,
       answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
       busyState: "idle", error: "", notice: "", result: null,
-      filePath: "", savedText: "", formFiles: new Map(), question: null,
+      filePath: "", savedText: "", formFiles: new Map(), question: null, resultRun: null,
     });
   });
 });
@@ -96,7 +96,7 @@ const actions = [
     atStart: { activeTab: "results" },
     request: ["run_solver", { otsRoot: " /opt/ots", solverName: "taxsolve_f8606", inputFileName: "mine.txt", content: TEMPLATE }],
     answer: solved,
-    success: { result: solved, notice: "Solver completed." },
+    success: { result: solved, resultRun: { formId: "form-8606", input: TEMPLATE, before: null, pdfPath: null }, notice: "Solver completed." },
   },
 ] as const;
 

@@ -14,6 +14,7 @@ import { rememberFile, type FormFiles } from "../model/formFiles";
 import { holdsOtherForm } from "../model/titleLine";
 import { UndoHistory } from "../model/undoHistory";
 import type { Choice, Question } from "./questions";
+import { runFailureText } from "../model/results";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results";
 export type BusyState = "idle" | "loading" | "saving" | "running";
@@ -41,6 +42,18 @@ export interface EditorState {
   formFiles: FormFiles;
   /** The question on screen, if any. */
   question: Question | null;
+  /** How `result` came about; set together with it. */
+  resultRun: ResultRun | null;
+}
+
+export interface ResultRun {
+  formId: string;
+  /** The working text the solver ran on: results are out of date once the text differs. */
+  input: string;
+  /** The previous successful run of the same form, for comparison; null after a failed run. */
+  before: SolverRunResponse | null;
+  /** The PDF filled from this run's output, once filled. */
+  pdfPath: string | null;
 }
 
 export const isEdited = (state: EditorState): boolean => state.templateText !== state.savedText;
@@ -77,6 +90,7 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers, 
     savedText: "",
     formFiles,
     question: null,
+    resultRun: null,
   };
 }
 
@@ -97,6 +111,8 @@ export class EditorStore {
   private readonly fieldList = new FieldList();
   private readonly history = new UndoHistory();
   private answerQuestion: ((choice: Choice) => void) | null = null;
+  /** The last successful run of each form, by form id. */
+  private readonly lastRuns = new Map<string, SolverRunResponse>();
 
   constructor(
     private readonly client: CommandClient,
@@ -364,22 +380,42 @@ export class EditorStore {
     if (text !== null) this.update({ templateText: text });
   };
 
-  computeTax = (): Promise<void> =>
-    this.runCommand(
+  computeTax = (): Promise<void> => {
+    const form = this.selectedForm();
+    const input = this.state.templateText;
+    return this.runCommand(
       "running",
       { activeTab: "results" },
       false,
-      () =>
-        this.client.runSolver(
-          this.state.otsRoot,
-          this.selectedForm().solverName,
-          this.state.inputFileName,
-          this.state.templateText,
-        ),
-      (answer) =>
-        answer.status_code === 0
-          ? { result: answer, notice: "Solver completed." }
-          : { result: answer, error: `Solver exited with status ${answer.status_code ?? "unknown"}.` },
+      () => this.client.runSolver(this.state.otsRoot, form.solverName, this.state.inputFileName, input),
+      (answer) => {
+        const run: ResultRun = { formId: form.id, input, before: null, pdfPath: null };
+        if (answer.status_code !== 0) {
+          return { result: answer, resultRun: run, error: runFailureText(answer.status_code, answer.stdout, answer.stderr) };
+        }
+        run.before = this.lastRuns.get(form.id) ?? null;
+        this.lastRuns.set(form.id, answer);
+        return { result: answer, resultRun: run, notice: "Solver completed." };
+      },
+    );
+  };
+
+  /** Fills the official forms from the shown run's output; only offered after a successful run of a form with PDF data. */
+  fillPdfForms = (wholeDollars: boolean): Promise<void> => {
+    const { otsRoot, result, resultRun: run } = this.state;
+    return this.runCommand(
+      "running",
+      {},
+      false,
+      () => this.client.fillPdfForms(otsRoot, findForm(run?.formId).pdfDataName ?? "", result?.output_path ?? "", wholeDollars),
+      (answer) => (run && this.state.resultRun === run ? { resultRun: { ...run, pdfPath: answer.pdf_path } } : {}),
+    );
+  };
+
+  openInViewer = (path: string): Promise<void> =>
+    this.client.openInViewer(path).then(
+      () => {},
+      (failure) => this.update({ error: errorText(failure), notice: "" }),
     );
 
   /**

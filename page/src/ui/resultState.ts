@@ -1,0 +1,13 @@
+import { fieldNamed, runFailureText, solverReason } from "../model/results";
+import type { TemplateField } from "../model/template";
+import type { EditorState } from "./editorStore";
+
+/** The shown results came from another working text than the one now edited. */
+export const resultsStale = ({ resultRun, templateText }: EditorState): boolean =>
+  resultRun !== null && resultRun.input !== templateText;
+
+/** The field a failed run's reason names, while the error banner still shows that run's failure. */
+export function faultyField({ result, error }: EditorState, fields: readonly TemplateField[]): TemplateField | undefined {
+  if (!result || result.status_code === 0 || error !== runFailureText(result.status_code, result.stdout, result.stderr)) return undefined;
+  return fieldNamed(fields, solverReason(result.stdout, result.stderr)?.keys ?? []);
+}
