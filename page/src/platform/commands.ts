@@ -1,6 +1,6 @@
-import { assert, nullable, number, object, string, type Infer, type Struct } from "superstruct";
+import { array, assert, boolean, nullable, number, object, string, type Infer, type Struct } from "superstruct";
 
-// The page's side of the four host commands. Every answer is checked against its
+// The page's side of the host commands. Every answer is checked against its
 // exact shape before use: a missing member, an unlisted member or a wrong type makes
 // the call fail with the checker's message for the first fault.
 
@@ -14,7 +14,25 @@ export const SolverRunResponse = object({
   output_text: nullable(string()),
 });
 
+export const OtsFolderCheck = object({
+  path: string(),
+  has_templates: boolean(),
+  has_bin: boolean(),
+  forms_ready: number(),
+});
+export const FoundFolders = object({ paths: array(string()) });
+export const OutputFileNames = object({ names: array(string()) });
+
 export type ContentResponse = Infer<typeof ContentResponse>;
+export type OtsFolderCheck = Infer<typeof OtsFolderCheck>;
+export type FoundFolders = Infer<typeof FoundFolders>;
+export type OutputFileNames = Infer<typeof OutputFileNames>;
+
+/** What the folder check looks for of one form. */
+export interface FormFiles {
+  templatePath: string;
+  solverName: string;
+}
 export type PathResponse = Infer<typeof PathResponse>;
 export type SolverRunResponse = Infer<typeof SolverRunResponse>;
 
@@ -26,6 +44,11 @@ export interface CommandClient {
   readTextFile(path: string): Promise<ContentResponse>;
   writeTextFile(path: string, content: string): Promise<PathResponse>;
   runSolver(otsRoot: string, solverName: string, inputFileName: string, content: string): Promise<SolverRunResponse>;
+  /** Saves the content to the path, then runs the solver in that file's folder. */
+  runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string): Promise<SolverRunResponse>;
+  checkOtsFolder(otsRoot: string, forms: readonly FormFiles[]): Promise<OtsFolderCheck>;
+  findOtsFolders(): Promise<FoundFolders>;
+  listOutputFiles(folder: string): Promise<OutputFileNames>;
 }
 
 async function call<T>(invoke: Invoke, command: string, args: Record<string, unknown>, shape: Struct<T, any>): Promise<T> {
@@ -42,5 +65,16 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     writeTextFile: (path, content) => call(invoke, "write_text_file", { path, content }, PathResponse),
     runSolver: (otsRoot, solverName, inputFileName, content) =>
       call(invoke, "run_solver", { otsRoot, solverName, inputFileName, content }, SolverRunResponse),
+    runSolverOnFile: (otsRoot, solverName, path, content) =>
+      call(invoke, "run_solver_on_file", { otsRoot, solverName, path, content }, SolverRunResponse),
+    checkOtsFolder: (otsRoot, forms) =>
+      call(
+        invoke,
+        "check_ots_folder",
+        { otsRoot, forms: forms.map(({ templatePath, solverName }) => ({ templatePath, solverName })) },
+        OtsFolderCheck,
+      ),
+    findOtsFolders: () => call(invoke, "find_ots_folders", {}, FoundFolders),
+    listOutputFiles: (folder) => call(invoke, "list_output_files", { folder }, OutputFileNames),
   };
 }

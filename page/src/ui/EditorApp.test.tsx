@@ -21,6 +21,8 @@ function start(stored: Record<string, string> = {}) {
     storedAtRequest.push([localStorage.getItem(PREFS), localStorage.getItem(ANSWERS)]);
     return readTemplate(...args);
   };
+  // The look for OpenTaxSolver folders after the first frame finds nothing here, without a request to answer.
+  client.findOtsFolders = () => Promise.resolve({ paths: [] });
   const view = render(<EditorApp client={client} />);
   const button = (text: string) => screen.getByText(text).closest("button")!;
   const field = (caption: string) => screen.getByText(caption).closest("label")!.querySelector("input, select")! as HTMLInputElement;

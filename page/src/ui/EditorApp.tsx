@@ -10,6 +10,8 @@ import { Sidebar } from "./Sidebar";
 import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
 import { WorkspaceHeader } from "./WorkspaceHeader";
+import { OutputFiles } from "./OutputFilePicker";
+import { QuestionDialog } from "./QuestionDialog";
 
 function useEditorState(store: EditorStore): EditorState {
   const [state, setState] = useState(store.getState);
@@ -39,11 +41,18 @@ export function EditorApp({ client }: { client: CommandClient }) {
   // Declared after the writes so the first load follows them.
   useEffect(() => {
     store.startUp();
+    // The look for OpenTaxSolver folders waits until the first frame is on screen.
+    const frame = requestAnimationFrame(() => setTimeout(() => void store.lookForOtsFolders(), 0));
+    return () => cancelAnimationFrame(frame);
   }, [store]);
 
   const selectedForm = findForm(selectedFormId);
   const fields = useMemo(() => store.fieldsOf(templateText), [store, templateText]);
   const busy = state.busyState !== "idle";
+  const outputFiles = useMemo(
+    () => ({ filePath: state.filePath, files: state.outputFiles, list: store.listOutputFiles }),
+    [store, state.filePath, state.outputFiles],
+  );
 
   return (
     <div class="app-shell">
@@ -64,6 +73,11 @@ export function EditorApp({ client }: { client: CommandClient }) {
         onSaveFile={store.saveFile}
         onInputFileNameChange={store.setInputFileName}
         onComputeTax={store.computeTax}
+        folderCheck={state.folderCheck}
+        foundFolders={state.foundFolders}
+        onSettleFolder={store.settleFolder}
+        onUseFolder={store.useFolder}
+        onBringValues={store.bringValues}
       />
       <main class="workspace">
         <WorkspaceHeader activeTab={activeTab} selectedForm={selectedForm} onTabChange={store.setActiveTab} />
@@ -77,16 +91,19 @@ export function EditorApp({ client }: { client: CommandClient }) {
           />
         )}
         {activeTab === "fields" && (
-          <FieldsView
-            fields={fields}
-            searchText={state.searchText}
-            onSearchChange={store.setSearchText}
-            onFieldChange={store.editField}
-          />
+          <OutputFiles.Provider value={outputFiles}>
+            <FieldsView
+              fields={fields}
+              searchText={state.searchText}
+              onSearchChange={store.setSearchText}
+              onFieldChange={store.editField}
+            />
+          </OutputFiles.Provider>
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
-        {activeTab === "results" && <ResultsView result={state.result} />}
+        {activeTab === "results" && <ResultsView result={state.result} standIn={state.resultFromStandIn} />}
       </main>
+      {state.question && <QuestionDialog question={state.question} onAnswer={store.answerQuestion} />}
     </div>
   );
 }

@@ -2,6 +2,8 @@ import { Component } from "preact";
 import { useMemo } from "preact/hooks";
 import { fieldOptions, filterFields, groupBySection, type TemplateField } from "../model/template";
 import { sameField } from "./fieldList";
+import { namesOutputFile } from "../model/outputFiles";
+import { OutputFilePicker } from "./OutputFilePicker";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -80,6 +82,7 @@ class TaxField extends Component<FieldProps> {
       <label class="tax-field">
         <span class="tax-field__label">{field.label}</span>
         <FieldControl field={field} onChange={onChange} />
+        {namesOutputFile(field) && <OutputFilePicker field={field} onChange={onChange} />}
         {field.comment !== "" && <span class="tax-field__hint">{field.comment}</span>}
       </label>
     );

@@ -1,7 +1,7 @@
 import { Calculator } from "lucide-preact";
 import type { SolverRunResponse } from "../platform/commands";
 
-export function ResultsView({ result }: { result: SolverRunResponse | null }) {
+export function ResultsView({ result, standIn = false }: { result: SolverRunResponse | null; standIn?: boolean }) {
   if (result === null) {
     return (
       <div class="empty-state">
@@ -12,7 +12,8 @@ export function ResultsView({ result }: { result: SolverRunResponse | null }) {
   }
   const status = result.status_code === 0 ? "Completed" : `Exit ${result.status_code ?? "unknown"}`;
   return (
-    <div class="results-grid">
+    <div class={standIn ? "results-grid results-grid--stand-in" : "results-grid"}>
+      {standIn && <p class="stand-in-result">Stand-in totals: no tax was computed</p>}
       <div class="result-meta">
         <div>
           <span>Status</span>

@@ -33,6 +33,7 @@ describe("initial state", () => {
       otsRoot: "__bundled__", selectedFormId: "us-1040", templateText: "", activeTab: "wizard", activeStepIndex: 0,
       answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
       busyState: "idle", error: "", notice: "", result: null,
+      filePath: "", folderCheck: null, foundFolders: [], question: null, resultFromStandIn: false, outputFiles: null,
     });
   });
 });
@@ -61,7 +62,10 @@ const actions = [
     atStart: {},
     request: ["read_text_file", { path: "in.txt" }],
     answer: { content: "" },
-    success: { templateText: "", savePath: "in.txt", result: null, activeTab: "fields", notice: "Loaded in.txt.", inputFileName: "mine.txt", selectedFormId: "form-8606" },
+    success: {
+      templateText: "", savePath: "in.txt", filePath: "in.txt", result: null, activeTab: "fields",
+      notice: "Loaded in.txt. It has no Title: line, so the form stays Form 8606.", inputFileName: "mine.txt", selectedFormId: "form-8606",
+    },
   },
   {
     name: "saveFile",
@@ -70,7 +74,7 @@ const actions = [
     atStart: {},
     request: ["write_text_file", { path: "out.txt", content: TEMPLATE }],
     answer: { path: "/home/u/out.txt" },
-    success: { notice: "Saved /home/u/out.txt." },
+    success: { notice: "Saved /home/u/out.txt.", filePath: "/home/u/out.txt" },
   },
   {
     name: "computeTax",
@@ -247,7 +251,7 @@ describe("overlapping commands", () => {
     store.loadFile();
     await host.requests[1].answer({ content: "file text" });
     await host.requests[0].answer({ content: "template text" });
-    expect(state()).toMatchObject({ templateText: "file text", inputFileName: "US_1040_2025.txt", notice: "Loaded in.txt.", busyState: "idle" });
+    expect(state()).toMatchObject({ templateText: "file text", inputFileName: "US_1040_2025.txt", notice: "Loaded in.txt. It has no Title: line, so the form stays US 1040.", busyState: "idle" });
   });
 
   it("stays busy with the latest action until the last command answers, keeping every outcome", async () => {

@@ -1,0 +1,80 @@
+import { useRef } from "preact/hooks";
+import { formCatalogue } from "../model/catalogue";
+import { BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
+import type { FolderCheckState } from "./editorStore";
+import "./ownFolder.css";
+
+interface Props {
+  otsRoot: string;
+  folderCheck: FolderCheckState | null;
+  foundFolders: readonly string[];
+  onChange: (text: string) => void;
+  /** Enter (again true), or leaving the field (again false). */
+  onSettle: (again: boolean) => void;
+  onUseFolder: (path: string) => void;
+}
+
+/**
+ * The OpenTaxSolver folder field, what the last check of its folder found, and
+ * while the shipped stand-in is in use, what it is and the real copies found.
+ */
+export function FolderField(props: Props) {
+  const input = useRef<HTMLInputElement>(null);
+  const check = props.folderCheck?.otsRoot === props.otsRoot ? props.folderCheck : null;
+  const bundled = isBundledRoot(props.otsRoot);
+  return (
+    <>
+      <label class="field-stack">
+        <span>OpenTaxSolver folder</span>
+        <input
+          ref={input}
+          type="text"
+          value={props.otsRoot}
+          spellcheck={false}
+          onInput={(event) => props.onChange(event.currentTarget.value)}
+          onKeyDown={(event) => event.key === "Enter" && props.onSettle(true)}
+          onBlur={() => props.onSettle(false)}
+        />
+        <small>{`Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`}</small>
+      </label>
+      {check && <FolderCheckLines check={check} />}
+      {bundled && (
+        <div class="stand-in-note">
+          <p>The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.</p>
+          <button type="button" class="link-button" onClick={() => (input.current?.focus(), input.current?.select())}>
+            Choose your OpenTaxSolver folder
+          </button>
+          {props.foundFolders.map((path) => (
+            <button key={path} type="button" class="link-button" onClick={() => props.onUseFolder(path)}>
+              {`Use the OpenTaxSolver 2025 found in ${path}`}
+            </button>
+          ))}
+        </div>
+      )}
+    </>
+  );
+}
+
+function FolderCheckLines({ check }: { check: FolderCheckState }) {
+  if (check.failure !== "") {
+    return (
+      <div class="folder-check folder-check--lacking" role="status">
+        <p>{check.failure}</p>
+      </div>
+    );
+  }
+  if (check.facts === null) {
+    return (
+      <div class="folder-check" role="status">
+        <p>Checking the folder…</p>
+      </div>
+    );
+  }
+  const { summary, reason } = folderCheckText(check.facts, formCatalogue.length);
+  return (
+    <div class={reason ? "folder-check folder-check--lacking" : "folder-check"} role="status">
+      <p>{summary}</p>
+      {reason && <p>{reason}</p>}
+    </div>
+  );
+}
