@@ -15,9 +15,12 @@ export function outputFileName(name: string): string {
   return (dot <= 0 ? name : name.slice(0, dot)) + "_out.txt";
 }
 
-/** Whether a line's key and description say it names another form's output file. */
-export function namesOutputFile(field: { key: string; comment: string; description?: string }): boolean {
-  if (!field.key.endsWith(":")) return false;
+/**
+ * Whether a value line's description says it names another form's output file.
+ * Such a line holds one name, written as a text line ("Key:") or a one-word value.
+ */
+export function namesOutputFile(field: { comment: string; suffix: string; description?: string }): boolean {
+  if (field.suffix.trimStart().startsWith(";")) return false;
   const about = `${field.description ?? ""} ${field.comment}`.toLowerCase();
   return about.includes("output file") || /file-?name.*output/.test(about);
 }

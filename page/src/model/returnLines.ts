@@ -194,7 +194,8 @@ export function setReturnEntries(text: string, field: ReturnField, entries: read
   const raw = text.split("\n");
   const ending = raw[field.lineIndex].endsWith("\r") ? "\r" : "";
   const head = field.prefix + field.key + field.separator;
-  const indent = field.prefix + " ".repeat(field.key.length) + field.separator.replace(/\t/g, "    ");
+  // Under the key's value column: spaces for the key, then the key's own separator.
+  const indent = field.prefix + " ".repeat(field.key.length) + field.separator;
   const withNote = (entry: ListEntry) => (entry.note === "" ? entry.value : `${entry.value}   { ${entry.note} }`);
   let block: string[];
   if (entries.length === 1 && entries[0].note === "") {
