@@ -166,7 +166,7 @@ describe("in the editor", () => {
     expect(screen.getByRole("alertdialog").textContent).toContain(
       "This return was written for another form or another copy of OpenTaxSolver: compute anyway?",
     );
-    await act(() => fireEvent.keyDown(screen.getByRole("alertdialog"), { key: "Escape" }));
+    await act(() => void fireEvent.keyDown(screen.getByRole("alertdialog"), { key: "Escape" }));
     expect(container.querySelector(".question-dialog")).toBeNull();
     expect(host.pending()).toBe(0);
   });
