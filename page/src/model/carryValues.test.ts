@@ -137,7 +137,8 @@ describe("carryValues", () => {
 
   it("keeps the template's values where the other file's are empty, and never takes its title", () => {
     const target = "Title: New\nL1 5 ;\nName: Bo\n";
-    expect(carryValues(target, "Title: Old\nL1 ;\nName:\n", lineModel)).toEqual({ text: target, carried: 0, unplaced: [] });
+    // An empty line has nothing to carry, so it is not listed even when its key is gone.
+    expect(carryValues(target, "Title: Old\nL1 ;\nName:\nGone ;\nGone2:\n", lineModel)).toEqual({ text: target, carried: 0, unplaced: [] });
   });
 
   it("keeps CR LF on every line it writes and every other line byte for byte", () => {

@@ -27,7 +27,7 @@ export interface CarryOutcome {
   text: string;
   /** How many fields of the working text took a value or entries. */
   carried: number;
-  /** Keys of the other file that found no place, once each, in its order. */
+  /** Keys of the other file with a value that found no place, once each, in its order. */
   unplaced: string[];
 }
 
@@ -67,6 +67,8 @@ export function carryValues<F extends CarryField>(target: string, source: string
     // The n-th occurrence of a key goes to the n-th occurrence in the working text.
     const occurrence = seen.get(from.key) ?? 0;
     seen.set(from.key, occurrence + 1);
+    // An empty line of the other file has nothing to carry, and so needs no place.
+    if (from.value === "" && from.entries.length === 0) continue;
     const to = byKey.get(from.key)?.[occurrence];
     const entries = to && to.closed ? carriedEntries(to, from) : null;
     if (!to || entries === null) {
