@@ -329,7 +329,10 @@ export class EditorStore {
     if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
     let facts: OtsFolderCheck;
     try {
-      facts = await this.client.checkOtsFolder(otsRoot, formCatalogue);
+      facts = await this.client.checkOtsFolder(
+        otsRoot,
+        formCatalogue.map(({ templatePath, solverName }) => ({ templatePath, solverName })),
+      );
     } catch (failure) {
       if (current()) this.update({ folderCheck: { otsRoot, facts: null, failure: errorText(failure) } });
       return;
