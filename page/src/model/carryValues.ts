@@ -46,7 +46,11 @@ const sameEntries = (a: readonly ListEntry[], b: readonly ListEntry[]) =>
 /** What the source field gives a target field of the target's kind; null when it does not fit, [] when empty. */
 function carriedEntries(target: CarryField, source: CarryField): ListEntry[] | null {
   if (!source.closed) return null;
-  const entries = source.kind === "list" ? source.entries.slice() : source.value === "" ? [] : [{ value: source.value, note: "" }];
+  // Only the words and notes go over: a reader's line numbers are the other text's.
+  const entries =
+    source.kind === "list"
+      ? source.entries.map(({ value, note }) => ({ value, note }))
+      : source.value === "" ? [] : [{ value: source.value, note: "" }];
   if (target.kind === "list" || entries.length === 0) return entries;
   if (target.kind === "text") return source.kind === "text" ? entries : null;
   // A one-word value takes exactly one word.
