@@ -42,7 +42,13 @@ export function EditorApp({ client }: { client: CommandClient }) {
   useEffect(() => {
     store.startUp();
     // The look for OpenTaxSolver folders waits until the first frame is on screen.
-    const frame = requestAnimationFrame(() => setTimeout(() => void store.lookForOtsFolders(), 0));
+    // So does the check of the folder, which fills the place kept for it under the field.
+    const frame = requestAnimationFrame(() =>
+      setTimeout(() => {
+        void store.checkFolder();
+        void store.lookForOtsFolders();
+      }, 0),
+    );
     return () => cancelAnimationFrame(frame);
   }, [store]);
 

@@ -37,7 +37,10 @@ export function FolderField(props: Props) {
         />
         <small>{`Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`}</small>
       </label>
-      {check && <FolderCheckLines check={check} />}
+      {/* Always there, at a fixed height, so a check ending while the user clicks below moves nothing. */}
+      <div class={check && isLacking(check) ? "folder-check folder-check--lacking" : "folder-check"} role="status">
+        {check && <FolderCheckLines check={check} />}
+      </div>
       {bundled && (
         <div class="stand-in-note">
           <p>The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.</p>
@@ -55,26 +58,18 @@ export function FolderField(props: Props) {
   );
 }
 
+function isLacking(check: FolderCheckState): boolean {
+  return check.failure !== "" || (check.facts !== null && (!check.facts.has_templates || !check.facts.has_bin));
+}
+
 function FolderCheckLines({ check }: { check: FolderCheckState }) {
-  if (check.failure !== "") {
-    return (
-      <div class="folder-check folder-check--lacking" role="status">
-        <p>{check.failure}</p>
-      </div>
-    );
-  }
-  if (check.facts === null) {
-    return (
-      <div class="folder-check" role="status">
-        <p>Checking the folder…</p>
-      </div>
-    );
-  }
+  if (check.failure !== "") return <p>{check.failure}</p>;
+  if (check.facts === null) return <p>Checking the folder…</p>;
   const { summary, reason } = folderCheckText(check.facts, formCatalogue.length);
   return (
-    <div class={reason ? "folder-check folder-check--lacking" : "folder-check"} role="status">
+    <>
       <p>{summary}</p>
       {reason && <p>{reason}</p>}
-    </div>
+    </>
   );
 }

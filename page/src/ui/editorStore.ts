@@ -323,26 +323,32 @@ export class EditorStore {
     if (!again && otsRoot === this.settledRoot) return;
     this.settledRoot = otsRoot;
     this.titles.forget(otsRoot);
+    if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
+    const facts = await this.checkFolder();
+    // Without templates there is nothing to load; the check says why.
+    if (!facts?.has_templates) return;
+    if (!(await this.confirmDiscard()) || this.state.otsRoot !== otsRoot) return;
+    await this.loadTemplate();
+  };
+
+  /** Checks the folder in the field and shows what it holds; null when the check failed or was overtaken. */
+  checkFolder = async (): Promise<OtsFolderCheck | null> => {
+    const otsRoot = this.state.otsRoot;
     const ticket = ++this.folderCheckTicket;
     const current = () => ticket === this.folderCheckTicket;
     this.update({ folderCheck: { otsRoot, facts: null, failure: "" } });
-    if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
-    let facts: OtsFolderCheck;
     try {
-      facts = await this.client.checkOtsFolder(
+      const facts = await this.client.checkOtsFolder(
         otsRoot,
         formCatalogue.map(({ templatePath, solverName }) => ({ templatePath, solverName })),
       );
+      if (!current()) return null;
+      this.update({ folderCheck: { otsRoot, facts, failure: "" } });
+      return facts;
     } catch (failure) {
       if (current()) this.update({ folderCheck: { otsRoot, facts: null, failure: errorText(failure) } });
-      return;
+      return null;
     }
-    if (!current()) return;
-    this.update({ folderCheck: { otsRoot, facts, failure: "" } });
-    // Without templates there is nothing to load; the check says why.
-    if (!facts.has_templates) return;
-    if (!(await this.confirmDiscard()) || !current() || this.state.otsRoot !== otsRoot) return;
-    await this.loadTemplate();
   };
 
   /** Takes a folder (one found, or chosen in a dialog) as if typed and settled. */

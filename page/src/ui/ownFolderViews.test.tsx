@@ -141,13 +141,15 @@ describe("the output file picker", () => {
 describe("in the editor", () => {
   beforeEach(() => localStorage.clear());
 
-  it("looks for OpenTaxSolver folders after the first frame and offers what it finds", async () => {
+  it("checks the folder and looks for OpenTaxSolver folders after the first frame, and offers what it finds", async () => {
     const host = fakeHost();
     const { container } = render(<EditorApp client={host.client} />);
     await act(() => host.next().answer({ content: "Title: T\nL1 ;\n" }));
     expect(host.pending()).toBe(0);
     await act(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
-    expect(host.next().command).toBe("find_ots_folders");
+    expect(host.requests.slice(1).map((r) => r.command)).toEqual(["check_ots_folder", "find_ots_folders"]);
+    await act(() => host.next().answer({ path: "/b", has_templates: true, has_bin: true, forms_ready: 22 }));
+    expect(container.querySelector(".folder-check")?.textContent).toBe("tax_form_files/ ✓, bin/ ✓: 22 of 22 forms ready");
     await act(() => host.next().answer({ paths: ["/home/u/OpenTaxSolver2025_23"] }));
     fireEvent.click(screen.getByText("Use the OpenTaxSolver 2025 found in /home/u/OpenTaxSolver2025_23"));
     await act(() => Promise.resolve());
@@ -158,7 +160,12 @@ describe("in the editor", () => {
 
   it("asks in the page before computing a return of another form", async () => {
     const host = fakeHost();
-    const { container } = render(<EditorApp client={{ ...host.client, findOtsFolders: () => Promise.resolve({ paths: [] }) }} />);
+    const client = {
+      ...host.client,
+      findOtsFolders: () => Promise.resolve({ paths: [] }),
+      checkOtsFolder: () => Promise.resolve({ path: "", has_templates: true, has_bin: true, forms_ready: 22 }),
+    };
+    const { container } = render(<EditorApp client={client} />);
     await act(() => host.next().answer({ content: "Title: US 1040\nL1 ;\n" }));
     fireEvent.click(screen.getByText("Raw"));
     fireEvent.input(container.querySelector(".raw-view textarea")!, { target: { value: "Title: CA 540\nL1 ;\n" } });
