@@ -36,7 +36,10 @@ test("Load file replaces the text, opens the fields and points the save path at 
   const path = join(home, "other.txt");
   await writeFile(path, "{ --- Mine --- }\nL1  12 ;  { Wages }\nL2  ;\n");
   await app.type(at.loadPath, path);
-  assert.deepEqual(await runCommand(app, at.loadFile), { kind: "notice", text: `Loaded ${path}.` });
+  assert.deepEqual(await runCommand(app, at.loadFile), {
+    kind: "notice",
+    text: `Loaded ${path}. It has no Title: line, so the form stays US 1040.`,
+  });
   const page = await app.script((savePath, inputName, form) => ({
     tab: document.querySelector(".tab-list .is-active").textContent,
     count: document.querySelector(".field-count").textContent,

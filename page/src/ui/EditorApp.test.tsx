@@ -23,6 +23,9 @@ function start(stored: Record<string, string> = {}) {
     storedAtRequest.push([localStorage.getItem(PREFS), localStorage.getItem(ANSWERS)]);
     return readTemplate(...args);
   };
+  // The folder check and the look for OpenTaxSolver folders after the first frame answer here without a request to answer.
+  client.findOtsFolders = () => Promise.resolve({ paths: [] });
+  client.checkOtsFolder = () => Promise.resolve({ path: "", has_templates: true, has_bin: true, forms_ready: 22 });
   const view = render(<EditorApp client={client} />);
   const button = (text: string) => screen.getByText(text).closest("button")!;
   const field = (caption: string) => screen.getByText(caption).closest("label")!.querySelector("input, select")! as HTMLInputElement;

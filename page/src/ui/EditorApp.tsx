@@ -24,6 +24,7 @@ import { Sidebar } from "./Sidebar";
 import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
+import { OutputFiles } from "./OutputFilePicker";
 
 function useEditorState(store: EditorStore): EditorState {
   const [state, setState] = useState(store.getState);
@@ -60,6 +61,15 @@ export function EditorApp({ client }: { client: CommandClient }) {
   // Declared after the writes so the first load follows them.
   useEffect(() => {
     store.startUp();
+    // The look for OpenTaxSolver folders waits until the first frame is on screen.
+    // So does the check of the folder, which fills the place kept for it under the field.
+    const frame = requestAnimationFrame(() =>
+      setTimeout(() => {
+        void store.checkFolder();
+        void store.lookForOtsFolders();
+      }, 0),
+    );
+    return () => cancelAnimationFrame(frame);
   }, [store]);
 
   const selectedForm = findForm(selectedFormId);
@@ -73,6 +83,10 @@ export function EditorApp({ client }: { client: CommandClient }) {
   const describe = useMemo(() => keyDescriptions(fields), [fields]);
   // Only a failed run's banner leads to a field.
   const faulty = state.error !== "" ? faultyField(state, store.fieldsOf(templateText)) : undefined;
+  const outputFiles = useMemo(
+    () => ({ filePath: state.filePath, files: state.outputFiles, list: store.listOutputFiles }),
+    [store, state.filePath, state.outputFiles],
+  );
 
   return (
     <div class="app-shell">
@@ -98,6 +112,11 @@ export function EditorApp({ client }: { client: CommandClient }) {
         onChooseFolder={store.chooseOtsFolder}
         onChooseLoadFile={store.chooseFileToLoad}
         onSaveAs={store.saveAs}
+        folderCheck={state.folderCheck}
+        foundFolders={state.foundFolders}
+        onSettleFolder={store.settleFolder}
+        onUseFolder={store.useFolder}
+        onBringValues={store.bringValues}
       />
       <main class="workspace">
         <WorkspaceHeader
@@ -125,19 +144,22 @@ export function EditorApp({ client }: { client: CommandClient }) {
           />
         )}
         {activeTab === "fields" && (
-          <FieldsView
-            fields={fields}
-            searchText={state.searchText}
-            onSearchChange={store.setSearchText}
-            onFieldChange={store.editField}
-            onEntriesChange={store.editEntries}
-          />
+          <OutputFiles.Provider value={outputFiles}>
+            <FieldsView
+              fields={fields}
+              searchText={state.searchText}
+              onSearchChange={store.setSearchText}
+              onFieldChange={store.editField}
+              onEntriesChange={store.editEntries}
+            />
+          </OutputFiles.Provider>
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
         {activeTab === "results" && (
           <ResultsView
             result={state.result}
             run={state.resultRun}
+            standIn={state.resultFromStandIn}
             stale={resultsStale(state)}
             describe={describe}
             busy={busy}

@@ -3,6 +3,8 @@ import { useMemo } from "preact/hooks";
 import { fieldOptions, filterFields, groupBySection, shownChoice, type TemplateField } from "../model/template";
 import { EntryList, type EntriesChange } from "./EntryList";
 import { sameField } from "./fieldList";
+import { namesOutputFile } from "../model/outputFiles";
+import { OutputFilePicker } from "./OutputFilePicker";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -137,6 +139,7 @@ class TaxField extends Component<TaxFieldProps> {
         <label class="tax-field" data-field={field.id}>
           <span class="tax-field__caption">{caption}</span>
           <FieldControl field={field} onChange={onChange} />
+          {namesOutputFile(field) && <OutputFilePicker field={field} onChange={onChange} />}
           {hint}
         </label>
       );

@@ -10,6 +10,8 @@ import { PdfPages, type PdfReader } from "./PdfPages";
 interface Props {
   result: SolverRunResponse | null;
   run?: ResultRun | null;
+  /** The run was the shipped stand-in's, which computes no tax. */
+  standIn?: boolean;
   /** The working text changed since the run. */
   stale?: boolean;
   /** A key's description in the working text's template. */
@@ -21,7 +23,7 @@ interface Props {
 }
 
 // The output and console blocks scroll, so they take the keyboard focus to be scrolled without a mouse.
-export function ResultsView({ result, run, stale, describe = () => "", busy, reader, onFillPdf, onOpenInViewer }: Props) {
+export function ResultsView({ result, run, standIn = false, stale, describe = () => "", busy, reader, onFillPdf, onOpenInViewer }: Props) {
   const wholeDollars = useRef<HTMLInputElement>(null);
   if (result === null) {
     return (
@@ -36,7 +38,8 @@ export function ResultsView({ result, run, stale, describe = () => "", busy, rea
   const tiles = run && result.output_text ? resultTiles(run.formId, outputRows(result.output_text)) : [];
   const canFill = completed && result.output_path !== null && run && findForm(run.formId).pdfDataName !== null;
   return (
-    <div class="results-grid">
+    <div class={standIn ? "results-grid results-grid--stand-in" : "results-grid"}>
+      {standIn && <p class="stand-in-result">Stand-in totals: no tax was computed</p>}
       {stale && <p class="results-stale">Computed before your last edit</p>}
       <div class="result-meta">
         <div>

@@ -1,6 +1,7 @@
 import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, Square } from "lucide-preact";
 import { formsInCategory } from "../model/catalogue";
-import { BUNDLED_MARKER } from "./editorStore";
+import type { FolderCheckState } from "./editorStore";
+import { FolderField } from "./FolderField";
 
 interface Props {
   otsRoot: string;
@@ -21,6 +22,11 @@ interface Props {
   onSaveFile: () => void;
   onInputFileNameChange: (text: string) => void;
   onComputeTax: () => void;
+  folderCheck: FolderCheckState | null;
+  foundFolders: readonly string[];
+  onSettleFolder: (again: boolean) => void;
+  onUseFolder: (path: string) => void;
+  onBringValues: () => void;
   onStopSolver: () => void;
   onChooseFolder: () => void;
   onChooseLoadFile: () => void;
@@ -95,12 +101,14 @@ export function Sidebar(props: Props) {
           <p>2025 tax prep</p>
         </div>
       </div>
-      <TextField
-        caption="OpenTaxSolver folder"
-        value={props.otsRoot}
+      <FolderField
+        otsRoot={props.otsRoot}
+        folderCheck={props.folderCheck}
+        foundFolders={props.foundFolders}
         onChange={props.onOtsRootChange}
-        hint={{ text: `Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`, id: "ots-root" }}
-        chooser={{ label: "Choose folder", icon: FolderOpen, onClick: props.onChooseFolder }}
+        onSettle={props.onSettleFolder}
+        onUseFolder={props.onUseFolder}
+        onChoose={props.onChooseFolder}
       />
       <label class="field-stack">
         <span>Form</span>
@@ -146,6 +154,16 @@ export function Sidebar(props: Props) {
         <FileInput size={17} aria-hidden="true" />
         Load file
       </button>
+      <div class="sidebar-extra">
+        <button
+          type="button"
+          class="button button--secondary"
+          disabled={busy || props.loadPath === "" || !props.hasTemplateText}
+          onClick={() => props.onBringValues()}
+        >
+          Bring values from a file
+        </button>
+      </div>
       <TextField
         caption="Save path"
         value={props.savePath}

@@ -39,6 +39,7 @@ describe("initial state", () => {
       answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
       busyState: "idle", error: "", notice: "", result: null,
       filePath: "", savedText: "", formFiles: new Map(), question: null, resultRun: null,
+      folderCheck: null, foundFolders: [], resultFromStandIn: false, outputFiles: null,
     });
   });
 });
@@ -75,7 +76,8 @@ const actions = [
     answer: { content: "" },
     success: {
       templateText: "", savedText: "", filePath: "in.txt", savePath: "in.txt", formFiles: new Map([["form-8606", "in.txt"]]),
-      result: null, activeTab: "fields", notice: "Loaded in.txt.", inputFileName: "mine.txt", selectedFormId: "form-8606",
+      result: null, activeTab: "fields", inputFileName: "mine.txt", selectedFormId: "form-8606",
+      notice: "Loaded in.txt. It has no Title: line, so the form stays Form 8606.",
     },
   },
   {
@@ -94,9 +96,16 @@ const actions = [
     run: (s: EditorStore) => s.computeTax(),
     busy: "running",
     atStart: { activeTab: "results" },
-    request: ["run_solver", { otsRoot: " /opt/ots", solverName: "taxsolve_f8606", inputFileName: "mine.txt", content: TEMPLATE }],
+    // The text belongs to a file: the host saves it there and runs the solver beside it.
+    request: ["run_solver_on_file", { otsRoot: " /opt/ots", solverName: "taxsolve_f8606", path: "out.txt", content: TEMPLATE }],
     answer: solved,
-    success: { result: solved, resultRun: { formId: "form-8606", input: TEMPLATE, before: null, pdfPath: null }, notice: "Solver completed." },
+    success: {
+      result: solved,
+      resultRun: { formId: "form-8606", input: TEMPLATE, before: null, pdfPath: null },
+      resultFromStandIn: false,
+      savedText: TEMPLATE,
+      notice: "Solver completed.",
+    },
   },
 ] as const;
 
@@ -292,7 +301,7 @@ describe("overlapping commands", () => {
     store.loadFile();
     await host.requests[1].answer({ content: "file text" });
     await host.requests[0].answer({ content: "template text" });
-    expect(state()).toMatchObject({ templateText: "file text", inputFileName: "US_1040_2025.txt", notice: "Loaded in.txt.", busyState: "idle" });
+    expect(state()).toMatchObject({ templateText: "file text", inputFileName: "US_1040_2025.txt", notice: "Loaded in.txt. It has no Title: line, so the form stays US 1040.", busyState: "idle" });
   });
 
   it("stays busy with the latest action until the last command answers, keeping every outcome", async () => {

@@ -2,19 +2,23 @@
 // can be checked without a window. EditorApp draws from getState() and calls the
 // actions; nothing here knows about the view layer or the local storage.
 
-import { findForm, type FormDefinition } from "../model/catalogue";
+import { findForm, formCatalogue, type FormDefinition } from "../model/catalogue";
 import type { Preferences } from "../model/settings";
 import type { Answer, WizardAnswers } from "../model/progress";
 import type { WizardQuestion } from "../model/wizard";
 import { rewriteField, setFieldEntries, type EntryText, type TemplateField } from "../model/template";
 import { FieldList } from "./fieldList";
-import type { ChooserPurpose, CommandClient, SolverRunResponse } from "../platform/commands";
+import type { ChooserPurpose, CommandClient, OtsFolderCheck, SolverRunResponse } from "../platform/commands";
 import { errorText } from "./errorText";
 import { rememberFile, type FormFiles } from "../model/formFiles";
 import { holdsOtherForm } from "../model/titleLine";
 import { UndoHistory } from "../model/undoHistory";
 import type { Choice, Question } from "./questions";
 import { runFailureText } from "../model/results";
+import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
+import { loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
+import { carryValues, lineModel } from "../model/carryValues";
+import { TemplateTitles } from "./templateTitles";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results";
 export type BusyState = "idle" | "loading" | "saving" | "running";
@@ -44,6 +48,27 @@ export interface EditorState {
   question: Question | null;
   /** How `result` came about; set together with it. */
   resultRun: ResultRun | null;
+  /** The last check of a folder the user settled on; shown while the field still holds it. */
+  folderCheck: FolderCheckState | null;
+  /** OpenTaxSolver folders found on this machine, offered while the shipped copy is in use. */
+  foundFolders: string[];
+  /** Whether `result` comes from the shipped stand-in, which computes no tax. */
+  resultFromStandIn: boolean;
+  /** The "_out.txt" files of the return's folder, for the lines that name another form's output. */
+  outputFiles: OutputFilesState | null;
+}
+
+export interface FolderCheckState {
+  otsRoot: string;
+  /** null while the check runs or when it failed. */
+  facts: OtsFolderCheck | null;
+  failure: string;
+}
+
+export interface OutputFilesState {
+  folder: string;
+  names: string[];
+  failure: string;
 }
 
 export interface ResultRun {
@@ -62,7 +87,7 @@ export const isEdited = (state: EditorState): boolean => state.templateText !== 
 const isMissingFile = (failure: unknown): boolean => errorText(failure).endsWith("(os error 2)");
 
 /** In place of a folder, asks the host for the OpenTaxSolver copy shipped with the program. */
-export const BUNDLED_MARKER = "__bundled__";
+export { BUNDLED_MARKER };
 
 // An early development build stored this folder of one developer's machine; it
 // means nothing elsewhere, so it reads as the shipped copy.
@@ -91,6 +116,10 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers, 
     formFiles,
     question: null,
     resultRun: null,
+    folderCheck: null,
+    foundFolders: [],
+    resultFromStandIn: false,
+    outputFiles: null,
   };
 }
 
@@ -113,6 +142,11 @@ export class EditorStore {
   private answerQuestion: ((choice: Choice) => void) | null = null;
   /** The last successful run of each form, by form id. */
   private readonly lastRuns = new Map<string, SolverRunResponse>();
+  private readonly titles: TemplateTitles;
+  /** The folder text last checked and used; leaving the field with it unchanged does nothing. */
+  private settledRoot: string;
+  private folderCheckTicket = 0;
+  private searchedFolders = false;
 
   constructor(
     private readonly client: CommandClient,
@@ -120,6 +154,8 @@ export class EditorStore {
     private readonly now: () => number = Date.now,
   ) {
     this.state = initial;
+    this.titles = new TemplateTitles(client);
+    this.settledRoot = initial.otsRoot;
   }
 
   getState = (): EditorState => this.state;
@@ -180,16 +216,20 @@ export class EditorStore {
     this.unlessCancelled(() => this.readBlank(form));
 
   private readBlank(form: FormDefinition): Promise<void> {
+    const otsRoot = this.state.otsRoot;
     return this.runCommand(
       "loading",
       {},
       true,
-      () => this.client.readTemplate(this.state.otsRoot, form.templatePath),
-      (answer) => ({
-        ...this.textLoaded(answer.content, ""),
-        inputFileName: form.defaultFileName,
-        notice: `Loaded ${form.title} template.`,
-      }),
+      () => this.client.readTemplate(otsRoot, form.templatePath),
+      (answer) => {
+        this.titles.remember(otsRoot, form, answer.content);
+        return {
+          ...this.textLoaded(answer.content, ""),
+          inputFileName: form.defaultFileName,
+          notice: `Loaded ${form.title} template.`,
+        };
+      },
     );
   }
 
@@ -233,21 +273,32 @@ export class EditorStore {
     });
   };
 
+  /** Loads the file at the load path; the selected form follows the file's title when a template of the folder has it. */
   loadFile = (): Promise<void> =>
     this.unlessCancelled(() => {
       const path = this.state.loadPath;
-      const formId = this.state.selectedFormId;
+      const otsRoot = this.state.otsRoot;
+      const selected = this.selectedForm();
       return this.runCommand(
         "loading",
         {},
         true,
-        () => this.client.readTextFile(path),
-        (answer) => ({
-          ...this.textLoaded(answer.content, path),
-          formFiles: rememberFile(this.state.formFiles, formId, path),
-          activeTab: "fields",
-          notice: `Loaded ${path}.`,
-        }),
+        async () => {
+          const { content } = await this.client.readTextFile(path);
+          const title = titleOf(content);
+          const matched = title === null ? null : await this.titles.formWithTitle(otsRoot, title, selected, formCatalogue);
+          return { content, title, matched };
+        },
+        ({ content, title, matched }) => {
+          const form = matched ?? selected;
+          return {
+            ...this.textLoaded(content, path),
+            formFiles: rememberFile(this.state.formFiles, form.id, path),
+            activeTab: "fields",
+            ...(form !== selected ? { selectedFormId: form.id, inputFileName: form.defaultFileName } : {}),
+            notice: loadedFileNotice(path, title, matched, selected),
+          };
+        },
       );
     });
 
@@ -354,7 +405,7 @@ export class EditorStore {
   chooseOtsFolder = async (): Promise<void> => {
     const root = this.state.otsRoot.trim();
     const path = await this.choose("folder", root === "" || root === BUNDLED_MARKER ? "~/" : root);
-    if (path !== null) this.setOtsRoot(path);
+    if (path !== null) await this.useFolder(path);
   };
 
   /** The window's close button while there are unsaved changes: closes unless the user keeps the window. */
@@ -380,25 +431,51 @@ export class EditorStore {
     if (text !== null) this.update({ templateText: text });
   };
 
+  /**
+   * Runs the selected form's solver: on the working text's own file in its
+   * folder when it has one (the host saves it first), else in the scratch
+   * folder. Asks first when the text's title is not the form's template title.
+   */
   computeTax = (): Promise<void> => {
     const form = this.selectedForm();
-    const input = this.state.templateText;
+    const templateTitle = this.titles.known(this.state.otsRoot, form);
+    if (!writtenForAnotherForm(this.state.templateText, templateTitle)) return this.runSolver();
+    return this.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? this.runSolver() : undefined));
+  };
+
+  private runSolver(): Promise<void> {
+    const form = this.selectedForm();
+    const { otsRoot, filePath, inputFileName, templateText: input } = this.state;
+    const resultFromStandIn = isBundledRoot(otsRoot);
+    const load = this.latestTextLoad;
     return this.runCommand(
       "running",
       { activeTab: "results" },
       false,
-      () => this.client.runSolver(this.state.otsRoot, form.solverName, this.state.inputFileName, input),
+      () =>
+        filePath !== ""
+          ? this.client.runSolverOnFile(otsRoot, form.solverName, filePath, input)
+          : this.client.runSolver(otsRoot, form.solverName, inputFileName, input),
       (answer) => {
         const run: ResultRun = { formId: form.id, input, before: null, pdfPath: null };
+        const changes: Partial<EditorState> = {
+          result: answer,
+          resultRun: run,
+          resultFromStandIn,
+          // A run may have written a new output file beside the return.
+          ...(this.state.outputFiles ? { outputFiles: null } : {}),
+          // The host saved the return's file with the text the solver ran on.
+          ...(filePath !== "" && load === this.latestTextLoad ? { savedText: input } : {}),
+        };
         if (answer.status_code !== 0) {
-          return { result: answer, resultRun: run, error: runFailureText(answer.status_code, answer.stdout, answer.stderr) };
+          return { ...changes, error: runFailureText(answer.status_code, answer.stdout, answer.stderr) };
         }
         run.before = this.lastRuns.get(form.id) ?? null;
         this.lastRuns.set(form.id, answer);
-        return { result: answer, resultRun: run, notice: "Solver completed." };
+        return { ...changes, notice: "Solver completed." };
       },
     );
-  };
+  }
 
   /** Fills the official forms from the shown run's output; only offered after a successful run of a form with PDF data. */
   fillPdfForms = (wholeDollars: boolean): Promise<void> => {
@@ -470,4 +547,97 @@ export class EditorStore {
   setSavePath = (savePath: string): void => this.update({ savePath });
   setInputFileName = (inputFileName: string): void => this.update({ inputFileName });
   setSearchText = (searchText: string): void => this.update({ searchText });
+
+  /**
+   * The folder field was settled (Enter, leaving it, a folder chosen): checks the
+   * folder, then loads the selected form's blank template from it. Leaving the
+   * field unchanged does nothing; `again` checks even so (Enter).
+   */
+  settleFolder = async (again = false): Promise<void> => {
+    const otsRoot = this.state.otsRoot;
+    if (!again && otsRoot === this.settledRoot) return;
+    this.settledRoot = otsRoot;
+    this.titles.forget(otsRoot);
+    if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
+    const facts = await this.checkFolder();
+    // Without templates there is nothing to load; the check says why.
+    if (!facts?.has_templates) return;
+    if (!(await this.confirmDiscard()) || this.state.otsRoot !== otsRoot) return;
+    await this.readBlank(this.selectedForm());
+  };
+
+  /** Checks the folder in the field and shows what it holds; null when the check failed or was overtaken. */
+  checkFolder = async (): Promise<OtsFolderCheck | null> => {
+    const otsRoot = this.state.otsRoot;
+    const ticket = ++this.folderCheckTicket;
+    const current = () => ticket === this.folderCheckTicket;
+    this.update({ folderCheck: { otsRoot, facts: null, failure: "" } });
+    try {
+      const facts = await this.client.checkOtsFolder(
+        otsRoot,
+        formCatalogue.map(({ templatePath, solverName }) => ({ templatePath, solverName })),
+      );
+      if (!current()) return null;
+      this.update({ folderCheck: { otsRoot, facts, failure: "" } });
+      return facts;
+    } catch (failure) {
+      if (current()) this.update({ folderCheck: { otsRoot, facts: null, failure: errorText(failure) } });
+      return null;
+    }
+  };
+
+  /** Takes a folder (one found, or chosen in a dialog) as if typed and settled. */
+  useFolder = (otsRoot: string): Promise<void> => {
+    this.update({ otsRoot });
+    return this.settleFolder(true);
+  };
+
+  /** Looks once per start for OpenTaxSolver folders on this machine, while the shipped copy is in use. */
+  lookForOtsFolders = async (): Promise<void> => {
+    if (this.searchedFolders || !isBundledRoot(this.state.otsRoot)) return;
+    this.searchedFolders = true;
+    try {
+      const { paths } = await this.client.findOtsFolders();
+      this.update({ foundFolders: paths });
+    } catch {
+      // Finding nothing leaves the offer out; the folder field still takes any path.
+    }
+  };
+
+  /**
+   * Reads the file at the load path and copies into the working text every
+   * value and list entry whose key the working text also has.
+   */
+  bringValues = (): Promise<void> => {
+    const path = this.state.loadPath;
+    const before = this.state.templateText;
+    return this.runCommand(
+      "loading",
+      {},
+      false,
+      () => this.client.readTextFile(path),
+      (answer) => {
+        const outcome = carryValues(this.state.templateText, answer.content, lineModel);
+        this.history.record(before, outcome.text, "bring values", this.now());
+        const values = outcome.carried === 1 ? "value" : "values";
+        const unplaced = outcome.unplaced.length > 0 ? ` No place here for: ${outcome.unplaced.join(", ")}.` : "";
+        return {
+          templateText: outcome.text,
+          activeTab: "fields",
+          notice: `Brought ${outcome.carried} ${values} from ${path}.${unplaced}`,
+        };
+      },
+    );
+  };
+
+  /** Lists the output files of a folder once; a run clears the list so it is read again. */
+  listOutputFiles = async (folder: string): Promise<void> => {
+    if (this.state.outputFiles?.folder === folder) return;
+    this.update({ outputFiles: { folder, names: [], failure: "" } });
+    const outcome = await this.client.listOutputFiles(folder).then(
+      ({ names }) => ({ names, failure: "" }),
+      (failure) => ({ names: [], failure: errorText(failure) }),
+    );
+    if (this.state.outputFiles?.folder === folder) this.update({ outputFiles: { folder, ...outcome } });
+  };
 }

@@ -1,8 +1,13 @@
 // The questions the editor asks before it does something the user may not want.
 
-/** "unsaved": the working text would be replaced or closed; "otherForm": a save would replace another form's file. */
-export type Question = { kind: "unsaved" } | { kind: "otherForm" };
-export type Choice = "save" | "discard" | "replace" | "cancel";
+import { ANOTHER_FORM_QUESTION } from "../model/formDetection";
+
+/**
+ * "unsaved": the working text would be replaced or closed; "otherForm": a save would replace
+ * another form's file; "anotherForm": the return's title is not the selected form's.
+ */
+export type Question = { kind: "unsaved" } | { kind: "otherForm" } | { kind: "anotherForm" };
+export type Choice = "save" | "discard" | "replace" | "compute" | "cancel";
 
 interface QuestionText {
   text: string;
@@ -22,5 +27,10 @@ export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
     text: "This file holds a different form: replace it?",
     choices: [["replace", "Replace"], ["cancel", "Cancel"]],
     focus: "cancel",
+  },
+  anotherForm: {
+    text: ANOTHER_FORM_QUESTION,
+    choices: [["compute", "Compute anyway"], ["cancel", "Cancel"]],
+    focus: "compute",
   },
 };

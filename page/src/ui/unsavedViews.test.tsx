@@ -18,10 +18,26 @@ async function startLoaded() {
   const client = { ...host.client, setUnsavedChanges: async (unsaved: boolean) => (flags.push(unsaved), {}) };
   const view = render(<EditorApp client={client} />);
   await act(() => host.next().answer({ content: TEMPLATE }));
+  // After the first frame the folder is checked and other copies are looked for.
+  for (let i = 0; i < 200 && !host.requests.some((r) => r.command === "find_ots_folders"); i++) {
+    await act(() => new Promise<void>((resolve) => setTimeout(resolve, 5)));
+  }
+  while (host.pending() > 0) {
+    const request = host.next();
+    if (request.command === "check_ots_folder") {
+      await act(() => request.answer({ path: "/bundled", has_templates: true, has_bin: true, forms_ready: 22 }));
+    } else {
+      await act(() => request.answer({ paths: [] }));
+    }
+  }
   const button = (text: string) => screen.getByText(text).closest("button")!;
   const control = (caption: string) =>
     screen.getByText(caption).closest(".tax-field, label")!.querySelector("input, select") as HTMLInputElement;
-  const commands = () => host.requests.slice(1).map((r) => r.command);
+  const commands = () =>
+    host.requests
+      .slice(1)
+      .map((r) => r.command)
+      .filter((c) => c !== "check_ots_folder" && c !== "find_ots_folders");
   return { ...view, host, button, control, commands, flags };
 }
 

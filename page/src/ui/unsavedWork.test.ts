@@ -232,8 +232,12 @@ describe("each form's own file", () => {
 
   it("a loaded file becomes the selected form's file", async () => {
     const { host, store, state } = setUp({ formFiles: files, loadPath: "~/returns/my1040.txt" });
-    store.loadFile();
+    const done = store.loadFile();
     await host.next().answer({ content: SAVED });
+    // The form follows the file's title: the selected form's template is read to compare.
+    expect(host.next().command).toBe("read_template");
+    await host.next().answer({ content: SAVED });
+    await done;
     expect([...state().formFiles]).toEqual([["ca-540", "/home/u/ca.txt"], ["us-1040", "~/returns/my1040.txt"]]);
   });
 });
@@ -270,6 +274,9 @@ describe("file choosers", () => {
     const done = store.chooseOtsFolder();
     expect(host.next().args).toEqual({ purpose: "folder", startPath: "~/" });
     await host.next().answer({ path: "/opt/OpenTaxSolver2025" });
+    // The chosen folder is checked at once; one that cannot be read loads nothing.
+    expect(host.next().command).toBe("check_ots_folder");
+    await host.next().fail("OpenTaxSolver folder does not exist: /opt/OpenTaxSolver2025");
     await done;
     expect(state().otsRoot).toBe("/opt/OpenTaxSolver2025");
   });

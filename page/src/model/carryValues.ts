@@ -1,0 +1,93 @@
+// Carrying a return's values into the working text ("Bring values from a file"):
+// every key the working text also has takes the other file's value or list
+// entries; the keys that find no place are listed. The rules work over a small
+// reading-and-rewriting interface so any reader of return texts can serve.
+
+import { readReturnFields, setReturnEntries, setReturnValue, type ListEntry, type ReturnField } from "./returnLines";
+
+export interface CarryField {
+  key: string;
+  kind: "list" | "word" | "text";
+  value: string;
+  entries: readonly ListEntry[];
+  lineIndex: number;
+  /** False for a list the reader could not close (no ";"): nothing is carried into or out of it. */
+  closed: boolean;
+}
+
+export interface CarryModel<F extends CarryField> {
+  fields(text: string): F[];
+  /** Rewrites a word or text line; changes only lines at or after the field's. */
+  setValue(text: string, field: F, value: string): string;
+  /** Rewrites a list's lines; changes only lines at or after the field's. */
+  setEntries(text: string, field: F, entries: readonly ListEntry[]): string;
+}
+
+export interface CarryOutcome {
+  text: string;
+  /** How many fields of the working text took a value or entries. */
+  carried: number;
+  /** Keys of the other file with a value that found no place, once each, in its order. */
+  unplaced: string[];
+}
+
+type LineField = ReturnField & CarryField;
+
+/** The reading of returnLines: lists by their lines, single values by the template rewrite. */
+export const lineModel: CarryModel<LineField> = {
+  fields: (text) => readReturnFields(text).map((field) => ({ ...field, closed: field.kind !== "list" || field.tail !== null })),
+  setValue: setReturnValue,
+  setEntries: setReturnEntries,
+};
+
+const sameEntries = (a: readonly ListEntry[], b: readonly ListEntry[]) =>
+  a.length === b.length && a.every((entry, i) => entry.value === b[i].value && entry.note === b[i].note);
+
+/** What the source field gives a target field of the target's kind; null when it does not fit, [] when empty. */
+function carriedEntries(target: CarryField, source: CarryField): ListEntry[] | null {
+  if (!source.closed) return null;
+  // Only the words and notes go over: a reader's line numbers are the other text's.
+  const entries =
+    source.kind === "list"
+      ? source.entries.map(({ value, note }) => ({ value, note }))
+      : source.value === "" ? [] : [{ value: source.value, note: "" }];
+  if (target.kind === "list" || entries.length === 0) return entries;
+  if (target.kind === "text") return source.kind === "text" ? entries : null;
+  // A one-word value takes exactly one word.
+  return entries.length === 1 && !/\s/.test(entries[0].value) ? entries : null;
+}
+
+export function carryValues<F extends CarryField>(target: string, source: string, model: CarryModel<F>): CarryOutcome {
+  const byKey = new Map<string, F[]>();
+  for (const field of model.fields(target)) {
+    const list = byKey.get(field.key);
+    if (list) list.push(field);
+    else byKey.set(field.key, [field]);
+  }
+  const seen = new Map<string, number>();
+  const unplaced: string[] = [];
+  const writes: { field: F; entries: ListEntry[] }[] = [];
+  for (const from of model.fields(source)) {
+    // The n-th occurrence of a key goes to the n-th occurrence in the working text.
+    const occurrence = seen.get(from.key) ?? 0;
+    seen.set(from.key, occurrence + 1);
+    // An empty line of the other file has nothing to carry, and so needs no place.
+    if (from.value === "" && from.entries.length === 0) continue;
+    const to = byKey.get(from.key)?.[occurrence];
+    const entries = to && to.closed ? carriedEntries(to, from) : null;
+    if (!to || entries === null) {
+      if (!unplaced.includes(from.key)) unplaced.push(from.key);
+      continue;
+    }
+    if (entries.length === 0) continue;
+    const unchanged = to.kind === "list" ? sameEntries(entries, to.entries) : entries[0].value === to.value;
+    if (!unchanged) writes.push({ field: to, entries });
+  }
+  // From the last line up, so the lines of fields still to write do not move.
+  writes.sort((a, b) => b.field.lineIndex - a.field.lineIndex);
+  let text = target;
+  for (const { field, entries } of writes) {
+    text = field.kind === "list" ? model.setEntries(text, field, entries) : model.setValue(text, field, entries[0].value);
+  }
+  return { text, carried: writes.length, unplaced };
+}

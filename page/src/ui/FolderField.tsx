@@ -1,0 +1,85 @@
+import { FolderOpen } from "lucide-preact";
+import { useRef } from "preact/hooks";
+import { formCatalogue } from "../model/catalogue";
+import { BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
+import type { FolderCheckState } from "./editorStore";
+import "./ownFolder.css";
+
+interface Props {
+  otsRoot: string;
+  folderCheck: FolderCheckState | null;
+  foundFolders: readonly string[];
+  onChange: (text: string) => void;
+  /** Enter (again true), or leaving the field (again false). */
+  onSettle: (again: boolean) => void;
+  onUseFolder: (path: string) => void;
+  /** The desktop's folder chooser. */
+  onChoose: () => void;
+}
+
+/**
+ * The OpenTaxSolver folder field, what the last check of its folder found, and
+ * while the shipped stand-in is in use, what it is and the real copies found.
+ */
+export function FolderField(props: Props) {
+  const input = useRef<HTMLInputElement>(null);
+  const check = props.folderCheck?.otsRoot === props.otsRoot ? props.folderCheck : null;
+  const bundled = isBundledRoot(props.otsRoot);
+  return (
+    <>
+      <label class="field-stack">
+        <span id="ots-root-caption">OpenTaxSolver folder</span>
+        <div class="path-row">
+          <input
+            ref={input}
+            type="text"
+            value={props.otsRoot}
+            spellcheck={false}
+            aria-labelledby="ots-root-caption"
+            aria-describedby="ots-root-hint"
+            onInput={(event) => props.onChange(event.currentTarget.value)}
+            onKeyDown={(event) => event.key === "Enter" && props.onSettle(true)}
+            onBlur={() => props.onSettle(false)}
+          />
+          <button type="button" class="icon-button" aria-label="Choose folder" title="Choose folder" onClick={() => props.onChoose()}>
+            <FolderOpen size={17} aria-hidden="true" />
+          </button>
+        </div>
+        <small id="ots-root-hint">{`Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`}</small>
+      </label>
+      {/* Always there, at a fixed height, so a check ending while the user clicks below moves nothing. */}
+      <div class={check && isLacking(check) ? "folder-check folder-check--lacking" : "folder-check"} role="status">
+        {check && <FolderCheckLines check={check} />}
+      </div>
+      {bundled && (
+        <div class="stand-in-note">
+          <p>The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.</p>
+          <button type="button" class="link-button" onClick={() => props.onChoose()}>
+            Choose your OpenTaxSolver folder
+          </button>
+          {props.foundFolders.map((path) => (
+            <button key={path} type="button" class="link-button" onClick={() => props.onUseFolder(path)}>
+              {`Use the OpenTaxSolver 2025 found in ${path}`}
+            </button>
+          ))}
+        </div>
+      )}
+    </>
+  );
+}
+
+function isLacking(check: FolderCheckState): boolean {
+  return check.failure !== "" || (check.facts !== null && (!check.facts.has_templates || !check.facts.has_bin));
+}
+
+function FolderCheckLines({ check }: { check: FolderCheckState }) {
+  if (check.failure !== "") return <p>{check.failure}</p>;
+  if (check.facts === null) return <p>Checking the folder…</p>;
+  const { summary, reason } = folderCheckText(check.facts, formCatalogue.length);
+  return (
+    <>
+      <p>{summary}</p>
+      {reason && <p>{reason}</p>}
+    </>
+  );
+}

@@ -1,0 +1,277 @@
+import { describe, expect, it } from "vitest";
+import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
+import { fakeHost } from "../testing/fakeHost";
+import { formCatalogue } from "../model/catalogue";
+
+const US = "Title:  US Individual Income Tax Return - 2025\nL1 ;\n";
+const CA = "Title:  CA State 540 - 2025\nL1 ;\n";
+const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/home/u/taxes/r_out.txt", output_text: "L1 = 0\n" };
+const ready = { path: "/opt/OpenTaxSolver2025", has_templates: true, has_bin: true, forms_ready: 22 };
+
+function setUp(changes: Partial<EditorState> = {}) {
+  const host = fakeHost();
+  // The text given counts as saved unless the case says otherwise: no question about unsaved work.
+  const store = new EditorStore(host.client, {
+    ...initialEditorState({}, new Map()),
+    ...changes,
+    savedText: changes.savedText ?? changes.templateText ?? "",
+  });
+  return { host, store, state: () => store.getState() };
+}
+
+describe("settling the folder field", () => {
+  it("checks the folder with every form's files, then loads the selected form's template from it", async () => {
+    const { host, store, state } = setUp({ selectedFormId: "ca-540", templateText: "old", filePath: "/r.txt" });
+    store.setOtsRoot("/opt/OpenTaxSolver2025");
+    const settled = store.settleFolder(false);
+    expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: null, failure: "" });
+    const check = host.next();
+    expect(check.command).toBe("check_ots_folder");
+    expect(check.args).toEqual({
+      otsRoot: "/opt/OpenTaxSolver2025",
+      forms: formCatalogue.map(({ templatePath, solverName }) => ({ templatePath, solverName })),
+    });
+    await check.answer(ready);
+    expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: ready, failure: "" });
+    expect([host.next().command, host.next().args]).toEqual([
+      "read_template",
+      { otsRoot: "/opt/OpenTaxSolver2025", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt" },
+    ]);
+    await host.next().answer({ content: CA });
+    await settled;
+    expect(state()).toMatchObject({ templateText: CA, filePath: "", notice: "Loaded California 540 template." });
+  });
+
+  it.each([
+    ["lacks templates", { ...ready, has_templates: false, forms_ready: 0 }],
+    ["holds only templates", { ...ready, has_bin: false, forms_ready: 0 }],
+  ])("after a check of a folder that %s, loads its template only when it has templates", async (_name, facts) => {
+    const { host, store, state } = setUp({ templateText: "mine" });
+    store.setOtsRoot("/x");
+    store.settleFolder(false);
+    await host.next().answer(facts);
+    expect(host.requests.map((r) => r.command)).toEqual(facts.has_templates ? ["check_ots_folder", "read_template"] : ["check_ots_folder"]);
+    expect(state().folderCheck?.facts).toEqual(facts);
+  });
+
+  it("shows a failed check under the field and keeps the working text", async () => {
+    const { host, store, state } = setUp({ templateText: "mine" });
+    store.setOtsRoot("/nope");
+    const settled = store.settleFolder(true);
+    await host.next().fail("OpenTaxSolver folder does not exist: /nope");
+    await settled;
+    expect(state()).toMatchObject({
+      templateText: "mine", error: "",
+      folderCheck: { otsRoot: "/nope", facts: null, failure: "OpenTaxSolver folder does not exist: /nope" },
+    });
+    expect(host.pending()).toBe(0);
+  });
+
+  it("does nothing when the field is left unchanged, and checks again on Enter", async () => {
+    const { host, store } = setUp({ otsRoot: "/ots" });
+    await store.settleFolder(false);
+    expect(host.requests).toHaveLength(0);
+    store.settleFolder(true);
+    expect(host.next().command).toBe("check_ots_folder");
+  });
+
+  it("drops the answer of a check the user has moved on from", async () => {
+    const { host, store, state } = setUp();
+    store.setOtsRoot("/a");
+    const first = store.settleFolder(false);
+    store.setOtsRoot("/b");
+    const second = store.settleFolder(false);
+    await host.requests[1].answer({ ...ready, has_templates: false });
+    await host.requests[0].answer(ready);
+    await Promise.all([first, second]);
+    expect(state().folderCheck).toMatchObject({ otsRoot: "/b", facts: { has_templates: false } });
+    expect(host.requests.map((r) => r.command)).toEqual(["check_ots_folder", "check_ots_folder"]);
+  });
+
+  it("takes a found folder as if typed and settled", async () => {
+    const { host, store, state } = setUp();
+    store.useFolder("/home/u/OpenTaxSolver2025_1");
+    expect(state().otsRoot).toBe("/home/u/OpenTaxSolver2025_1");
+    expect(host.next().args.otsRoot).toBe("/home/u/OpenTaxSolver2025_1");
+  });
+});
+
+describe("finding OpenTaxSolver folders", () => {
+  it("looks once per start while the shipped copy is in use", async () => {
+    const { host, store, state } = setUp();
+    const looking = store.lookForOtsFolders();
+    store.lookForOtsFolders();
+    expect(host.next().command).toBe("find_ots_folders");
+    await host.next().answer({ paths: ["/home/u/OpenTaxSolver2025_23"] });
+    await looking;
+    expect(state().foundFolders).toEqual(["/home/u/OpenTaxSolver2025_23"]);
+    expect(host.requests).toHaveLength(1);
+  });
+
+  it("does not look while a folder of the user's is set, and a failed look offers nothing", async () => {
+    const own = setUp({ otsRoot: "/opt/ots" });
+    await own.store.lookForOtsFolders();
+    expect(own.host.requests).toHaveLength(0);
+    const { host, store, state } = setUp();
+    const looking = store.lookForOtsFolders();
+    await host.next().fail("anything");
+    await looking;
+    expect(state()).toMatchObject({ foundFolders: [], error: "" });
+  });
+});
+
+describe("loading a file picks its form by title", () => {
+  it("follows the file to the form whose template carries its title, reading templates once per folder", async () => {
+    const { host, store, state } = setUp({ otsRoot: "/ots", loadPath: "/t/ca.txt", inputFileName: "mine.txt" });
+    const loaded = store.loadFile();
+    await host.next().answer({ content: CA });
+    // The selected form's template first, then the catalogue in order.
+    expect(host.next().args.templatePath).toBe("tax_form_files/US_1040/US_1040_template.txt");
+    await host.next().answer({ content: US });
+    for (const form of formCatalogue.slice(1, 13)) {
+      expect(host.next().args).toEqual({ otsRoot: "/ots", templatePath: form.templatePath });
+      if (form.id === "form-8606") await host.next().fail("Could not read template x: gone");
+      else await host.next().answer({ content: `Title: ${form.title}\n` });
+    }
+    expect(host.next().args.templatePath).toBe("tax_form_files/CA_540/CA_540_2025_template.txt");
+    await host.next().answer({ content: CA });
+    await loaded;
+    expect(state()).toMatchObject({
+      templateText: CA, selectedFormId: "ca-540", inputFileName: "CA_540_2025.txt", filePath: "/t/ca.txt",
+      notice: "Loaded /t/ca.txt. Its title is that of California 540, so the form is now California 540.",
+    });
+    // The titles are known now: another load reads no template.
+    store.setLoadPath("/t/us.txt");
+    const again = store.loadFile();
+    await host.next().answer({ content: US.replace("  ", " ") });
+    await again;
+    expect(host.pending()).toBe(0);
+    expect(state()).toMatchObject({ selectedFormId: "us-1040", inputFileName: "US_1040_2025.txt" });
+  });
+
+  it("keeps the form and says so when no template has the title", async () => {
+    const { host, store, state } = setUp({ selectedFormId: "ma-1", loadPath: "r.txt" });
+    const loaded = store.loadFile();
+    await host.next().answer({ content: "Title: Something Else\n" });
+    while (host.pending() > 0) await host.next().answer({ content: "Title: Other\n" });
+    await loaded;
+    expect(host.requests).toHaveLength(1 + formCatalogue.length);
+    expect(state()).toMatchObject({
+      selectedFormId: "ma-1",
+      notice: "Loaded r.txt. Its title matches no form in this OpenTaxSolver folder, so the form stays Massachusetts Form 1.",
+    });
+  });
+});
+
+describe("computing", () => {
+  async function loaded(template: string, changes: Partial<EditorState> = {}) {
+    const setup = setUp({ otsRoot: "/ots", ...changes });
+    const load = setup.store.loadTemplate();
+    await setup.host.next().answer({ content: template });
+    await load;
+    return setup;
+  }
+
+  it("asks first when the text's title is not the selected form's, and computes only on yes", async () => {
+    const { host, store, state } = await loaded(US);
+    store.setTemplateText(CA);
+    const cancelled = store.computeTax();
+    expect(state().question).toEqual({ kind: "anotherForm" });
+    expect(host.pending()).toBe(0);
+    store.answer("cancel");
+    await cancelled;
+    expect(state()).toMatchObject({ question: null, busyState: "idle" });
+    expect(host.pending()).toBe(0);
+    const confirmed = store.computeTax();
+    store.answer("compute");
+    await Promise.resolve();
+    expect([host.next().command, host.next().args.content]).toEqual(["run_solver", CA]);
+    await host.next().answer(solved);
+    await confirmed;
+  });
+
+  it("computes without a question when the titles agree, spacing aside", async () => {
+    const { host, store, state } = await loaded(US);
+    store.setTemplateText(US.replace("  ", "\t"));
+    store.computeTax();
+    expect(state().question).toBeNull();
+    expect(host.next().command).toBe("run_solver");
+  });
+
+  it("runs a text that has a file on that file, in its folder", async () => {
+    const { host, store, state } = await loaded(US);
+    store.setSavePath("/home/u/taxes/r.txt");
+    const save = store.saveFile();
+    // The save first looks at what the file holds: nothing yet.
+    await host.next().fail("Could not read file /home/u/taxes/r.txt: No such file or directory (os error 2)");
+    await host.next().answer({ path: "/home/u/taxes/r.txt" });
+    await save;
+    const run = store.computeTax();
+    expect([host.next().command, host.next().args]).toEqual([
+      "run_solver_on_file",
+      { otsRoot: "/ots", solverName: "taxsolve_US_1040_2025", path: "/home/u/taxes/r.txt", content: US },
+    ]);
+    await host.next().answer(solved);
+    await run;
+    expect(state()).toMatchObject({ result: solved, notice: "Solver completed.", resultFromStandIn: false });
+  });
+
+  it.each([
+    ["__bundled__", true],
+    ["  ", true],
+    ["/ots", false],
+  ])("marks a run with folder %j as the stand-in's: %s", async (otsRoot, standIn) => {
+    const { host, store, state } = setUp({ otsRoot, templateText: "L1 ;\n" });
+    const run = store.computeTax();
+    await host.next().answer(solved);
+    await run;
+    expect(state().resultFromStandIn).toBe(standIn);
+  });
+});
+
+describe("bringing values from a file", () => {
+  it("copies the values the working text has room for and names the keys that found none", async () => {
+    const { host, store, state } = setUp({ templateText: "Title: New\nName:\nL1\t;\t{ Wages }\n", loadPath: "/t/2024.txt" });
+    const brought = store.bringValues();
+    expect([host.next().command, host.next().args]).toEqual(["read_text_file", { path: "/t/2024.txt" }]);
+    await host.next().answer({ content: "Title: Old\nName: Ada\nL1 5 {A}\n 6\n ;\nL2 9 ;\nGone: x\n" });
+    await brought;
+    expect(state()).toMatchObject({
+      templateText: "Title: New\nName: Ada\nL1\t5   { A }\n  \t6\n  \t;\t{ Wages }\n",
+      activeTab: "fields",
+      notice: "Brought 2 values from /t/2024.txt. No place here for: L2, Gone:.",
+    });
+  });
+
+  it("keeps the working text when the file cannot be read", async () => {
+    const { host, store, state } = setUp({ templateText: "L1 ;\n", loadPath: "/t/none.txt" });
+    const brought = store.bringValues();
+    await host.next().fail("Could not read file /t/none.txt: No such file or directory (os error 2)");
+    await brought;
+    expect(state()).toMatchObject({ templateText: "L1 ;\n", error: "Could not read file /t/none.txt: No such file or directory (os error 2)" });
+  });
+});
+
+describe("output files of the return's folder", () => {
+  it("lists a folder once, and again after a run", async () => {
+    const { host, store, state } = setUp({ templateText: "L1 ;\n", filePath: "/t/CA.txt" });
+    const listed = store.listOutputFiles("/t");
+    store.listOutputFiles("/t");
+    expect([host.next().command, host.next().args]).toEqual(["list_output_files", { folder: "/t" }]);
+    await host.next().answer({ names: ["US_1040_2025_out.txt"] });
+    await listed;
+    expect(state().outputFiles).toEqual({ folder: "/t", names: ["US_1040_2025_out.txt"], failure: "" });
+    const run = store.computeTax();
+    await host.next().answer(solved);
+    await run;
+    expect(state().outputFiles).toBeNull();
+  });
+
+  it("keeps the folder's failure text for the picker", async () => {
+    const { host, store, state } = setUp();
+    const listed = store.listOutputFiles("/t");
+    await host.next().fail("Could not list folder /t: Permission denied (os error 13)");
+    await listed;
+    expect(state().outputFiles).toEqual({ folder: "/t", names: [], failure: "Could not list folder /t: Permission denied (os error 13)" });
+  });
+});
