@@ -59,7 +59,10 @@ test("a cancelled chooser changes nothing; a chosen file fills the load path and
   await writeFile(other, "{ --- Mine --- }\nL1  12 ;  { Wages }\n");
   await writeFile(seam, other);
   await app.click(chooser.load);
-  assert.deepEqual(await banner(app), { kind: "notice", text: `Loaded ${other}.` });
+  assert.deepEqual(await banner(app), {
+    kind: "notice",
+    text: `Loaded ${other}. It has no Title: line, so the form stays US 1040.`,
+  });
   assert.equal(await value(at.loadPath), other);
   await app.click(at.tab.raw);
   assert.notEqual(before, await value(at.raw));

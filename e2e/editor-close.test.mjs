@@ -32,7 +32,7 @@ test("Cancel keeps the window open with the text as it was", async () => {
   await app.click(at.tab.raw);
   const edited = await rawText();
 
-  await app.session.closeWindow().catch(() => {});
+  await app.pressCloseButton();
   assert.equal(await question(), "Save your changes before going on?SaveDiscardCancel");
   await app.click('[role=alertdialog] [data-choice="cancel"]');
   await app.waitFor("the question to close", () => document.querySelector("[role=alertdialog]") === null);
@@ -43,7 +43,7 @@ test("Cancel keeps the window open with the text as it was", async () => {
 
 test("Save writes the file, then the window closes", async () => {
   const edited = await rawText();
-  await app.session.closeWindow().catch(() => {});
+  await app.pressCloseButton();
   await question();
   await app.click('[role=alertdialog] [data-choice="save"]').catch(() => {});
   assert.equal(await app.exitStatus(), 0);

@@ -56,7 +56,10 @@ test("a wages list edited in its rows is saved one entry a line with its note an
   const path = join(home, "wages.txt");
   await writeFile(path, RETURN);
   await app.type(at.loadPath, path);
-  assert.deepEqual(await runCommand(app, at.loadFile), { kind: "notice", text: `Loaded ${path}.` });
+  assert.deepEqual(await runCommand(app, at.loadFile), {
+    kind: "notice",
+    text: `Loaded ${path}. Its title matches no form in this OpenTaxSolver folder, so the form stays US 1040.`,
+  });
 
   const card = () =>
     app.script(() => {
@@ -101,7 +104,10 @@ test("a wages list edited in its rows is saved one entry a line with its note an
     RETURN.replace("\t12000.00\t{ Beta LLC }\n", "\t12500.50\t{ Beta LLC }\n\t3000\t{ Gamma Inc }\n"),
   );
 
-  assert.deepEqual(await runCommand(app, at.computeTax), { kind: "notice", text: "Solver completed." });
+  // The return's own title is not the template's: the editor asks before computing it.
+  await app.click(at.computeTax);
+  await app.click('[role=alertdialog] [data-choice="compute"]');
+  await app.waitFor("the run to end", () => document.querySelector(".status-banner")?.textContent === "Solver completed.");
   const output = await app.script(() => document.querySelector(".output-panel")?.textContent ?? "");
   assert.ok(output.split("\n").includes("L1a = 67500.50"), output);
 });

@@ -1,14 +1,12 @@
 // The host's file chooser (through its test seam), the window title while changes are unsaved,
 // the close request the page hears instead of losing them, and close_window.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { promisify } from "node:util";
 
-import { buildDir, startApp } from "./lib/app.mjs";
+import { startApp } from "./lib/app.mjs";
 import { until } from "./lib/processes.mjs";
 
 let app;
@@ -24,13 +22,7 @@ after(async () => {
   if (seamFolder) await rm(seamFolder, { recursive: true, force: true });
 });
 
-// A window manager's part, for a display that has none: titles and the close button.
-const x11Window = join(buildDir, "tests/velltax_test_x11_window");
-async function x11(action, on = app) {
-  const { stdout } = await promisify(execFile)(x11Window, [action], { env: { ...process.env, DISPLAY: on.xvfb.display } });
-  return stdout;
-}
-const windowTitles = async () => (await x11("titles")).split("\n").filter(Boolean);
+const windowTitles = () => app.windowTitles();
 
 test("choose_path answers with the chooser's path and records the question", async () => {
   await writeFile(seam, "/home/someone/returns 2025/my 1040.txt\n");
@@ -51,14 +43,22 @@ test("unsaved changes mark the title, and closing then asks the page and keeps t
     window.closeRequests = 0;
     window.addEventListener("velltax-close-requested", () => window.closeRequests++);
   });
-  assert.deepEqual(await app.invoke("set_unsaved_changes", { unsaved: true }), { value: {} });
+  // An edit in the raw view: the page marks the window and, asked to close, asks the user.
+  await app.script(() => [...document.querySelectorAll("[role=tab]")].find((t) => t.textContent === "Raw").click());
+  await app.waitFor("the raw view", () => document.querySelector(".raw-view textarea") !== null);
+  await app.script(() => {
+    const area = document.querySelector(".raw-view textarea");
+    area.value += "x\n";
+    area.dispatchEvent(new Event("input", { bubbles: true }));
+  });
   await until("the marked title", async () => (await windowTitles()).includes("• Velltax"));
 
   // The title bar's close button, twice: each request reaches the page, and the window stays.
-  await x11("close");
+  await app.pressCloseButton();
   await app.waitFor("the page to hear the close request", () => window.closeRequests === 1);
-  await x11("close");
+  await app.pressCloseButton();
   await app.waitFor("the page to hear the close request", () => window.closeRequests === 2);
+  await app.click('[role=alertdialog] [data-choice="cancel"]');
   assert.deepEqual(await app.script(() => document.readyState), "complete");
   assert.ok((await windowTitles()).includes("• Velltax"));
 
@@ -90,7 +90,7 @@ test("once the changes are saved, the close button closes the window at once", a
   try {
     await second.invoke("set_unsaved_changes", { unsaved: true });
     await second.invoke("set_unsaved_changes", { unsaved: false });
-    await x11("close", second);
+    await second.pressCloseButton();
     assert.equal(await second.exitStatus(), 0);
   } finally {
     await second.stop();

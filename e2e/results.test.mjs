@@ -32,7 +32,7 @@ test("computing the US 1040 shows the headline figures first and the output as a
   const first = await shown();
 
   const row = (key) => first.rows.find((r) => r[0] === key);
-  assert.deepEqual(row("L1a"), ["L1a", "Wages, salaries, tips (W-2 box 1); one amount per W-2", "53500.25", false]);
+  assert.deepEqual(row("L1a"), ["L1a", "Wages, salaries, tips (W-2 box 1): one W-2 per line, the employer as a note", "53500.25", false]);
   assert.deepEqual(first.head, ["Key", "Description", "Value"]);
   assert.equal(first.stale, null);
 
@@ -75,19 +75,17 @@ test("filling the PDF forms shows the filled form's pages in the window", async 
 
 test("a bad amount shows the solver's reason and leads to its field", async () => {
   await app.click(at.tab.fields);
-  const wages = await fieldControl(app, "L1a");
-  await app.session.clear(wages);
-  await typeInto(app, wages, "abc");
+  await typeInto(app, await fieldControl(app, "L2b"), "abc");
   await app.click(at.computeTax);
   await banner(app);
   const error = await app.script(() => document.querySelector(".status-banner--error span")?.textContent ?? null);
-  assert.equal(error, "Solver exited with status 1. Bad float 'abc', reading L1a");
+  assert.equal(error, "Solver exited with status 1. Bad float 'abc', reading L2b");
   await app.click(".status-banner--error button");
   const focused = await app.waitFor("the field to be focused", () => {
     const card = document.activeElement?.closest(".tax-field");
     return card && { label: card.querySelector(".tax-field__label").textContent, value: document.activeElement.value };
   });
-  assert.deepEqual(focused, { label: "L1a", value: "abc" });
+  assert.deepEqual(focused, { label: "L2b", value: "abc" });
   assert.equal(await app.script(() => document.querySelector(".tab-list .is-active").textContent), "Fields");
   await screenshotAfterPaint(app, "results-go-to-field");
 });

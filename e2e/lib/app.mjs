@@ -9,11 +9,13 @@
  * Each app gets its own Xvfb display, its own WebKitWebDriver and, unless `home` is given,
  * a temporary home folder (HOME, XDG_DATA_HOME and the other XDG folders, TMPDIR).
  */
+import { execFile } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
 
 import { startDriver, startXvfb, stopGroup, until } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
@@ -24,6 +26,8 @@ export const artifactsDir = join(buildDir, "e2e-artifacts");
 /** The automation-enabled build the flows drive, and the shipped program. */
 export const automationBinary = join(buildDir, "velltax-automation");
 export const shippedBinary = join(buildDir, "velltax");
+/** A window manager's part for a display that has none: window titles and the close button. */
+const x11Window = join(buildDir, "tests/velltax_test_x11_window");
 
 /** A fresh folder to use as a home across several starts; remove it with removeHome. */
 export function makeHome() {
@@ -144,6 +148,20 @@ class App {
   async closeWindow() {
     await this.session.closeWindow().catch(() => {});
     return this.exitStatus();
+  }
+
+  /**
+   * The title bar's close button, as a window manager sends it (WM_DELETE_WINDOW), for a display
+   * that has none. Unlike WebDriver's close, it leaves the session working when the window stays.
+   */
+  async pressCloseButton() {
+    await promisify(execFile)(x11Window, ["close"], { env: { ...process.env, DISPLAY: this.xvfb.display } });
+  }
+
+  /** The titles of the display's top-level windows. */
+  async windowTitles() {
+    const { stdout } = await promisify(execFile)(x11Window, ["titles"], { env: { ...process.env, DISPLAY: this.xvfb.display } });
+    return stdout.split("\n").filter(Boolean);
   }
 
   /** The program's exit status once it has ended. */

@@ -44,9 +44,11 @@ export function EntryList({ field, onChange, oneLine, children }: Props) {
   });
 
   const entries = field.entries;
+  // An empty list spread over its lines shows one blank row to type the first entry into.
+  const blank = held ?? (entries.length === 0 && !oneLine ? { position: 0, note: "" } : null);
   const rows: EntryText[] = entries.slice();
-  if (held !== null) rows.splice(Math.min(held.position, rows.length), 0, { value: "", note: held.note });
-  const heldAt = held === null ? -1 : Math.min(held.position, entries.length);
+  if (blank !== null) rows.splice(Math.min(blank.position, rows.length), 0, { value: "", note: blank.note });
+  const heldAt = blank === null ? -1 : Math.min(blank.position, entries.length);
   const without = (position: number) => rows.filter((_, i) => i !== position && i !== heldAt);
   const word = field.kind === "records" ? "Record" : "Amount";
 
@@ -71,7 +73,7 @@ export function EntryList({ field, onChange, oneLine, children }: Props) {
     focusRow.current = position;
     if (position === heldAt) setHeld(null);
     else onChange(field, without(position));
-    if (held !== null && position < heldAt) setHeld({ ...held, position: held.position - 1 });
+    if (blank !== null && position < heldAt) setHeld({ ...blank, position: blank.position - 1 });
   };
 
   const add = () => {
@@ -87,7 +89,7 @@ export function EntryList({ field, onChange, oneLine, children }: Props) {
     if (!row.contains(event.relatedTarget as Node | null)) setHeld(null);
   };
 
-  const showRows = expanded || held !== null || !oneLine;
+  const showRows = expanded || blank !== null || !oneLine;
   const hint = field.kind === "records" ? columnHint(field.description) : "";
   const total = field.kind === "amounts" ? amountsTotal(entries) : null;
   const amounts = entries.reduce((count, entry) => count + (entry.value === "" ? 0 : entry.value.split(" ").length), 0);

@@ -318,6 +318,17 @@ describe("FieldsView entry rows", () => {
     expect([values("L7")[2], document.activeElement]).toEqual([third, note]);
   });
 
+  it("an empty list spread over its lines offers one blank row, and typing there writes the first entry", async () => {
+    const EMPTY = "L1a\t{ Wages }\n\t;\nL2 ;\n";
+    render(<Harness initial={EMPTY} />);
+    const first = values("L1a")[0];
+    expect([values("L1a").length, first.value]).toEqual([1, ""]);
+    await typeIn(first, "5");
+    await typeIn(first, "52,000 1500");
+    expect(parseTemplate(text)[0].entries.map((e) => e.value)).toEqual(["52,000 1500"]);
+    expect([values("L1a")[0], document.activeElement]).toEqual([first, first]);
+  });
+
   it("an emptied amount keeps its row, note and focus until the new value", async () => {
     render(<Harness initial={WAGES} />);
     const second = values("L7")[1];
