@@ -43,6 +43,8 @@ test("the primary button, the active tab and the error banner take the palette's
 test("drop-downs and tick boxes are drawn in the palette's colours, not the desktop theme's", async () => {
   await app.click(at.tab.wizard);
   await app.click(".wizard-steps button:nth-child(1)");
+  // Scrolled to the middle first, as a user would: at the panel's foot Back and Next stay over it.
+  await app.script(() => document.querySelector(".choice-row input").scrollIntoView({ block: "center" }));
   await app.click(".choice-row input");
   const controls = await app.script(() => {
     const style = (element) => getComputedStyle(element);

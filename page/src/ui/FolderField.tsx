@@ -1,5 +1,4 @@
 import { FolderOpen } from "lucide-preact";
-import { useRef } from "preact/hooks";
 import { formCatalogue } from "../model/catalogue";
 import { BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
 import type { FolderCheckState } from "./editorStore";
@@ -8,30 +7,22 @@ import "./ownFolder.css";
 interface Props {
   otsRoot: string;
   folderCheck: FolderCheckState | null;
-  foundFolders: readonly string[];
   onChange: (text: string) => void;
   /** Enter (again true), or leaving the field (again false). */
   onSettle: (again: boolean) => void;
-  onUseFolder: (path: string) => void;
   /** The desktop's folder chooser. */
   onChoose: () => void;
 }
 
-/**
- * The OpenTaxSolver folder field, what the last check of its folder found, and
- * while the shipped stand-in is in use, what it is and the real copies found.
- */
+/** The OpenTaxSolver folder field and what the last check of its folder found. */
 export function FolderField(props: Props) {
-  const input = useRef<HTMLInputElement>(null);
   const check = props.folderCheck?.otsRoot === props.otsRoot ? props.folderCheck : null;
-  const bundled = isBundledRoot(props.otsRoot);
   return (
     <>
       <label class="field-stack">
         <span id="ots-root-caption">OpenTaxSolver folder</span>
         <div class="path-row">
           <input
-            ref={input}
             type="text"
             value={props.otsRoot}
             spellcheck={false}
@@ -51,20 +42,32 @@ export function FolderField(props: Props) {
       <div class={check && isLacking(check) ? "folder-check folder-check--lacking" : "folder-check"} role="status">
         {check && <FolderCheckLines check={check} />}
       </div>
-      {bundled && (
-        <div class="stand-in-note">
-          <p>The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.</p>
-          <button type="button" class="link-button" onClick={() => props.onChoose()}>
-            Choose your OpenTaxSolver folder
-          </button>
-          {props.foundFolders.map((path) => (
-            <button key={path} type="button" class="link-button" onClick={() => props.onUseFolder(path)}>
-              {`Use the OpenTaxSolver 2025 found in ${path}`}
-            </button>
-          ))}
-        </div>
-      )}
     </>
+  );
+}
+
+interface StandInNoteProps {
+  otsRoot: string;
+  foundFolders: readonly string[];
+  onUseFolder: (path: string) => void;
+  onChoose: () => void;
+}
+
+/** While the shipped stand-in is in use: what it is, and the real copies found on this machine. */
+export function StandInNote(props: StandInNoteProps) {
+  if (!isBundledRoot(props.otsRoot)) return null;
+  return (
+    <div class="stand-in-note">
+      <p>The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.</p>
+      <button type="button" class="link-button" onClick={() => props.onChoose()}>
+        Choose your OpenTaxSolver folder
+      </button>
+      {props.foundFolders.map((path) => (
+        <button key={path} type="button" class="link-button" onClick={() => props.onUseFolder(path)}>
+          {`Use the OpenTaxSolver 2025 found in ${path}`}
+        </button>
+      ))}
+    </div>
   );
 }
 

@@ -1,7 +1,7 @@
 import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, Square } from "lucide-preact";
 import { formsInCategory } from "../model/catalogue";
 import type { FolderCheckState } from "./editorStore";
-import { FolderField } from "./FolderField";
+import { FolderField, StandInNote } from "./FolderField";
 
 interface Props {
   otsRoot: string;
@@ -104,10 +104,8 @@ export function Sidebar(props: Props) {
       <FolderField
         otsRoot={props.otsRoot}
         folderCheck={props.folderCheck}
-        foundFolders={props.foundFolders}
         onChange={props.onOtsRootChange}
         onSettle={props.onSettleFolder}
-        onUseFolder={props.onUseFolder}
         onChoose={props.onChooseFolder}
       />
       <label class="field-stack">
@@ -157,7 +155,7 @@ export function Sidebar(props: Props) {
       <div class="sidebar-extra">
         <button
           type="button"
-          class="button button--secondary"
+          class="link-button"
           disabled={busy || props.loadPath === "" || !props.hasTemplateText}
           onClick={() => props.onBringValues()}
         >
@@ -197,6 +195,13 @@ export function Sidebar(props: Props) {
           Compute tax
         </button>
       )}
+      {/* Below the command buttons, so that they stay in view on a short window. */}
+      <StandInNote
+        otsRoot={props.otsRoot}
+        foundFolders={props.foundFolders}
+        onUseFolder={props.onUseFolder}
+        onChoose={props.onChooseFolder}
+      />
       <div class="sidebar-note">
         <FileOutput size={18} aria-hidden="true" />
         <span>

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { FolderField } from "./FolderField";
+import { FolderField, StandInNote } from "./FolderField";
 import { ResultsView } from "./ResultsView";
 import { FieldsView } from "./FieldsView";
 import { OutputFiles, type OutputFilesContext } from "./OutputFilePicker";
@@ -15,7 +15,8 @@ function folderField(props: { otsRoot?: string; folderCheck?: FolderCheckState |
   const handlers = { onChange: vi.fn(), onSettle: vi.fn(), onUseFolder: vi.fn(), onChoose: vi.fn() };
   const view = render(
     <aside class="sidebar">
-      <FolderField otsRoot="/ots" folderCheck={null} foundFolders={[]} {...handlers} {...props} />
+      <FolderField otsRoot="/ots" folderCheck={null} {...handlers} {...props} />
+      <StandInNote otsRoot="/ots" foundFolders={[]} {...handlers} {...props} />
     </aside>,
   );
   return { ...view, ...handlers, input: view.container.querySelector(".sidebar > label input") as HTMLInputElement };
