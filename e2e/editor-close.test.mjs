@@ -6,25 +6,18 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { makeHome, removeHome } from "./lib/app.mjs";
 import { at, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
 
-let home;
+// Files go to the editor's own home folder (app.home), which goes with it when it stops.
 let app;
-before(async () => {
-  home = await makeHome();
-  app = await startEditor({ home });
-});
-after(async () => {
-  await app?.stop();
-  if (home) await removeHome(home);
-});
+before(async () => (app = await startEditor()));
+after(() => app?.stop());
 
 const rawText = () => app.script((css) => document.querySelector(css).value, at.raw);
 const question = () => app.waitFor("the question", () => document.querySelector("[role=alertdialog]")?.textContent);
 
 test("Cancel keeps the window open with the text as it was", async () => {
-  const path = join(home, "closing.txt");
+  const path = join(app.home, "closing.txt");
   await app.type(at.savePath, path);
   assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
   await app.click(at.tab.fields);
@@ -47,5 +40,5 @@ test("Save writes the file, then the window closes", async () => {
   await question();
   await app.click('[role=alertdialog] [data-choice="save"]').catch(() => {});
   assert.equal(await app.exitStatus(), 0);
-  assert.equal(await readFile(join(home, "closing.txt"), "utf8"), edited);
+  assert.equal(await readFile(join(app.home, "closing.txt"), "utf8"), edited);
 });

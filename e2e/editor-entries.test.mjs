@@ -5,7 +5,6 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { makeHome, removeHome } from "./lib/app.mjs";
 import { at, element, elementFrom, keys, runCommand, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
 
 const RETURN = [
@@ -20,16 +19,10 @@ const RETURN = [
   "",
 ].join("\n");
 
-let home;
+// Files go to the editor's own home folder (app.home), which goes with it when it stops.
 let app;
-before(async () => {
-  home = await makeHome();
-  app = await startEditor({ home });
-});
-after(async () => {
-  await app?.stop();
-  if (home) await removeHome(home);
-});
+before(async () => (app = await startEditor()));
+after(() => app?.stop());
 
 /** An element of the card captioned `label`, scrolled into view as a user would. */
 function inCard(label, css, index = 0) {
@@ -53,7 +46,7 @@ const focused = () =>
   });
 
 test("a wages list edited in its rows is saved one entry a line with its note and totalled by the solver", async () => {
-  const path = join(home, "wages.txt");
+  const path = join(app.home, "wages.txt");
   await writeFile(path, RETURN);
   await app.type(at.loadPath, path);
   assert.deepEqual(await runCommand(app, at.loadFile), {

@@ -4,26 +4,19 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { makeHome, removeHome } from "./lib/app.mjs";
 import { at, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
 
-let home;
+// Files go to the editor's own home folder (app.home), which goes with it when it stops.
 let app;
-before(async () => {
-  home = await makeHome();
-  app = await startEditor({ home });
-});
-after(async () => {
-  await app?.stop();
-  if (home) await removeHome(home);
-});
+before(async () => (app = await startEditor()));
+after(() => app?.stop());
 
 const value = (css) => app.script((selector) => document.querySelector(selector).value, css);
 
 test("Save file writes the working text to the save path", async () => {
   await app.click(at.tab.fields);
   await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
-  const path = join(home, "return 2025.txt");
+  const path = join(app.home, "return 2025.txt");
   await app.type(at.savePath, path);
   assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
   await app.click(at.tab.raw);
@@ -33,7 +26,7 @@ test("Save file writes the working text to the save path", async () => {
 });
 
 test("Load file replaces the text, opens the fields and points the save path at the file", async () => {
-  const path = join(home, "other.txt");
+  const path = join(app.home, "other.txt");
   await writeFile(path, "{ --- Mine --- }\nL1  12 ;  { Wages }\nL2  ;\n");
   await app.type(at.loadPath, path);
   assert.deepEqual(await runCommand(app, at.loadFile), {
@@ -56,7 +49,7 @@ test("Load file replaces the text, opens the fields and points the save path at 
 });
 
 test("a file that cannot be read shows the host's text and keeps the working text", async () => {
-  const path = join(home, "missing.txt");
+  const path = join(app.home, "missing.txt");
   await app.type(at.loadPath, path);
   assert.deepEqual(await runCommand(app, at.loadFile), {
     kind: "error",

@@ -18,7 +18,8 @@ Outcome fill_pdf_forms(nlohmann::json& args, const ots::AppContext& ctx) {
 
   auto root = resolve_ots_root_at_home(ctx, ots_root);
   if (!root) return failed(root.error());
-  auto fill = ots::fill_pdf_forms(root.value(), form_data_name, output_path, whole_dollars);
+  auto fill = ots::fill_pdf_forms(root.value(), form_data_name, output_path, whole_dollars, ctx.runs.get(),
+                                    ctx.run_limits);
   if (!fill) return failed(fill.error());
   nlohmann::ordered_json record;
   record["pdf_path"] = fill.value().pdf_path;

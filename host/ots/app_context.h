@@ -15,7 +15,7 @@ struct AppContext {
   std::function<std::optional<std::filesystem::path>()> resource_folder;
   // The host's source folder as recorded when the program was built; its parent is the project root.
   std::filesystem::path host_source_dir;
-  // The program's solver runs, which stop_solver ends; shared by the copies of one context.
+  // The program's solver runs and PDF fills, which stop_solver ends; shared by the copies of one context.
   std::shared_ptr<RunControl> runs = std::make_shared<RunControl>();
   RunLimits run_limits;
 };

@@ -3,12 +3,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cerrno>
-#include <vector>
-
-#include "ots/child_process.h"
 #include "ots/home_path.h"
 #include "ots/ots_root.h"
+#include "ots/program_run.h"
 #include "ots/text.h"
 
 namespace velltax::ots {
@@ -16,6 +13,7 @@ namespace velltax::ots {
 namespace {
 
 constexpr std::string_view kOutputSuffix = "_out.txt";
+constexpr std::string_view kStopped = "PDF filler was stopped.";
 
 bool is_regular(const std::filesystem::path& p, struct stat& st) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -74,7 +72,8 @@ std::string first_output_line(std::string_view err, std::string_view out) {
 }
 
 Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
-                               std::string_view output_path, bool whole_dollars, std::chrono::milliseconds limit) {
+                               std::string_view output_path, bool whole_dollars, RunControl* runs,
+                               const RunLimits& limits) {
   if (form_data_name.empty()) return Failure{"PDF form data name is required."};
   if (form_data_name.find('/') != std::string_view::npos || form_data_name.find('\0') != std::string_view::npos) {
     return Failure{"PDF form data name must be a plain name, without folder separators."};
@@ -103,23 +102,26 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
   output = absolute_path(output);
   std::filesystem::path folder = output.parent_path();
 
-  std::filesystem::path program = absolute_path(filler.value());
-  std::vector<std::string> argv{program.native()};
-  if (whole_dollars) argv.emplace_back("-round_to_whole_numbers");
-  argv.push_back(absolute_path(data[0]).native());
-  argv.push_back(output.native());
-  argv.push_back(absolute_path(data[1]).native());
-  argv.emplace_back("-o");
-  argv.push_back(pdf.native());
+  ProgramStart start{absolute_path(filler.value()), {}, folder};
+  if (whole_dollars) start.arguments.emplace_back("-round_to_whole_numbers");
+  start.arguments.push_back(absolute_path(data[0]).native());
+  start.arguments.push_back(output.native());
+  start.arguments.push_back(absolute_path(data[1]).native());
+  start.arguments.emplace_back("-o");
+  start.arguments.push_back(pdf.native());
 
   // A PDF left by an earlier fill must not pass for this one's.
   Stamp before = stamp_of(pdf);
-  ChildRun done;
-  if (int e = run_child(program, argv, folder, limit, done)) {
+  RunTicket ticket(runs);
+  if (ticket.stop_requested()) return Failure{std::string(kStopped)};
+  ProgramEnd done;
+  if (int e = run_program(start, ticket, limits, done)) {
     return Failure{"Could not run PDF filler " + display_path(filler.value()) + ": " + os_reason(e)};
   }
-  if (done.timed_out) {
-    return Failure{"PDF filler did not finish within " + std::to_string(limit.count() / 1000) + " s and was stopped."};
+  if (done.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped)};
+  if (done.how == ProgramEnd::How::timed_out) {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit).count();
+    return Failure{"PDF filler did not finish within " + std::to_string(seconds) + " s and was stopped."};
   }
   std::string said = first_output_line(done.err, done.out);
   if (WIFSIGNALED(done.wait_status)) {

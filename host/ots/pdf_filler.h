@@ -1,12 +1,12 @@
 #pragma once
 // Writing the official PDF forms from a solver's output with the OpenTaxSolver folder's own filler,
 // bin/universal_pdf_file_modifier, and the form's data in src/formdata/.
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "ots/result.h"
+#include "ots/run_control.h"
 
 namespace velltax::ots {
 
@@ -16,14 +16,12 @@ struct PdfFill {
   std::string stderr_text;
 };
 
-// How long the filler may take before its whole process group is stopped.
-inline constexpr std::chrono::seconds kFillerTimeLimit{120};
-
 // Runs the filler of `root` on the solver output at `output_path` (the text as received; "~/" is
-// the home folder) in that output's folder.
+// the home folder) in that output's folder, within `limits`. A stop of `runs` ends it with its
+// whole process group.
 Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
-                               std::string_view output_path, bool whole_dollars,
-                               std::chrono::milliseconds limit = kFillerTimeLimit);
+                               std::string_view output_path, bool whole_dollars, RunControl* runs = nullptr,
+                               const RunLimits& limits = {});
 
 // The first line of the filler's own words: its standard error's first non-blank line, else its
 // standard output's; empty when it said nothing.

@@ -54,11 +54,11 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
   posix_spawn_file_actions_adddup2(&actions, err.write, 2);
   if (start.folder_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, start.folder_fd);
   else posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
-  // Nothing of the host but the three standard streams reaches the solver.
+  // Nothing of the host but the three standard streams reaches the program.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-  // Signal handling set up by the window toolkit is not the solver's business. A process group
-  // of its own lets a stop end the solver together with whatever it started.
+  // Signal handling set up by the window toolkit is not the program's business. A process group
+  // of its own lets a stop end the program together with whatever it started.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t all, none;
@@ -69,10 +69,13 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
-  std::string argv0 = start.program.native(), arg = start.argument;
-  char* argv[] = {argv0.data(), arg.data(), nullptr};
+  std::vector<std::string> args{start.program.native()};
+  args.insert(args.end(), start.arguments.begin(), start.arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid;
-  int rc = ::posix_spawn(&pid, start.program.c_str(), &actions, &attr, argv, environ);
+  int rc = ::posix_spawn(&pid, start.program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return rc;

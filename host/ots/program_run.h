@@ -1,15 +1,17 @@
 #pragma once
-// Starting one solver program in its own process group and waiting for it within bounds.
+// Starting one program of the OpenTaxSolver folder (a solver, the PDF filler) in its own process
+// group and waiting for it within bounds.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ots/run_control.h"
 
 namespace velltax::ots {
 
 struct ProgramStart {
-  std::filesystem::path program;  // started by this path
-  std::string argument;           // the one argument after the program's own name
+  std::filesystem::path program;       // started by this path, which is also its own name (argv[0])
+  std::vector<std::string> arguments;  // the arguments after its own name, each passed whole (no shell)
   std::filesystem::path folder;   // its working folder, by name when folder_fd is -1
   int folder_fd = -1;             // or by an open folder
 };

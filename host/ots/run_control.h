@@ -1,5 +1,5 @@
 #pragma once
-// Stopping a solver run from another thread, and the bounds every run keeps to.
+// Stopping a program run (a solver, the PDF filler) from another thread, and the bounds every run keeps to.
 #include <sys/types.h>
 
 #include <atomic>
@@ -10,9 +10,9 @@
 namespace velltax::ots {
 
 struct RunLimits {
-  // A solver still running after this long is stopped. Its failure text names it in seconds.
+  // A program still running after this long is stopped. Its failure text names it in seconds.
   std::chrono::milliseconds time_limit{std::chrono::seconds(120)};
-  // How long the console pipes may stay open after the solver itself has ended (held by a
+  // How long the console pipes may stay open after the program itself has ended (held by a
   // program it left behind).
   std::chrono::milliseconds pipe_grace{std::chrono::seconds(2)};
   // How long a run waits for another instance's run in the same work folder.
@@ -25,7 +25,7 @@ class RunTicket;
 // window's thread stops them.
 class RunControl {
  public:
-  // Asks every registered run to stop and ends the process group of each solver already
+  // Asks every registered run to stop and ends the process group of each program already
   // started. True when a run was registered.
   bool stop();
 
@@ -44,7 +44,7 @@ class RunTicket {
   ~RunTicket();
 
   bool stop_requested() const { return stop_requested_.load(); }
-  // The solver's process group is `group` from now on; a stop asked for earlier ends it at once.
+  // The program's process group is `group` from now on; a stop asked for earlier ends it at once.
   void started(pid_t group);
   // The group is about to be reaped: no stop may signal its number any more.
   void ended();

@@ -203,7 +203,7 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
     return Failure{"Could not run solver " + display_path(s.value()) + ": " + os_reason(errno)};
   }
 
-  ProgramStart start{absolute_program(s.value()), argument_for(n), w.path(), w.fd()};
+  ProgramStart start{absolute_program(s.value()), {argument_for(n)}, w.path(), w.fd()};
   auto run = run_and_collect(start, s.value(), ticket, ctx.run_limits);
   if (!run) return run;
   struct stat st;
@@ -230,7 +230,7 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   std::filesystem::path output = folder / output_file_name(n);
   // The user's earlier output stays until the solver replaces it, but is not shown as this run's.
   Version before = version_of(output);
-  ProgramStart start{absolute_program(s.value()), argument_for(n), folder.empty() ? "." : folder};
+  ProgramStart start{absolute_program(s.value()), {argument_for(n)}, folder.empty() ? "." : folder};
   auto run = run_and_collect(start, s.value(), ticket, ctx.run_limits);
   if (!run) return run;
   Version after = version_of(output);

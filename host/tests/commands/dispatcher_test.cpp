@@ -160,6 +160,26 @@ TEST_F(Dispatch, StopSolverEndsTheRunningSolverAndSaysWhetherOneWasRunning) {
   EXPECT_EQ(answer, "fail Solver was stopped.");
 }
 
+TEST_F(Dispatch, StopSolverEndsARunningPdfFillToo) {
+  fs::create_directories(shipped / "bin");
+  fs::copy_file(VELLTAX_TEST_FILLER, shipped / "bin/universal_pdf_file_modifier");
+  put_file(shipped / "src/formdata/f1040_meta.dat", "sleep 600000\n");
+  put_file(shipped / "src/formdata/f1040_pdf.dat", "");
+  put_file(dir / "returns/r_out.txt", "L1 = 5\n");
+  std::string answer;
+  std::thread fill([&] {
+    answer = call("fill_pdf_forms", {{"otsRoot", ""}, {"formDataName", "f1040"}, {"outputPath", "~/returns/r_out.txt"},
+                                     {"wholeDollars", false}});
+  });
+  bool seen = false;
+  for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::any_process_in_folder(dir / "returns");
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(call("stop_solver", json::object()), "ok {\"stopped\":true}");
+  fill.join();
+  EXPECT_EQ(answer, "fail PDF filler was stopped.");
+  EXPECT_TRUE(testing::no_process_in_folder_soon(dir / "returns"));
+}
+
 TEST(RunsInBackground, OnlyTheSolverRuns) {
   for (std::string name : {"run_solver", "run_solver_on_file"}) EXPECT_TRUE(runs_in_background(name)) << name;
   for (std::string name : {"stop_solver", "read_text_file", "write_text_file", "read_template", "Run_Solver"}) {

@@ -1,6 +1,10 @@
 #include "ots/pdf_filler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <optional>
+#include <thread>
 
 #include "ots/test_support.h"
 
@@ -31,8 +35,8 @@ class FillPdfForms : public ::testing::Test {
   void meta(const std::string& instructions) { put_file(root / "src/formdata/f1040_meta.dat", instructions); }
 
   std::string fill(std::string_view name = "f1040", std::string_view out = {}, bool whole = false,
-                   std::chrono::milliseconds limit = kFillerTimeLimit) {
-    auto r = fill_pdf_forms(root, name, out.empty() ? output.string() : std::string(out), whole, limit);
+                   RunControl* runs = nullptr, const RunLimits& limits = {}) {
+    auto r = fill_pdf_forms(root, name, out.empty() ? output.string() : std::string(out), whole, runs, limits);
     return r ? "ok " + r.value().pdf_path : "fail " + r.error();
   }
 
@@ -131,9 +135,10 @@ TEST_F(FillPdfForms, APdfLeftByAnEarlierFillDoesNotPassForANewOne) {
 TEST_F(FillPdfForms, RunsAreBoundedInTimeAndBackgroundChildrenDoNotHoldTheReply) {
   meta("sleep 5000");
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(fill("f1040", {}, false, std::chrono::milliseconds(1000)),
+  EXPECT_EQ(fill("f1040", {}, false, nullptr, RunLimits{std::chrono::seconds(1)}),
             "fail PDF filler did not finish within 1 s and was stopped.");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_TRUE(testing::no_process_in_folder_soon(folder));
 
   meta("out done\nlinger 5000");
   start = std::chrono::steady_clock::now();
@@ -141,6 +146,23 @@ TEST_F(FillPdfForms, RunsAreBoundedInTimeAndBackgroundChildrenDoNotHoldTheReply)
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r.value().stdout_text, "done\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_TRUE(testing::no_process_in_folder_soon(folder));  // the lingering child went with its group
+}
+
+TEST_F(FillPdfForms, TheStopOfTheSolverRunsEndsARunningFillToo) {
+  RunControl runs;
+  meta("linger 600000\nsleep 600000");
+  std::optional<std::string> result;
+  std::thread runner([&] { result = fill("f1040", {}, false, &runs); });
+  // The filler is running once its process is seen working in the output's folder.
+  bool seen = false;
+  for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::any_process_in_folder(folder);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(runs.stop());
+  runner.join();
+  EXPECT_EQ(result, "fail PDF filler was stopped.");
+  EXPECT_TRUE(testing::no_process_in_folder_soon(folder));
+  EXPECT_FALSE(runs.stop());
 }
 
 TEST(FirstOutputLine, ErrorStreamFirstThenOutputFirstNonBlankLineTrimmed) {

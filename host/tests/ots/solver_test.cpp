@@ -295,7 +295,7 @@ TEST_F(RunSolver, ARunThatOutlivesItsTimeLimitIsStoppedWithItsWholeGroup) {
   auto r = run("background 600\npause 600000\n");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Solver did not finish within 1 s and was stopped.");
-  EXPECT_FALSE(testing::any_process_in_folder(work));
+  EXPECT_TRUE(testing::no_process_in_folder_soon(work));
 }
 
 TEST_F(RunSolver, StopEndsTheRunningSolverWithItsWholeGroup) {
@@ -310,7 +310,7 @@ TEST_F(RunSolver, StopEndsTheRunningSolverWithItsWholeGroup) {
   runner.join();
   ASSERT_TRUE(result && !*result);
   EXPECT_EQ(result->error(), "Solver was stopped.");
-  EXPECT_FALSE(testing::any_process_in_folder(work));
+  EXPECT_TRUE(testing::no_process_in_folder_soon(work));
   EXPECT_FALSE(ctx.runs->stop());
 }
 
@@ -321,7 +321,7 @@ TEST_F(RunSolver, ASolverThatEndsButLeavesItsPipesHeldEndsAfterTheGrace) {
   EXPECT_EQ(r.value().status_code, 4);
   EXPECT_TRUE(r.value().stdout_text.starts_with("before\nbackground ")) << r.value().stdout_text;
   // What it left behind belonged to its run and is ended too.
-  EXPECT_FALSE(testing::any_process_in_folder(work));
+  EXPECT_TRUE(testing::no_process_in_folder_soon(work));
 }
 
 // A return computed in its own folder.

@@ -75,6 +75,15 @@ inline bool any_process_in_folder(const fs::path& folder) {
   return false;
 }
 
+// True once no living process has `folder` as its working folder, within a second: a process
+// sent SIGKILL ends only when it is next scheduled, which on a busy machine takes a moment.
+inline bool no_process_in_folder_soon(const fs::path& folder) {
+  for (int i = 0; i < 100; ++i, ::usleep(10000)) {
+    if (!any_process_in_folder(folder)) return true;
+  }
+  return false;
+}
+
 // Sets (or unsets) one environment variable for the life of the object.
 class ScopedEnv {
  public:

@@ -11,7 +11,7 @@ interface Props {
   inputFileName: string;
   hasTemplateText: boolean;
   busy: boolean;
-  /** A solver run is outstanding: "Compute tax" becomes "Stop". */
+  /** A solver run or PDF fill is outstanding: "Compute tax" becomes "Stop". */
   running: boolean;
   onOtsRootChange: (text: string) => void;
   onSelectForm: (id: string) => void;

@@ -496,7 +496,7 @@ export class EditorStore {
     );
 
   /**
-   * Ends the solver that computeTax waits for. Outside the command frame: the run
+   * Ends the solver run or PDF fill the window waits for. Outside the command frame: the run
    * stays the outstanding command and its failure ("Solver was stopped.") is shown.
    */
   stopSolver = (): Promise<void> =>
