@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { carryValues, lineModel } from "./carryValues";
-import { readReturnFields, setReturnEntries } from "./returnLines";
+import { carryValues, templateModel } from "./carryValues";
 
 // Last year's return, written as filers write them: lists over several lines
 // with notes, a record list with "~" and a record line that starts with a
@@ -46,22 +45,25 @@ const TEMPLATE = [
   "",
 ].join("\n");
 
-describe("readReturnFields", () => {
+describe("templateModel", () => {
   it("reads each key's value or entries as the solver does", () => {
-    const fields = readReturnFields(LAST_YEAR).map(({ key, kind, value, entries, lineIndex, endLine }) => ({ key, kind, value, entries, lines: [lineIndex, endLine] }));
+    const fields = templateModel.fields(LAST_YEAR).map(({ key, kind, value, entries, lineIndex }) => ({
+      key, kind, value, entries: entries.map(({ value, note }) => ({ value, note })), lineIndex,
+    }));
     expect(fields).toEqual([
-      { key: "Status", kind: "word", value: "Married/Joint", entries: [], lines: [3, 3] },
-      { key: "Dependents", kind: "word", value: "2", entries: [], lines: [4, 4] },
-      { key: "YourName:", kind: "text", value: "Ada B. Lovelace", entries: [], lines: [5, 5] },
-      { key: "Address:", kind: "text", value: "12 Main St; Apt 4", entries: [], lines: [6, 6] },
+      { key: "Status", kind: "word", value: "Married/Joint", entries: [], lineIndex: 3 },
+      { key: "Dependents", kind: "word", value: "2", entries: [], lineIndex: 4 },
+      { key: "YourName:", kind: "text", value: "Ada B. Lovelace", entries: [], lineIndex: 5 },
+      // A text line's words run on over a ";".
+      { key: "Address:", kind: "text", value: "12 Main St; Apt 4", entries: [], lineIndex: 6 },
       {
-        key: "L7", kind: "list", value: "52000.00 12000.00", lines: [7, 9],
+        key: "L7", kind: "list", value: "52000.00 12000.00", lineIndex: 7,
         entries: [{ value: "52000.00", note: "Acme Corp" }, { value: "12000.00", note: "Beta LLC, second job" }],
       },
-      { key: "L8", kind: "list", value: "", entries: [], lines: [10, 10] },
-      { key: "L9", kind: "list", value: "75", entries: [{ value: "75", note: "" }], lines: [11, 11] },
+      { key: "L8", kind: "list", value: "", entries: [], lineIndex: 10 },
+      { key: "L9", kind: "list", value: "75", entries: [{ value: "75", note: "" }], lineIndex: 11 },
       {
-        key: "Trades", kind: "list", value: "-900.00 3-14-24 1210.00 9-30-25 ~ ~ W 10.00", lines: [12, 17],
+        key: "Trades", kind: "list", value: "-900.00 3-14-24 1210.00 9-30-25 ~ ~ W 10.00", lineIndex: 12,
         entries: [
           { value: "-900.00 3-14-24", note: "10 shares ABC" },
           { value: "1210.00 9-30-25", note: "" },
@@ -69,42 +71,34 @@ describe("readReturnFields", () => {
           { value: "W 10.00", note: "" },
         ],
       },
-      { key: "OldLine", kind: "list", value: "5", entries: [{ value: "5", note: "" }], lines: [18, 18] },
-      { key: "L25", kind: "list", value: "9800 9", entries: [{ value: "9800 9", note: "" }], lines: [19, 19] },
-    ]);
-  });
-
-  it("ends a list that no \";\" closes at its key line, and reads the keys after it", () => {
-    const fields = readReturnFields("L1 5\n 6\nL2 7 ;\n");
-    expect(fields.map(({ key, kind, endLine, tail }) => ({ key, kind, endLine, tail }))).toEqual([
-      { key: "L1", kind: "list", endLine: 0, tail: null },
-      { key: "L2", kind: "list", endLine: 2, tail: ";" },
+      { key: "OldLine", kind: "list", value: "5", entries: [{ value: "5", note: "" }], lineIndex: 18 },
+      { key: "L25", kind: "list", value: "9800 9", entries: [{ value: "9800 9", note: "" }], lineIndex: 19 },
     ]);
   });
 });
 
 describe("carryValues", () => {
   it("copies every value and list entry whose key the template has, and lists the keys that found no place", () => {
-    const { text, carried, unplaced } = carryValues(TEMPLATE, LAST_YEAR, lineModel);
+    const { text, carried, unplaced } = carryValues(TEMPLATE, LAST_YEAR, templateModel);
     expect(text).toBe(
       [
         "Title:  Sample Federal Return - 2025",
         "Status   Married/Joint   { Single, Married/Joint }",
         "Dependents\t2\t{ (answer: 0, 1, 2, 3) }",
         "YourName:\t\tAda B. Lovelace { First name, initial, last name }",
-        "Address: 12 Main St; Apt 4",
-        "L7\t\t52000.00   { Acme Corp }",
-        "  \t\t12000.00   { Beta LLC, second job }",
-        "  \t\t;\t{ Wages, box 1.",
+        "Address:\t12 Main St; Apt 4",
+        "L7\t\t52000.00\t{ Acme Corp }",
+        "\t12000.00\t{ Beta LLC, second job }",
+        "\t;\t{ Wages, box 1.",
         "\t\t  One line per W-2. }",
         "L8\t;\t{ Tips not on a W-2 }",
-        "L9\t75 ;\t{ Tax-exempt interest }",
-        "Trades\t-900.00 3-14-24   { 10 shares ABC }",
-        "      \t1210.00 9-30-25",
-        "      \t~ ~",
-        "      \tW 10.00",
-        "      \t;\t{ Enter for each: $Cost Date, $Proceeds Date, Code $Adjustment }",
-        "L25\t9800 9 ;\t{ Withheld }",
+        "L9\t75;\t{ Tax-exempt interest }",
+        "Trades\t-900.00 3-14-24\t{ 10 shares ABC }",
+        "\t1210.00 9-30-25",
+        "\t~ ~",
+        "\tW 10.00",
+        "\t;\t{ Enter for each: $Cost Date, $Proceeds Date, Code $Adjustment }",
+        "L25\t9800 9;\t{ Withheld }",
         "Dependents\t0",
         "",
       ].join("\n"),
@@ -113,23 +107,23 @@ describe("carryValues", () => {
     // OldLine is gone; a second Dependents is not in last year's file, so the template keeps its own.
     expect(unplaced).toEqual(["OldLine"]);
     // What the solver reads from the result is what it read from last year's file.
-    const read = (t: string) => Object.fromEntries(readReturnFields(t).map((f) => [f.key, f.value]));
+    const read = (t: string) => Object.fromEntries(templateModel.fields(t).map((f) => [f.key, [f.value, f.entries.map((e) => e.note)]]));
     const before = read(LAST_YEAR);
     const after = read(text);
-    for (const key of ["Status", "YourName:", "Address:", "L7", "L9", "Trades", "L25"]) expect(after[key]).toBe(before[key]);
+    for (const key of ["Status", "YourName:", "Address:", "L7", "L9", "Trades", "L25"]) expect(after[key]).toEqual(before[key]);
   });
 
   it.each([
     ["several words into a one-word value", "Dependents 2 3 ;\n", "Dependents\t0\n", ["Dependents"]],
-    ["a list no \";\" closes", "L1 5\n 6\nL2 ;\n", "L1 ;\nL2 ;\n", ["L1"]],
+    ["several entries into a one-word value", "Dependents 1\n 2\n ;\n", "Dependents\t0\n", ["Dependents"]],
     ["a key the template lacks", "L3 4 ;\n", "L1 ;\n", ["L3"]],
   ])("lists %s as finding no place and leaves the template as it was", (_name, source, target, unplaced) => {
-    expect(carryValues(target, source, lineModel)).toEqual({ text: target, carried: 0, unplaced });
+    expect(carryValues(target, source, templateModel)).toEqual({ text: target, carried: 0, unplaced });
   });
 
   it("gives the n-th occurrence of a key to the n-th occurrence in the template", () => {
-    expect(carryValues("L1 ;\nL2 ;\nL1 ;\n", "L1 1 ;\nL1 2 ;\nL1 3 ;\n", lineModel)).toEqual({
-      text: "L1 1 ;\nL2 ;\nL1 2 ;\n",
+    expect(carryValues("L1 ;\nL2 ;\nL1 ;\n", "L1 1 ;\nL1 2 ;\nL1 3 ;\n", templateModel)).toEqual({
+      text: "L1 1;\nL2 ;\nL1 2;\n",
       carried: 2,
       unplaced: ["L1"],
     });
@@ -138,13 +132,22 @@ describe("carryValues", () => {
   it("keeps the template's values where the other file's are empty, and never takes its title", () => {
     const target = "Title: New\nL1 5 ;\nName: Bo\n";
     // An empty line has nothing to carry, so it is not listed even when its key is gone.
-    expect(carryValues(target, "Title: Old\nL1 ;\nName:\nGone ;\nGone2:\n", lineModel)).toEqual({ text: target, carried: 0, unplaced: [] });
+    expect(carryValues(target, "Title: Old\nL1 ;\nName:\nGone ;\nGone2:\n", templateModel)).toEqual({ text: target, carried: 0, unplaced: [] });
+  });
+
+  it("writes a text line's whole text, a \";\" included, in place of the template's, and keeps its comment", () => {
+    const target = "Address: PO Box 1; Suite 2  { Street }\nCity:{ Town }\n";
+    expect(carryValues(target, "Address:\t12 Main St ; Apt 4\nCity: Springfield\n", templateModel)).toEqual({
+      text: "Address: 12 Main St ; Apt 4  { Street }\nCity:\tSpringfield { Town }\n",
+      carried: 2,
+      unplaced: [],
+    });
   });
 
   it("keeps CR LF on every line it writes and every other line byte for byte", () => {
     const target = "Title: T\r\nL1\t;\t{ Wages }\r\nL2\t;\r\n{ end }\r\n";
-    const { text } = carryValues(target, "L1 10 {a}\n 20\n ;\nL2 3 ;\n", lineModel);
-    expect(text).toBe("Title: T\r\nL1\t10   { a }\r\n  \t20\r\n  \t;\t{ Wages }\r\nL2\t3 ;\r\n{ end }\r\n");
+    const { text } = carryValues(target, "L1 10 {a}\n 20\n ;\nL2 3 ;\n", templateModel);
+    expect(text).toBe("Title: T\r\nL1\t10\t{ a }\r\n\t20\r\n\t;\t{ Wages }\r\nL2\t3;\r\n{ end }\r\n");
   });
 
   it("works over any reader and writer of return texts", () => {
@@ -153,21 +156,12 @@ describe("carryValues", () => {
       fields: (text: string) =>
         text.split("\n").flatMap((line, lineIndex) => {
           const [key, value] = line.split("=");
-          return value === undefined ? [] : [{ key, kind: "word" as const, value, entries: [], lineIndex, closed: true }];
+          return value === undefined ? [] : [{ key, kind: "word" as const, value, entries: [], lineIndex }];
         }),
       setValue: (text: string, field: { key: string; lineIndex: number }, value: string) =>
         text.split("\n").map((line, i) => (i === field.lineIndex ? `${field.key}=${value}` : line)).join("\n"),
       setEntries: (text: string) => text,
     };
     expect(carryValues("a=1\nb=2\nc=", "c=3\nd=4\na=", model)).toEqual({ text: "a=1\nb=2\nc=3", carried: 1, unplaced: ["d"] });
-  });
-});
-
-describe("setReturnEntries", () => {
-  it("leaves the text alone for a list without \";\" or without entries", () => {
-    const text = "L1 5\n 6\nL2 ;\n";
-    const [l1, l2] = readReturnFields(text);
-    expect(setReturnEntries(text, l1, [{ value: "1", note: "" }])).toBe(text);
-    expect(setReturnEntries(text, l2, [])).toBe(text);
   });
 });

@@ -1,18 +1,17 @@
 // Carrying a return's values into the working text ("Bring values from a file"):
 // every key the working text also has takes the other file's value or list
 // entries; the keys that find no place are listed. The rules work over a small
-// reading-and-rewriting interface so any reader of return texts can serve.
+// reading-and-rewriting interface; the page's one reading of return texts,
+// the template model, serves it.
 
-import { readReturnFields, setReturnEntries, setReturnValue, type ListEntry, type ReturnField } from "./returnLines";
+import { parseTemplate, rewriteField, setFieldEntries, type EntryText, type TemplateField } from "./template";
 
 export interface CarryField {
   key: string;
   kind: "list" | "word" | "text";
   value: string;
-  entries: readonly ListEntry[];
+  entries: readonly EntryText[];
   lineIndex: number;
-  /** False for a list the reader could not close (no ";"): nothing is carried into or out of it. */
-  closed: boolean;
 }
 
 export interface CarryModel<F extends CarryField> {
@@ -20,7 +19,7 @@ export interface CarryModel<F extends CarryField> {
   /** Rewrites a word or text line; changes only lines at or after the field's. */
   setValue(text: string, field: F, value: string): string;
   /** Rewrites a list's lines; changes only lines at or after the field's. */
-  setEntries(text: string, field: F, entries: readonly ListEntry[]): string;
+  setEntries(text: string, field: F, entries: readonly EntryText[]): string;
 }
 
 export interface CarryOutcome {
@@ -31,21 +30,48 @@ export interface CarryOutcome {
   unplaced: string[];
 }
 
-type LineField = ReturnField & CarryField;
+type ModelField = CarryField & { field: TemplateField };
 
-/** The reading of returnLines: lists by their lines, single values by the template rewrite. */
-export const lineModel: CarryModel<LineField> = {
-  fields: (text) => readReturnFields(text).map((field) => ({ ...field, closed: field.kind !== "list" || field.tail !== null })),
-  setValue: setReturnValue,
-  setEntries: setReturnEntries,
+/** A word or text line's value as the solver reads it, and the comment and the gap before it. */
+function lineParts(lines: readonly string[], field: TemplateField): { value: string; gap: string; comment: string } {
+  const line = lines[field.lineIndex].replace(/\r$/, "");
+  // A text line's words run on over a ";" up to its comment, where the template reading stops its value.
+  const brace = field.suffix.indexOf("{");
+  const comment = brace < 0 ? "" : field.suffix.slice(brace);
+  const rest = line.slice(field.prefix.length + field.key.length + field.separator.length, line.length - comment.length);
+  const value = rest.trim();
+  return { value, gap: value === "" ? "" : /\s*$/.exec(rest)![0], comment };
+}
+
+/** The template model's reading and writers: lists by their entries, words and text lines by their line. */
+export const templateModel: CarryModel<ModelField> = {
+  fields: (text) => {
+    const lines = text.split("\n");
+    return parseTemplate(text).map((field) => {
+      const kind = field.kind === "word" || field.kind === "text" ? field.kind : "list";
+      return {
+        key: field.key,
+        kind,
+        value: kind === "list" ? field.entries.map((entry) => entry.value).join(" ") : lineParts(lines, field).value,
+        entries: field.entries,
+        lineIndex: field.lineIndex,
+        field,
+      };
+    });
+  },
+  setValue: (text, { field }, value) => {
+    // The new value takes the whole value part; the comment keeps its place, a space before it at least.
+    const { gap, comment } = lineParts(text.split("\n", field.lineIndex + 1), field);
+    return rewriteField(text, { ...field, suffix: comment === "" ? "" : (gap || " ") + comment }, value);
+  },
+  setEntries: (text, { field }, entries) => setFieldEntries(text, field, entries),
 };
 
-const sameEntries = (a: readonly ListEntry[], b: readonly ListEntry[]) =>
+const sameEntries = (a: readonly EntryText[], b: readonly EntryText[]) =>
   a.length === b.length && a.every((entry, i) => entry.value === b[i].value && entry.note === b[i].note);
 
 /** What the source field gives a target field of the target's kind; null when it does not fit, [] when empty. */
-function carriedEntries(target: CarryField, source: CarryField): ListEntry[] | null {
-  if (!source.closed) return null;
+function carriedEntries(target: CarryField, source: CarryField): EntryText[] | null {
   // Only the words and notes go over: a reader's line numbers are the other text's.
   const entries =
     source.kind === "list"
@@ -66,7 +92,7 @@ export function carryValues<F extends CarryField>(target: string, source: string
   }
   const seen = new Map<string, number>();
   const unplaced: string[] = [];
-  const writes: { field: F; entries: ListEntry[] }[] = [];
+  const writes: { field: F; entries: EntryText[] }[] = [];
   for (const from of model.fields(source)) {
     // The n-th occurrence of a key goes to the n-th occurrence in the working text.
     const occurrence = seen.get(from.key) ?? 0;
@@ -74,7 +100,7 @@ export function carryValues<F extends CarryField>(target: string, source: string
     // An empty line of the other file has nothing to carry, and so needs no place.
     if (from.value === "" && from.entries.length === 0) continue;
     const to = byKey.get(from.key)?.[occurrence];
-    const entries = to && to.closed ? carriedEntries(to, from) : null;
+    const entries = to ? carriedEntries(to, from) : null;
     if (!to || entries === null) {
       if (!unplaced.includes(from.key)) unplaced.push(from.key);
       continue;

@@ -3,23 +3,31 @@ import { federalOutputSuggestion, folderOf, namesOutputFile, outputFileName } fr
 import { parseTemplate } from "./template";
 
 describe("namesOutputFile", () => {
-  // Lines as forms write them: a one-word value, a text line, and lines that only look alike.
+  // Lines as forms write them: a one-word value, text lines described on their line, above
+  // it or over two lines, and lines that only look alike.
   const text = [
     "Federal_Output_File   federal_out.txt { File-name of the federal return output file. }",
     "Spouse_Output_File:\t{ Name of the spouse's output file, if any. }",
     "FedReturn:  { Federal filename (the output of the 1040 solver) }",
+    "{ The output file the US 1040 solver wrote }",
+    "FedFile:",
+    "OtherFed:  { Name of the federal",
+    "             output file }",
     "Notes:  { Anything you want to file, and the output you expect }",
     "L7  ;  { Wages; see the output file of your employer }",
+    "L8  { Interest, from the output file of your bank }",
+    "    50",
+    "    ;",
     "YourName:  { First name }",
     "Status  Single  { Single, Married/Joint }",
   ].join("\n");
   it("takes the single-value lines whose description names an output file", () => {
     const named = parseTemplate(text).filter(namesOutputFile).map((field) => field.key);
-    expect(named).toEqual(["Federal_Output_File", "Spouse_Output_File:", "FedReturn:"]);
+    expect(named).toEqual(["Federal_Output_File", "Spouse_Output_File:", "FedReturn:", "FedFile:", "OtherFed:"]);
   });
 
-  it("reads the description when the reader gives one", () => {
-    expect(namesOutputFile({ comment: "", suffix: "", description: "File-name of the US 1040 output" })).toBe(true);
+  it("reads the description, not the comment", () => {
+    expect(namesOutputFile({ kind: "text", description: "File-name of the US 1040 output" })).toBe(true);
   });
 });
 

@@ -2,6 +2,8 @@
 // a text line relative to the folder the solver runs in. These rules find such
 // lines and the output file to suggest for them.
 
+import type { TemplateField } from "./template";
+
 /** The folder part of a path as the host takes it ("." for a bare name). */
 export function folderOf(path: string): string {
   const slash = path.lastIndexOf("/");
@@ -16,12 +18,13 @@ export function outputFileName(name: string): string {
 }
 
 /**
- * Whether a value line's description says it names another form's output file.
- * Such a line holds one name, written as a text line ("Key:") or a one-word value.
+ * Whether a field's description (its own comment, else the comment lines above
+ * it) says it names another form's output file. Such a field holds one name,
+ * written as a text line ("Key:") or a one-word value; a list never does.
  */
-export function namesOutputFile(field: { comment: string; suffix: string; description?: string }): boolean {
-  if (field.suffix.trimStart().startsWith(";")) return false;
-  const about = `${field.description ?? ""} ${field.comment}`.toLowerCase();
+export function namesOutputFile(field: Pick<TemplateField, "kind" | "description">): boolean {
+  if (field.kind !== "word" && field.kind !== "text") return false;
+  const about = field.description.toLowerCase();
   return about.includes("output file") || /file-?name.*output/.test(about);
 }
 

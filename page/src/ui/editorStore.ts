@@ -17,7 +17,7 @@ import type { Choice, Question } from "./questions";
 import { runFailureText } from "../model/results";
 import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
 import { loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
-import { carryValues, lineModel } from "../model/carryValues";
+import { carryValues, templateModel } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results";
@@ -617,7 +617,7 @@ export class EditorStore {
       false,
       () => this.client.readTextFile(path),
       (answer) => {
-        const outcome = carryValues(this.state.templateText, answer.content, lineModel);
+        const outcome = carryValues(this.state.templateText, answer.content, templateModel);
         this.history.record(before, outcome.text, "bring values", this.now());
         const values = outcome.carried === 1 ? "value" : "values";
         const unplaced = outcome.unplaced.length > 0 ? ` No place here for: ${outcome.unplaced.join(", ")}.` : "";

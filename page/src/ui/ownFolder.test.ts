@@ -237,7 +237,7 @@ describe("bringing values from a file", () => {
     await host.next().answer({ content: "Title: Old\nName: Ada\nL1 5 {A}\n 6\n ;\nL2 9 ;\nGone: x\n" });
     await brought;
     expect(state()).toMatchObject({
-      templateText: "Title: New\nName: Ada\nL1\t5   { A }\n  \t6\n  \t;\t{ Wages }\n",
+      templateText: "Title: New\nName:\tAda\nL1\t5\t{ A }\n\t6\n\t;\t{ Wages }\n",
       activeTab: "fields",
       notice: "Brought 2 values from /t/2024.txt. No place here for: L2, Gone:.",
     });
