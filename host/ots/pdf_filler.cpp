@@ -6,12 +6,19 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/home_path.h"
+#include "base/text.h"
 #include "ots/child_process.h"
-#include "ots/home_path.h"
 #include "ots/ots_root.h"
-#include "ots/text.h"
 
 namespace velltax::ots {
+
+using base::Failure;
+using base::Result;
+using base::display_path;
+using base::expand_home;
+using base::os_reason;
+using base::utf8_lossy;
 
 namespace {
 

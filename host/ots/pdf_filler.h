@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ots/result.h"
+#include "base/result.h"
 
 namespace velltax::ots {
 
@@ -21,7 +21,7 @@ inline constexpr std::chrono::seconds kFillerTimeLimit{120};
 
 // Runs the filler of `root` on the solver output at `output_path` (the text as received; "~/" is
 // the home folder) in that output's folder.
-Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
+base::Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
                                std::string_view output_path, bool whole_dollars,
                                std::chrono::milliseconds limit = kFillerTimeLimit);
 
