@@ -20,12 +20,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/large_buffer.h"
+#include "base/text_file.h"
 #include "bench_util.h"
 #include "commands/dispatcher.h"
 #include "commands/json_text.h"
 #include "commands/request.h"
-#include "ots/large_buffer.h"
-#include "ots/text_file.h"
 #include "shell/channel.h"
 
 using velltax::bench::now_ms;
@@ -126,7 +126,7 @@ int measure(const std::string& way, const std::string& path, const std::string& 
     bytes = reply.size();
   } else if (way == "read-text") {
     double t0 = now_ms();
-    auto text = velltax::ots::read_text(path, {"Could not read file ", path.c_str()});
+    auto text = velltax::base::read_text(path, {"Could not read file ", path.c_str()});
     ms = now_ms() - t0;
     if (!text) die(text.error());
     bytes = text.value().size();
@@ -135,7 +135,7 @@ int measure(const std::string& way, const std::string& path, const std::string& 
     std::string text;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) die("cannot read " + path);
-    velltax::ots::reserve_large(text, static_cast<size_t>(::lseek(fd, 0, SEEK_END)));
+    velltax::base::reserve_large(text, static_cast<size_t>(::lseek(fd, 0, SEEK_END)));
     ::lseek(fd, 0, SEEK_SET);
     char chunk[65536];
     for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));

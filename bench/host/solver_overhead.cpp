@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_file.h"
 #include "bench_util.h"
 #include "commands/dispatcher.h"
-#include "ots/text_file.h"
 
 extern char** environ;
 
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   }
   std::string input = sample_input();
   auto saved_direct_run = [&]() {
-    if (auto reason = velltax::ots::write_text(work / input_name, input, {"", input_name})) {
+    if (auto reason = velltax::base::write_text(work / input_name, input, {"", input_name})) {
       std::cerr << "saving the input failed: " << *reason << "\n";
       std::exit(1);
     }

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "commands/dispatcher.h"
 #include "ots/app_context.h"
-#include "ots/result.h"
 
 namespace velltax::commands {
 
@@ -20,6 +20,6 @@ Outcome succeeded(const nlohmann::ordered_json& record);
 
 // The folder `ots_root` names, with a leading "~/" read as the home folder; failure texts quote
 // the folder as received (trimmed).
-ots::Result<std::filesystem::path> resolve_ots_root_at_home(const ots::AppContext& ctx, std::string_view ots_root);
+base::Result<std::filesystem::path> resolve_ots_root_at_home(const ots::AppContext& ctx, std::string_view ots_root);
 
 }  // namespace velltax::commands

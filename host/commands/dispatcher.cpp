@@ -1,14 +1,14 @@
 #include "commands/dispatcher.h"
 
+#include "base/home_path.h"
+#include "base/text.h"
+#include "base/text_file.h"
 #include "commands/arguments.h"
 #include "commands/folder_commands.h"
-#include "commands/pdf_commands.h"
 #include "commands/json_text.h"
-#include "ots/home_path.h"
+#include "commands/pdf_commands.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
-#include "ots/text.h"
-#include "ots/text_file.h"
 
 namespace velltax::commands {
 
@@ -34,8 +34,8 @@ Outcome read_template(nlohmann::json& args, const ots::AppContext& ctx) {
   if (!root) return failed(root.error());
   auto path = ots::safe_join(root.value(), template_path);
   if (!path) return failed(path.error());
-  std::string shown = ots::display_path(path.value());
-  auto text = ots::read_text(path.value(), {"Could not read template ", shown});
+  std::string shown = base::display_path(path.value());
+  auto text = base::read_text(path.value(), {"Could not read template ", shown});
   if (!text) return failed(text.error());
   return content_response(text.value());
 }
@@ -45,7 +45,7 @@ Outcome read_text_file(nlohmann::json& args) {
   std::string path = in.take("path");
   if (in.failure()) return failed(*in.failure());
 
-  auto text = ots::read_text(ots::expand_home(path), {"Could not read file ", path});
+  auto text = base::read_text(base::expand_home(path), {"Could not read file ", path});
   if (!text) return failed(text.error());
   return content_response(text.value());
 }
@@ -56,14 +56,14 @@ Outcome write_text_file(nlohmann::json& args) {
   std::string content = in.take("content");
   if (in.failure()) return failed(*in.failure());
 
-  if (auto failure = ots::write_text(ots::expand_home(path), content, {"Could not write file ", path})) {
+  if (auto failure = base::write_text(base::expand_home(path), content, {"Could not write file ", path})) {
     return failed(*failure);
   }
   return succeeded(JsonRecord(json_text_room(path)).text("path", path));
 }
 
 // The SolverRunResponse record of a run, or its failure.
-Outcome solver_run_response(ots::Result<ots::SolverRun> run) {
+Outcome solver_run_response(base::Result<ots::SolverRun> run) {
   if (!run) return failed(run.error());
   auto& r = run.value();
   size_t room = json_text_room(r.stdout_text) + json_text_room(r.stderr_text);

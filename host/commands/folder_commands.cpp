@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "base/home_path.h"
+#include "base/text.h"
 #include "commands/arguments.h"
 #include "commands/command_support.h"
-#include "ots/home_path.h"
 #include "ots/ots_folder.h"
-#include "ots/text.h"
 
 namespace velltax::commands {
 
@@ -59,7 +59,7 @@ Outcome check_ots_folder(nlohmann::json& args, const ots::AppContext& ctx) {
   if (!root) return failed(root.error());
   ots::FolderCheck check = ots::check_ots_folder(root.value(), forms);
   nlohmann::ordered_json record;
-  record["path"] = ots::display_path(root.value());
+  record["path"] = base::display_path(root.value());
   record["has_templates"] = check.has_templates;
   record["has_bin"] = check.has_bin;
   record["forms_ready"] = check.forms_ready;
@@ -80,7 +80,7 @@ Outcome list_output_files(nlohmann::json& args) {
   std::string folder = in.take("folder");
   if (in.failure()) return failed(*in.failure());
 
-  auto names = ots::list_output_files(ots::expand_home(folder));
+  auto names = ots::list_output_files(base::expand_home(folder));
   if (!names) return failed("Could not list folder " + folder + ": " + names.error());
   nlohmann::ordered_json record;
   record["names"] = names.value();

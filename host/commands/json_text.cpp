@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "ots/large_buffer.h"
-#include "ots/text.h"
+#include "base/large_buffer.h"
+#include "base/text.h"
 
 namespace velltax::commands {
 
@@ -63,7 +63,7 @@ void append_json_text(std::string& out, std::string_view text) {
     if (p == end) break;
     unsigned char c = *p;
     if (c >= 0x80) {
-      long n = ots::utf8_sequence(p, end);
+      long n = base::utf8_sequence(p, end);
       if (n > 0) {
         p += n;
         continue;
@@ -95,7 +95,7 @@ void append_json_text(std::string& out, std::string_view text) {
 }
 
 JsonRecord::JsonRecord(size_t room) {
-  ots::reserve_large(out_, room + 64);
+  base::reserve_large(out_, room + 64);
   out_ += '{';
 }
 

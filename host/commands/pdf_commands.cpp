@@ -1,8 +1,8 @@
 #include "commands/pdf_commands.h"
 
+#include "base/home_path.h"
 #include "commands/arguments.h"
 #include "commands/command_support.h"
-#include "ots/home_path.h"
 #include "ots/pdf_filler.h"
 #include "pdf/pdf_pages.h"
 
@@ -33,7 +33,7 @@ Outcome pdf_page_count(nlohmann::json& args) {
   std::string path = in.take("path");
   if (in.failure()) return failed(*in.failure());
 
-  auto sizes = pdf::page_sizes(ots::expand_home(path), path);
+  auto sizes = pdf::page_sizes(base::expand_home(path), path);
   if (!sizes) return failed(sizes.error());
   nlohmann::ordered_json pages = nlohmann::ordered_json::array();
   for (const auto& s : sizes.value()) pages.push_back({{"width", s.width}, {"height", s.height}});
@@ -49,7 +49,7 @@ Outcome render_pdf_page(nlohmann::json& args) {
   double scale = in.take_number("scale");
   if (in.failure()) return failed(*in.failure());
 
-  auto png = pdf::render_page_png(ots::expand_home(path), path, page, scale);
+  auto png = pdf::render_page_png(base::expand_home(path), path, page, scale);
   if (!png) return failed(png.error());
   nlohmann::ordered_json record;
   record["png"] = pdf::base64(png.value());

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/large_buffer.h"
+#include "base/text.h"
 #include "commands/json_text.h"
-#include "ots/large_buffer.h"
-#include "ots/text.h"
 
 namespace velltax::commands {
 
@@ -127,7 +127,7 @@ class PlainReader {
     ++p_;
     // The decoded text is never longer than its JSON form: room for that up front, so that a
     // large text is decoded into place without the string growing (and copying) on the way.
-    ots::reserve_large(out, static_cast<size_t>(closing_quote() - p_));
+    base::reserve_large(out, static_cast<size_t>(closing_quote() - p_));
     const unsigned char* run = p_;
     auto flush = [&] { out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p_ - run)); };
     for (;;) {
@@ -141,7 +141,7 @@ class PlainReader {
       }
       if (c < 0x20) return false;
       if (c >= 0x80) {
-        long n = ots::utf8_sequence(p_, end_);
+        long n = base::utf8_sequence(p_, end_);
         if (n < 0) return false;
         p_ += n;
         continue;

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "base/text.h"
+#include "base/text_file.h"
 #include "commands/json_text.h"
 #include "ots/console_capture.h"
-#include "ots/text.h"
-#include "ots/text_file.h"
 #include "shell/channel.h"
 
 namespace {
@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     check(static_cast<bool>(out), "the output file is written");
   }
-  auto text = velltax::ots::read_text(output_file, {"Could not read ", output_file});
-  bool valid = velltax::ots::is_valid_utf8(bytes);
+  auto text = velltax::base::read_text(output_file, {"Could not read ", output_file});
+  bool valid = velltax::base::is_valid_utf8(bytes);
   check(text.ok() == valid, "an output file is read exactly when it is UTF-8");
   if (!valid) {
-    check(text.error() == "Could not read " + output_file + ": " + std::string(velltax::ots::kNotUtf8Reason),
+    check(text.error() == "Could not read " + output_file + ": " + std::string(velltax::base::kNotUtf8Reason),
           "the reason for bytes that are not UTF-8");
   }
   // The console streams go through the bounded capture, kept small here so that its two ends and
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   capture.append(bytes.substr(bytes.size() / 2));
   std::string kept = capture.text();
   check(bytes.size() > 128 || kept == bytes, "a short stream is kept whole");
-  std::string console = velltax::ots::utf8_lossy(kept);
-  check(velltax::ots::is_valid_utf8(console), "console text is UTF-8 after replacement");
+  std::string console = velltax::base::utf8_lossy(kept);
+  check(velltax::base::is_valid_utf8(console), "console text is UTF-8 after replacement");
   if (valid) check(console == bytes, "UTF-8 console text is kept as it is");
 
   std::optional<std::string> output_text;

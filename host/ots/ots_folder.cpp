@@ -9,10 +9,15 @@
 #include <set>
 #include <string_view>
 
+#include "base/text.h"
 #include "ots/ots_root.h"
-#include "ots/text.h"
 
 namespace velltax::ots {
+
+using base::Failure;
+using base::Result;
+using base::is_valid_utf8;
+using base::os_reason;
 
 namespace {
 

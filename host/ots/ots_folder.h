@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ots/result.h"
+#include "base/result.h"
 
 namespace velltax::ots {
 
@@ -39,6 +39,6 @@ std::vector<std::string> find_ots_folders(const std::vector<std::filesystem::pat
 
 // Names of the regular files in `folder` whose names end "_out.txt", sorted; or the system's reason
 // the folder cannot be listed.
-Result<std::vector<std::string>> list_output_files(const std::filesystem::path& folder);
+base::Result<std::vector<std::string>> list_output_files(const std::filesystem::path& folder);
 
 }  // namespace velltax::ots

@@ -4,10 +4,15 @@
 
 #include <string>
 
-#include "ots/home_path.h"
-#include "ots/text.h"
+#include "base/home_path.h"
+#include "base/text.h"
 
 namespace velltax::ots {
+
+using base::Failure;
+using base::Result;
+using base::expand_home;
+using base::trim_white_space;
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "base/result.h"
 #include "ots/app_context.h"
-#include "ots/result.h"
 
 namespace velltax::ots {
 
@@ -16,10 +16,10 @@ bool has_status(const std::filesystem::path& p);
 
 // The user's folder (trimmed, a leading "~/" naming the home folder) when it exists, or the first shipped-copy
 // candidate that exists.
-Result<std::filesystem::path> resolve_ots_root(const AppContext& ctx, std::string_view ots_root);
+base::Result<std::filesystem::path> resolve_ots_root(const AppContext& ctx, std::string_view ots_root);
 
 // Joins `relative` onto `root`, refusing anything that could name a place outside it.
 // Purely textual: the disk is never consulted.
-Result<std::filesystem::path> safe_join(const std::filesystem::path& root, std::string_view relative);
+base::Result<std::filesystem::path> safe_join(const std::filesystem::path& root, std::string_view relative);
 
 }  // namespace velltax::ots

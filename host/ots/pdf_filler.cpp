@@ -3,12 +3,19 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include "ots/home_path.h"
+#include "base/home_path.h"
+#include "base/text.h"
 #include "ots/ots_root.h"
 #include "ots/program_run.h"
-#include "ots/text.h"
 
 namespace velltax::ots {
+
+using base::Failure;
+using base::Result;
+using base::display_path;
+using base::expand_home;
+using base::os_reason;
+using base::utf8_lossy;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "ots/result.h"
+#include "base/result.h"
 #include "ots/run_control.h"
 
 namespace velltax::ots {
@@ -19,7 +19,7 @@ struct PdfFill {
 // Runs the filler of `root` on the solver output at `output_path` (the text as received; "~/" is
 // the home folder) in that output's folder, within `limits`. A stop of `runs` ends it with its
 // whole process group.
-Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
+base::Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
                                std::string_view output_path, bool whole_dollars, RunControl* runs = nullptr,
                                const RunLimits& limits = {});
 

@@ -9,9 +9,14 @@
 #include <cstdlib>
 #include <optional>
 
-#include "ots/text.h"
+#include "base/text.h"
 
 namespace velltax::ots {
+
+using base::Failure;
+using base::Result;
+using base::display_path;
+using base::os_reason;
 
 namespace {
 

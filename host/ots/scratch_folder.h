@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "ots/result.h"
+#include "base/result.h"
 
 namespace velltax::ots {
 
@@ -38,7 +38,7 @@ class ScratchFolder {
 // Fails with "Could not create work directory {W}: {reason}" or, for a folder that is there but
 // unsafe, "Work folder {W} is a link; Velltax does not use it.", "... is not a folder; ...",
 // "... belongs to another user; ..." or "... is open to other users; ...".
-Result<ScratchFolder> open_scratch_folder();
+base::Result<ScratchFolder> open_scratch_folder();
 
 // Removes the inputs and outputs that earlier starts left in the scratch folder: its files last
 // changed before `started`. Does nothing when the folder is missing or unsafe.

@@ -10,14 +10,24 @@
 #include <climits>
 #include <thread>
 
-#include "ots/home_path.h"
+#include "base/home_path.h"
+#include "base/text.h"
+#include "base/text_file.h"
 #include "ots/ots_root.h"
 #include "ots/program_run.h"
 #include "ots/scratch_folder.h"
-#include "ots/text.h"
-#include "ots/text_file.h"
 
 namespace velltax::ots {
+
+using base::Failure;
+using base::Result;
+using base::display_path;
+using base::expand_home;
+using base::os_reason;
+using base::read_text;
+using base::trim_white_space;
+using base::utf8_lossy;
+using base::write_text;
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "ots/app_context.h"
-#include "ots/result.h"
 
 namespace velltax::ots {
 
@@ -23,12 +23,12 @@ std::string output_file_name(std::string_view n);
 
 // Finds the solver under "bin/linux/" or "bin/", writes `content` to the scratch folder under the
 // trimmed input file name, runs the solver there and collects what it left.
-Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
+base::Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                              std::string_view input_file_name, std::string_view content);
 
 // Saves `content` to `path` (as received; "~/" names the home folder) as write_text_file does,
 // then runs the solver on that file in its folder, where the output file lands beside it.
-Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
+base::Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                                      std::string_view path, std::string_view content);
 
 }  // namespace velltax::ots

@@ -11,14 +11,14 @@
 #include <cmath>
 #include <memory>
 
-#include "ots/text.h"
+#include "base/text.h"
 
 namespace velltax::pdf {
 
 namespace {
 
-using ots::Failure;
-using ots::Result;
+using base::Failure;
+using base::Result;
 
 template <class T>
 struct Unref {
@@ -44,10 +44,10 @@ std::string number_text(double v) {
 // a device is refused before any read: it could block or never end.
 Result<std::string> read_pdf_bytes(const std::filesystem::path& path, const std::string& shown) {
   if (path.native().find('\0') != std::string::npos) {
-    return Failure{"Could not read PDF " + shown + ": " + ots::os_reason(EINVAL)};
+    return Failure{"Could not read PDF " + shown + ": " + base::os_reason(EINVAL)};
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Failure{"Could not read PDF " + shown + ": " + ots::os_reason(errno)};
+  if (fd < 0) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(errno)};
   struct stat st;
   std::string bytes;
   int error = 0;
@@ -72,7 +72,7 @@ Result<std::string> read_pdf_bytes(const std::filesystem::path& path, const std:
     bytes.resize(done);
   }
   ::close(fd);
-  if (error) return Failure{"Could not read PDF " + shown + ": " + ots::os_reason(error)};
+  if (error) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(error)};
   return bytes;
 }
 
@@ -86,7 +86,7 @@ Result<Document> open_document(const std::filesystem::path& path, const std::str
   PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, &error);
   g_bytes_unref(data);
   if (!doc) {
-    std::string reason = error && error->message ? ots::utf8_lossy(error->message) : "not a PDF document";
+    std::string reason = error && error->message ? base::utf8_lossy(error->message) : "not a PDF document";
     if (error) g_error_free(error);
     return Failure{"Could not read PDF " + shown + ": " + reason};
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ots/result.h"
+#include "base/result.h"
 
 namespace velltax::pdf {
 
@@ -23,10 +23,10 @@ inline constexpr double kMaxScale = 4;
 inline constexpr int64_t kMaxPixels = int64_t{40} << 20;
 
 // The size of each page of the PDF at `path` (shown in messages as `shown`).
-ots::Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown);
+base::Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown);
 
 // Page `page` (0-based) drawn on white at `scale` pixels a point, as PNG bytes.
-ots::Result<std::string> render_page_png(const std::filesystem::path& path, const std::string& shown, double page,
+base::Result<std::string> render_page_png(const std::filesystem::path& path, const std::string& shown, double page,
                                          double scale);
 
 // True when `path` is a regular file (or a link to one) whose name ends ".pdf", in any case.

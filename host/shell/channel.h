@@ -22,6 +22,7 @@ std::string envelope(commands::Outcome outcome);
 
 // Reads one message, runs it through `dispatch` and answers with the envelope text.
 // A message that is not the envelope fails with a plain text and runs nothing.
+// The message fuzzer and the tests drive the channel through this; the window uses answer_request.
 std::string answer_message(std::string_view message, const Dispatch& dispatch);
 
 // The same for a message already read (commands::read_request), so that a caller can let go of

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "ots/text.h"
-#include "ots/text_file.h"
+#include "base/text.h"
+#include "base/text_file.h"
 
 namespace velltax::shell {
 
@@ -58,21 +58,21 @@ ChooserStart chooser_start(ChooserPurpose purpose, std::string_view start_path, 
   return start;
 }
 
-ots::Result<std::optional<std::string>> answer_from_seam(const std::filesystem::path& seam_file,
+base::Result<std::optional<std::string>> answer_from_seam(const std::filesystem::path& seam_file,
                                                          std::string_view purpose, std::string_view start_path) {
   std::filesystem::path asked = seam_file.native() + ".asked";
   int fd = ::open(asked.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return ots::Failure{"Could not write file " + ots::display_path(asked) + ": " + ots::os_reason(errno)};
+  if (fd < 0) return base::Failure{"Could not write file " + base::display_path(asked) + ": " + base::os_reason(errno)};
   std::string line = std::string(purpose) + "\t" + std::string(start_path) + "\n";
   ssize_t n = ::write(fd, line.data(), line.size());
   int e = errno;
   ::close(fd);
   if (n != static_cast<ssize_t>(line.size())) {
-    return ots::Failure{"Could not write file " + ots::display_path(asked) + ": " + ots::os_reason(n < 0 ? e : EIO)};
+    return base::Failure{"Could not write file " + base::display_path(asked) + ": " + base::os_reason(n < 0 ? e : EIO)};
   }
-  std::string shown = ots::display_path(seam_file);
-  auto text = ots::read_text(seam_file, {"Could not read file ", shown});
-  if (!text) return ots::Failure{text.error()};
+  std::string shown = base::display_path(seam_file);
+  auto text = base::read_text(seam_file, {"Could not read file ", shown});
+  if (!text) return base::Failure{text.error()};
   std::string answer = std::move(text.value());
   if (!answer.empty() && answer.back() == '\n') answer.pop_back();
   if (answer.empty()) return std::optional<std::string>();

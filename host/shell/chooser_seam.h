@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ots/result.h"
+#include "base/result.h"
 
 namespace velltax::shell {
 
@@ -31,7 +31,7 @@ ChooserStart chooser_start(ChooserPurpose purpose, std::string_view start_path, 
 
 // The test seam: appends "{purpose}\t{startPath}\n" to "{seam_file}.asked" and answers with the
 // seam file's content without its trailing line feed, or nothing when that is empty.
-ots::Result<std::optional<std::string>> answer_from_seam(const std::filesystem::path& seam_file,
+base::Result<std::optional<std::string>> answer_from_seam(const std::filesystem::path& seam_file,
                                                          std::string_view purpose, std::string_view start_path);
 
 }  // namespace velltax::shell

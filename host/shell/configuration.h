@@ -2,7 +2,6 @@
 // The one fixed configuration, built once at start and then only read.
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace velltax::shell {
 
@@ -29,12 +28,5 @@ struct ConfigOrError {
 
 // Checks the compiled-in parts (page table, icon) and fills the record.
 ConfigOrError build_configuration();
-
-// Runs `work` on a new thread with an 8 MiB stack and waits for it.
-// False when the thread cannot be started.
-bool run_on_large_stack(void (*work)(void*), void* data);
-
-// The per-user folder of the web view's data: the user data folder joined with the identifier.
-std::string data_folder(std::string_view user_data_dir, std::string_view identifier);
 
 }  // namespace velltax::shell

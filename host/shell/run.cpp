@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ots/scratch_folder.h"
+#include "shell/large_stack.h"
 
 #include "shell/web_view.h"
 

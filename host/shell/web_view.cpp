@@ -7,6 +7,7 @@
 #include "assets/asset_table.h"
 #include "commands/dispatcher.h"
 #include "shell/channel.h"
+#include "shell/data_folder.h"
 #include "shell/page_policy.h"
 #include "shell/render_policy.h"
 #include "shell/window_commands.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/home_path.h"
 #include "commands/arguments.h"
 #include "commands/command_support.h"
-#include "ots/home_path.h"
 #include "pdf/pdf_pages.h"
 #include "shell/channel.h"
 #include "shell/chooser_seam.h"
@@ -69,7 +69,7 @@ void choose_path(Shell& shell, nlohmann::json& args, PendingReply reply) {
   if (open_chooser) return reply.send(failed("A file chooser is already open."));
   const char* home = std::getenv("HOME");
   ChooserStart start =
-      chooser_start(*purpose, ots::expand_home(start_path), current_folder(), home && *home ? home : "/");
+      chooser_start(*purpose, base::expand_home(start_path), current_folder(), home && *home ? home : "/");
   GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
   const char* title = "Open File";
   const char* accept = "_Open";
@@ -124,7 +124,7 @@ Outcome open_in_viewer(Shell& shell, nlohmann::json& args) {
   std::string path = in.take("path");
   if (in.failure()) return failed(*in.failure());
 
-  std::filesystem::path file = ots::expand_home(path);
+  std::filesystem::path file = base::expand_home(path);
   if (!pdf::is_pdf_file(file)) return failed("Only PDF files can be opened in a viewer.");
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(file, ec);

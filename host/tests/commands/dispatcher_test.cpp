@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "ots/test_support.h"
+#include "test_support.h"
 
 namespace velltax::commands {
 namespace {

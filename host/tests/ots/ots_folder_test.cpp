@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "ots/test_support.h"
+#include "test_support.h"
 
 namespace velltax::ots {
 namespace {

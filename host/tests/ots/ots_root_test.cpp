@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "ots/resource_folder.h"
-#include "ots/test_support.h"
+#include "test_support.h"
 
 namespace velltax::ots {
 namespace {
 
+using base::Result;
+
 namespace fs = std::filesystem;
+using testing::ScopedEnv;
 using testing::TempDir;
 
 std::string outcome(const Result<fs::path>& r) { return r ? "path " + r.value().string() : "fail " + r.error(); }
@@ -142,6 +145,19 @@ TEST(ResourceFolder, RunningProgramHasItsBuildTimeHostFolder) {
   EXPECT_TRUE(fs::is_directory(ctx.host_source_dir.parent_path() / "vendor/opentaxsolver/2025"));
   ASSERT_TRUE(ctx.resource_folder);
   EXPECT_TRUE(ctx.resource_folder().has_value());
+}
+
+TEST(ExpandHome, AppliesToTheOpenTaxSolverFolderWhoseFailureQuotesItAsReceived) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "OpenTaxSolver2025");
+  ScopedEnv env("HOME", dir.path().string());
+  AppContext ctx{[]() -> std::optional<std::filesystem::path> { return std::nullopt; }, "/nowhere/host"};
+  auto found = resolve_ots_root(ctx, " ~/OpenTaxSolver2025 ");
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(found.value(), dir / "OpenTaxSolver2025");
+  auto missing = resolve_ots_root(ctx, "~/OpenTaxSolver2024");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "OpenTaxSolver folder does not exist: ~/OpenTaxSolver2024");
 }
 
 }  // namespace

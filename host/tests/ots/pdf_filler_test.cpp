@@ -6,7 +6,7 @@
 #include <optional>
 #include <thread>
 
-#include "ots/test_support.h"
+#include "test_support.h"
 
 namespace velltax::ots {
 namespace {

@@ -16,10 +16,12 @@
 #include <thread>
 
 #include "ots/scratch_folder.h"
-#include "ots/test_support.h"
+#include "test_support.h"
 
 namespace velltax::ots {
 namespace {
+
+using base::Result;
 
 namespace fs = std::filesystem;
 using testing::file_bytes;

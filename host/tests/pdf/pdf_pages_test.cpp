@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "ots/test_support.h"
+#include "test_support.h"
 
 namespace velltax::pdf {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ots/test_support.h"
+#include "test_support.h"
 
 namespace velltax::shell {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "ots/result.h"
+#include "base/result.h"
 
-namespace velltax::ots {
+namespace velltax::base {
 
 // The most a read takes in: a larger file (or a device that never ends) is refused.
 inline constexpr size_t kMaxTextBytes = size_t{256} << 20;
@@ -41,4 +41,4 @@ Result<std::string> read_text(const std::filesystem::path& path, const FileQuote
 std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view content,
                                       const FileQuote& quote);
 
-}  // namespace velltax::ots
+}  // namespace velltax::base

@@ -1,8 +1,8 @@
-#include "ots/home_path.h"
+#include "base/home_path.h"
 
 #include <cstdlib>
 
-namespace velltax::ots {
+namespace velltax::base {
 
 std::string expand_home(std::string_view path) {
   if (path != "~" && !path.starts_with("~/")) return std::string(path);
@@ -15,4 +15,4 @@ std::string expand_home(std::string_view path) {
   return expanded;
 }
 
-}  // namespace velltax::ots
+}  // namespace velltax::base

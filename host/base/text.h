@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace velltax::ots {
+namespace velltax::base {
 
 // The length of the well-formed UTF-8 sequence at `p` (a byte beyond ASCII), or, negated, the
 // length of its maximal subpart when it is not well-formed (at least 1): the part that one
@@ -29,4 +29,4 @@ std::string os_reason(int error_number);
 // Reason given for a file whose bytes are not UTF-8.
 inline constexpr std::string_view kNotUtf8Reason = "stream did not contain valid UTF-8";
 
-}  // namespace velltax::ots
+}  // namespace velltax::base

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-namespace velltax::ots {
+namespace velltax::base {
 
 struct Failure {
   std::string text;
@@ -26,4 +26,4 @@ class [[nodiscard]] Result {
   std::variant<T, Failure> v_;
 };
 
-}  // namespace velltax::ots
+}  // namespace velltax::base

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace velltax::ots {
+namespace velltax::base {
 
 // Reserves `bytes` in `s` and, for a large text, asks the kernel to back the room with huge
 // pages: filling 64 MiB of fresh memory page by page costs 16,384 page faults, more time than the
@@ -20,4 +20,4 @@ inline void reserve_large(std::string& s, size_t bytes) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-}  // namespace velltax::ots
+}  // namespace velltax::base

@@ -102,11 +102,14 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// Copies the tests' stand-in solver to `where` with the given permission bits.
+// Copies the tests' stand-in solver to `where` with the given permission bits (in the test programs
+// of the rooms that run programs, which are built with its path).
+#ifdef VELLTAX_TEST_SOLVER
 inline void install_test_solver(const fs::path& where, fs::perms perms = fs::perms(0755)) {
   fs::create_directories(where.parent_path());
   fs::copy_file(VELLTAX_TEST_SOLVER, where, fs::copy_options::overwrite_existing);
   fs::permissions(where, perms);
 }
+#endif
 
 }  // namespace velltax::testing

@@ -1,10 +1,10 @@
-#include "ots/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-namespace velltax::ots {
+namespace velltax::base {
 namespace {
 
 TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpartOnce) {
@@ -70,4 +70,4 @@ TEST(DisplayPath, ShowsInvalidBytesAsReplacementCharacters) {
 }
 
 }  // namespace
-}  // namespace velltax::ots
+}  // namespace velltax::base

@@ -1,10 +1,10 @@
-#include "ots/text.h"
+#include "base/text.h"
 
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
-namespace velltax::ots {
+namespace velltax::base {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::string os_reason(int error_number) {
   return text + " (os error " + std::to_string(error_number) + ")";
 }
 
-}  // namespace velltax::ots
+}  // namespace velltax::base

@@ -1,4 +1,4 @@
-#include "ots/text_file.h"
+#include "base/text_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "ots/large_buffer.h"
-#include "ots/text.h"
+#include "base/large_buffer.h"
+#include "base/text.h"
 
-namespace velltax::ots {
+namespace velltax::base {
 
 namespace {
 
@@ -296,4 +296,4 @@ std::optional<std::string> write_text(const std::filesystem::path& path, std::st
   return std::nullopt;
 }
 
-}  // namespace velltax::ots
+}  // namespace velltax::base

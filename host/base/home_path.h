@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-namespace velltax::ots {
+namespace velltax::base {
 
 // `path` with a leading "~/" (or the whole "~") replaced by $HOME. Anything else, "~user/"
 // included, and any path while HOME is unset or empty, comes back unchanged.
 std::string expand_home(std::string_view path);
 
-}  // namespace velltax::ots
+}  // namespace velltax::base

@@ -1,4 +1,4 @@
-#include "ots/text_file.h"
+#include "base/text_file.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ots/test_support.h"
-#include "ots/text.h"
+#include "base/text.h"
+#include "test_support.h"
 
-namespace velltax::ots {
+namespace velltax::base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,7 +37,7 @@ std::string read_outcome(const fs::path& p) {
 }
 
 std::optional<std::string> write_text(const fs::path& p, std::string_view content) {
-  return ots::write_text(p, content, kQuote);
+  return base::write_text(p, content, kQuote);
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -467,4 +467,4 @@ TEST(WriteText, ChangesOnlyTheContentAsAPlainWriteDoes) {
 }
 
 }  // namespace
-}  // namespace velltax::ots
+}  // namespace velltax::base

@@ -1,15 +1,13 @@
-#include "ots/home_path.h"
+#include "base/home_path.h"
 
 #include <gtest/gtest.h>
 
-#include "ots/ots_root.h"
-#include "ots/test_support.h"
+#include "test_support.h"
 
-namespace velltax::ots {
+namespace velltax::base {
 namespace {
 
 using testing::ScopedEnv;
-using testing::TempDir;
 using Env = std::optional<std::string>;
 
 TEST(ExpandHome, ALeadingTildeSlashOrALoneTildeNamesTheHomeFolder) {
@@ -32,18 +30,5 @@ TEST(ExpandHome, ALeadingTildeSlashOrALoneTildeNamesTheHomeFolder) {
   }
 }
 
-TEST(ExpandHome, AppliesToTheOpenTaxSolverFolderWhoseFailureQuotesItAsReceived) {
-  TempDir dir;
-  std::filesystem::create_directories(dir / "OpenTaxSolver2025");
-  ScopedEnv env("HOME", dir.path().string());
-  AppContext ctx{[]() -> std::optional<std::filesystem::path> { return std::nullopt; }, "/nowhere/host"};
-  auto found = resolve_ots_root(ctx, " ~/OpenTaxSolver2025 ");
-  ASSERT_TRUE(found) << found.error();
-  EXPECT_EQ(found.value(), dir / "OpenTaxSolver2025");
-  auto missing = resolve_ots_root(ctx, "~/OpenTaxSolver2024");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "OpenTaxSolver folder does not exist: ~/OpenTaxSolver2024");
-}
-
 }  // namespace
-}  // namespace velltax::ots
+}  // namespace velltax::base
