@@ -67,8 +67,8 @@ describe("unsaved work in the window", () => {
   it("marks edits beside the title and in the window title, and the undo and redo buttons take them back and forth", async () => {
     const { button, control, container, flags } = await startLoaded();
     fireEvent.click(button("Fields"));
-    const undo = screen.getByText("Undo") as HTMLButtonElement;
-    const redo = screen.getByText("Redo") as HTMLButtonElement;
+    const undo = screen.getByRole("button", { name: "Undo" }) as HTMLButtonElement;
+    const redo = screen.getByRole("button", { name: "Redo" }) as HTMLButtonElement;
     expect([container.querySelector(".edited-mark"), undo.disabled, redo.disabled]).toEqual([null, true, true]);
     fireEvent.input(control("L1"), { target: { value: "5" } });
     await settle();
