@@ -57,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(bytes.size() > 128 || kept == bytes, "a short stream is kept whole");
   std::string console = velltax::base::utf8_lossy(kept);
   check(velltax::base::is_valid_utf8(console), "console text is UTF-8 after replacement");
-  if (valid) check(console == bytes, "UTF-8 console text is kept as it is");
+  if (bytes.size() > 128) {
+    check(kept == std::string(bytes.substr(0, 64)) + "\n[" + std::to_string(bytes.size() - 128) + " bytes left out]\n" +
+                      std::string(bytes.substr(bytes.size() - 64)),
+          "a long stream keeps its two ends and says how much lies between");
+  }
+  if (velltax::base::is_valid_utf8(kept)) check(console == kept, "UTF-8 console text is kept as it is");
 
   std::optional<std::string> output_text;
   if (text) output_text = text.value();
