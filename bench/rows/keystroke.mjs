@@ -23,6 +23,15 @@ async function waitFor(app, what, fn, args, timeoutMs) {
   }
 }
 
+/** The edits of an earlier row are not kept: when loading asks about them, "Discard". */
+async function discardIfAsked(app) {
+  await delay(300);
+  await app.script(() => {
+    const dialog = document.querySelector("[role=alertdialog]");
+    [...(dialog?.querySelectorAll("button") ?? [])].find((b) => b.textContent === "Discard")?.click();
+  });
+}
+
 /** Loads the file through the sidebar's "Load path" and "Load file", as a user does. */
 async function loadTemplate(app, path, fields) {
   await app.script((file) => {
@@ -37,6 +46,7 @@ async function loadTemplate(app, path, fields) {
     button.click();
     return true;
   }, [], 10000);
+  await discardIfAsked(app);
   await waitFor(
     app,
     `${fields} fields to be shown`,
@@ -275,6 +285,7 @@ export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
           button.click();
           return true;
         }, [], 10000);
+        await discardIfAsked(app);
         await waitFor(app, "the text to load", (loadPath) => document.body.textContent.includes(`Loaded ${loadPath}.`), [file], 120000);
       }
       const length = text.length;
