@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 struct Pipe {
   int read = -1, write = -1;
   ~Pipe() {
@@ -34,6 +42,17 @@ struct Pipe {
 bool has_ended(pid_t pid) {
   siginfo_t info{};
   return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// A descriptor that becomes readable when the program ends, so the wait below wakes at its end
+// rather than at the next check; -1 where the system has none.
+int open_end_watch(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
 }
 
 }  // namespace
@@ -86,7 +105,9 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
 
   // Both streams are drained together: a program blocked on a full pipe would never end.
   ConsoleCapture captures[2] = {ConsoleCapture(console_keep), ConsoleCapture(console_keep)};
-  std::array<pollfd, 2> polls{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}}};
+  Descriptor end_watch;
+  end_watch.fd = open_end_watch(pid);
+  std::array<pollfd, 3> polls{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {end_watch.fd, POLLIN, 0}}};
   int open_streams = 2;
   const Clock::time_point deadline = Clock::now() + limits.time_limit;
   std::optional<Clock::time_point> ended_at;
@@ -104,13 +125,10 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
       break;
     }
     // Short waits: the end of the program, a stop and the deadline are looked at between them.
-    int wait_ms = 50;
-    if (open_streams == 0) {
-      ::poll(nullptr, 0, wait_ms);
-      continue;
-    }
+    int wait_ms = end_watch.fd >= 0 || open_streams > 0 ? 50 : 2;
+    if (ended_at) polls[2].fd = -1;
     if (::poll(polls.data(), polls.size(), wait_ms) < 0 && errno != EINTR) break;
-    for (size_t i = 0; i < polls.size(); ++i) {
+    for (size_t i = 0; i < 2; ++i) {
       if (polls[i].fd < 0 || polls[i].revents == 0) continue;
       // A bounded number of reads per stream and turn, so a flood does not delay the checks above.
       for (int reads = 0; reads < 16; ++reads) {
