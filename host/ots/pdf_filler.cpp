@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "base/home_path.h"
 #include "base/text.h"
 #include "ots/ots_root.h"
@@ -22,13 +27,9 @@ namespace {
 constexpr std::string_view kOutputSuffix = "_out.txt";
 constexpr std::string_view kStopped = "PDF filler was stopped.";
 
-bool is_regular(const std::filesystem::path& p, struct stat& st) {
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool is_regular(const std::filesystem::path& p) {
   struct stat st;
-  return is_regular(p, st);
+  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The program starts in the output's folder: a path relative to the host's folder must not
@@ -52,23 +53,19 @@ std::string_view first_line_of(std::string_view text) {
   return {};
 }
 
-struct Stamp {
-  bool exists = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  timespec mtime{};
-  off_t size = 0;
-  bool operator==(const Stamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && size == o.size;
-  }
-};
-
-Stamp stamp_of(const std::filesystem::path& p) {
-  struct stat st;
-  if (!is_regular(p, st)) return {};
-  return {true, st.st_dev, st.st_ino, st.st_mtim, st.st_size};
+// The filler writes beside the PDF under a hidden name; only a complete fill replaces the PDF, so a
+// stopped or failed one never leaves half a form where an earlier good one was.
+std::filesystem::path filling_path(const std::filesystem::path& pdf) {
+  std::string name = "." + pdf.stem().native() + ".filling.pdf";
+  if (name.size() > 255) name = ".velltax.filling.pdf";
+  return pdf.parent_path() / name;
 }
+
+// Removes the partial file whatever way the run ends.
+struct RemovedAtEnd {
+  std::filesystem::path path;
+  ~RemovedAtEnd() { ::unlink(path.c_str()); }
+};
 
 }  // namespace
 
@@ -114,11 +111,12 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
   start.arguments.push_back(absolute_path(data[0]).native());
   start.arguments.push_back(output.native());
   start.arguments.push_back(absolute_path(data[1]).native());
+  RemovedAtEnd filling{filling_path(pdf)};
   start.arguments.emplace_back("-o");
-  start.arguments.push_back(pdf.native());
+  start.arguments.push_back(filling.path.native());
 
-  // A PDF left by an earlier fill must not pass for this one's.
-  Stamp before = stamp_of(pdf);
+  // A partial file of an earlier run cut short must not pass for this one's.
+  ::unlink(filling.path.c_str());
   RunTicket ticket(runs);
   if (ticket.stop_requested()) return Failure{std::string(kStopped)};
   ProgramEnd done;
@@ -139,10 +137,12 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
     return Failure{"PDF filler exited with status " + std::to_string(WEXITSTATUS(done.wait_status)) +
                    (said.empty() ? "." : ": " + said)};
   }
-  Stamp after = stamp_of(pdf);
-  if (!after.exists || after == before) {
+  if (!is_regular(filling.path)) {
     return Failure{"PDF filler wrote no PDF at " + utf8_lossy(pdf_received) +
                    (said.empty() ? "." : ": " + said)};
+  }
+  if (::rename(filling.path.c_str(), pdf.c_str()) != 0) {
+    return Failure{"Could not put the PDF in place at " + utf8_lossy(pdf_received) + ": " + os_reason(errno)};
   }
   return PdfFill{utf8_lossy(pdf_received), utf8_lossy(done.out), utf8_lossy(done.err)};
 }

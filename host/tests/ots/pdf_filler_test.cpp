@@ -60,8 +60,9 @@ TEST_F(FillPdfForms, RunsTheFillerInTheOutputsFolderWithEachArgumentWhole) {
                                   output.string(),
                                   (root / "src/formdata/f1040_pdf.dat").string(),
                                   "-o",
-                                  (folder / "my 1040.pdf").string(),
+                                  (folder / ".my 1040.filling.pdf").string(),
                               }));
+  EXPECT_FALSE(fs::exists(folder / ".my 1040.filling.pdf"));
 
   ASSERT_EQ(fill("f1040", output.string(), true), "ok " + (folder / "my 1040.pdf").string());
   EXPECT_EQ(recorded_lines().at(2), "-round_to_whole_numbers");
@@ -83,7 +84,7 @@ TEST_F(FillPdfForms, PathsFromTheHomeFolderAndRelativeOnesReachTheFillerWhole) {
   ASSERT_TRUE(rel) << rel.error();
   EXPECT_EQ(rel.value().pdf_path, "my returns 2025/my 1040.pdf");
   EXPECT_EQ(recorded_lines().at(1), (root / "bin/universal_pdf_file_modifier").string());
-  EXPECT_EQ(recorded_lines().at(6), (folder / "my 1040.pdf").string());
+  EXPECT_EQ(recorded_lines().at(6), (folder / ".my 1040.filling.pdf").string());
 }
 
 TEST_F(FillPdfForms, ArgumentsAndPlacesAreCheckedBeforeAnythingRuns) {
@@ -128,6 +129,24 @@ TEST_F(FillPdfForms, AFillerThatFailsSaysWhyInItsOwnWords) {
 
 TEST_F(FillPdfForms, APdfLeftByAnEarlierFillDoesNotPassForANewOne) {
   ASSERT_EQ(fill(), "ok " + (folder / "my 1040.pdf").string());
+  meta("nopdf");
+  EXPECT_EQ(fill(), "fail PDF filler wrote no PDF at " + (folder / "my 1040.pdf").string() + ".");
+}
+
+TEST_F(FillPdfForms, AFillCutShortLeavesTheEarlierPdfAsItWasAndNoPartialFile) {
+  ASSERT_EQ(fill(), "ok " + (folder / "my 1040.pdf").string());
+  const std::pair<std::string, std::string> cases[] = {
+      {"partial\nexit 4", "PDF filler exited with status 4."},
+      {"partial\nsleep 5000", "PDF filler did not finish within 1 s and was stopped."},
+  };
+  for (const auto& [instructions, text] : cases) {
+    meta(instructions);
+    EXPECT_EQ(fill("f1040", {}, false, nullptr, RunLimits{std::chrono::seconds(1)}), "fail " + text);
+    EXPECT_EQ(file_bytes(folder / "my 1040.pdf"), "%PDF-stand-in\n") << instructions;
+    EXPECT_FALSE(fs::exists(folder / ".my 1040.filling.pdf")) << instructions;
+  }
+  // A partial file left by a run the host never saw end does not pass for a new fill's PDF.
+  put_file(folder / ".my 1040.filling.pdf", "%PDF-half");
   meta("nopdf");
   EXPECT_EQ(fill(), "fail PDF filler wrote no PDF at " + (folder / "my 1040.pdf").string() + ".");
 }

@@ -5,6 +5,7 @@
 //   nopdf                 write no PDF
 //   exit N                end with exit code N (after the PDF, unless nopdf)
 //   sleep MS              sleep first
+//   partial               write "%PDF-half" to the PDF path at once, as a filler cut short leaves it
 //   linger MS             leave a background child holding both streams open for MS
 // Otherwise it writes "%PDF-stand-in" to the path after "-o" and ends with 0.
 #include <unistd.h>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     if (word == "out") std::cout << rest << std::endl;
     if (word == "err") std::cerr << rest << std::endl;
     if (word == "nopdf") write_pdf = false;
+    if (word == "partial" && !pdf.empty()) std::ofstream(pdf) << "%PDF-half";
     if (word == "exit") code = std::stoi(rest);
     if (word == "sleep") std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(rest)));
     if (word == "linger" && fork() == 0) {
