@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "base/text.h"
 
@@ -40,16 +41,43 @@ std::string number_text(double v) {
   return buf;
 }
 
+// What identifies one version of a file: a rewrite changes at least one of these.
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+  bool operator==(const Stamp& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+// An open document with the bytes it reads from.
+struct OpenPdf {
+  Stamp stamp;
+  std::string bytes;
+  Document doc;
+};
+
+// The pages of one PDF are drawn one request at a time as they scroll into view: the last document
+// read stays open while its file is unchanged, and poppler is used by one thread at a time.
+std::mutex open_pdf_mutex;
+std::unique_ptr<OpenPdf> last_pdf;
+// Larger files are read again for each request rather than kept in memory.
+constexpr off_t kKeptPdfBytes = off_t{32} << 20;
+
 // The file's bytes, read from one open file so that what is checked is what is read. A FIFO or
 // a device is refused before any read: it could block or never end.
-Result<std::string> read_pdf_bytes(const std::filesystem::path& path, const std::string& shown) {
+Result<const OpenPdf*> open_document(const std::filesystem::path& path, const std::string& shown,
+                                     std::unique_ptr<OpenPdf>& holder) {
   if (path.native().find('\0') != std::string::npos) {
     return Failure{"Could not read PDF " + shown + ": " + base::os_reason(EINVAL)};
   }
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(errno)};
   struct stat st;
-  std::string bytes;
+  auto pdf = std::make_unique<OpenPdf>();
   int error = 0;
   if (::fstat(fd, &st) != 0) {
     error = errno;
@@ -60,6 +88,12 @@ Result<std::string> read_pdf_bytes(const std::filesystem::path& path, const std:
     ::close(fd);
     return Failure{shown + " is larger than 256 MiB."};
   } else {
+    pdf->stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    if (last_pdf && last_pdf->stamp == pdf->stamp) {
+      ::close(fd);
+      return last_pdf.get();
+    }
+    std::string& bytes = pdf->bytes;
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
@@ -70,27 +104,24 @@ Result<std::string> read_pdf_bytes(const std::filesystem::path& path, const std:
       done += static_cast<size_t>(n);
     }
     bytes.resize(done);
+    if (done != static_cast<size_t>(st.st_size)) pdf->stamp = {};  // changed while read: not kept
   }
   ::close(fd);
   if (error) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(error)};
-  return bytes;
-}
-
-Result<Document> open_document(const std::filesystem::path& path, const std::string& shown, std::string& bytes) {
-  auto read = read_pdf_bytes(path, shown);
-  if (!read) return Failure{read.error()};
-  bytes = std::move(read.value());
-  // The document reads straight from `bytes`, which the caller keeps until it is done.
-  GBytes* data = g_bytes_new_static(bytes.data(), bytes.size());
-  GError* error = nullptr;
-  PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, &error);
+  // The document reads straight from the bytes, which live as long as it does.
+  GBytes* data = g_bytes_new_static(pdf->bytes.data(), pdf->bytes.size());
+  GError* gerror = nullptr;
+  PopplerDocument* doc = poppler_document_new_from_bytes(data, nullptr, &gerror);
   g_bytes_unref(data);
   if (!doc) {
-    std::string reason = error && error->message ? base::utf8_lossy(error->message) : "not a PDF document";
-    if (error) g_error_free(error);
+    std::string reason = gerror && gerror->message ? base::utf8_lossy(gerror->message) : "not a PDF document";
+    if (gerror) g_error_free(gerror);
     return Failure{"Could not read PDF " + shown + ": " + reason};
   }
-  return Document(doc);
+  pdf->doc = Document(doc);
+  bool keep = pdf->stamp.ino != 0 && static_cast<off_t>(pdf->bytes.size()) <= kKeptPdfBytes;
+  (keep ? last_pdf : holder) = std::move(pdf);
+  return (keep ? last_pdf : holder).get();
 }
 
 cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
@@ -101,13 +132,15 @@ cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int
 }  // namespace
 
 Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown) {
-  std::string bytes;
-  auto doc = open_document(path, shown, bytes);
-  if (!doc) return Failure{doc.error()};
-  int n = poppler_document_get_n_pages(doc.value().get());
+  std::lock_guard lock(open_pdf_mutex);
+  std::unique_ptr<OpenPdf> holder;
+  auto pdf = open_document(path, shown, holder);
+  if (!pdf) return Failure{pdf.error()};
+  PopplerDocument* doc = pdf.value()->doc.get();
+  int n = poppler_document_get_n_pages(doc);
   std::vector<PageSize> sizes;
   for (int i = 0; i < n; ++i) {
-    Page page(poppler_document_get_page(doc.value().get(), i));
+    Page page(poppler_document_get_page(doc, i));
     PageSize size;
     if (page) poppler_page_get_size(page.get(), &size.width, &size.height);
     sizes.push_back(size);
@@ -120,15 +153,17 @@ Result<std::string> render_page_png(const std::filesystem::path& path, const std
   if (!std::isfinite(scale) || scale < kMinScale || scale > kMaxScale) {
     return Failure{"Scale must be between 0.1 and 4."};
   }
-  std::string bytes;
-  auto doc = open_document(path, shown, bytes);
-  if (!doc) return Failure{doc.error()};
-  int n = poppler_document_get_n_pages(doc.value().get());
+  std::lock_guard lock(open_pdf_mutex);
+  std::unique_ptr<OpenPdf> holder;
+  auto pdf = open_document(path, shown, holder);
+  if (!pdf) return Failure{pdf.error()};
+  PopplerDocument* doc = pdf.value()->doc.get();
+  int n = poppler_document_get_n_pages(doc);
   if (!(page >= 0 && page < n && page == std::floor(page))) {
     return Failure{shown + " has no page " + number_text(page) + " (its " + std::to_string(n) +
                    " pages are numbered from 0)."};
   }
-  Page p(poppler_document_get_page(doc.value().get(), static_cast<int>(page)));
+  Page p(poppler_document_get_page(doc, static_cast<int>(page)));
   if (!p) return Failure{"Could not read PDF " + shown + ": page " + number_text(page) + " cannot be read"};
   double width, height;
   poppler_page_get_size(p.get(), &width, &height);

@@ -87,6 +87,23 @@ TEST_F(PdfPages, DrawsAPageOnWhiteAtTheScaleAsked) {
   ASSERT_TRUE(second) << second.error();
 }
 
+TEST_F(PdfPages, AFileWrittenAnewIsReadAnewThoughItsPagesWereDrawnBefore) {
+  ASSERT_TRUE(render_page_png(pdf, "shown.pdf", 1, 0.5));
+  // The same file rewritten in place: one small page only.
+  cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 300, 200);
+  cairo_surface_destroy(surface);
+  auto sizes = page_sizes(pdf, "shown.pdf");
+  ASSERT_TRUE(sizes) << sizes.error();
+  ASSERT_EQ(sizes.value().size(), 1u);
+  EXPECT_EQ(sizes.value()[0].width, 300);
+  EXPECT_EQ(render_page_png(pdf, "shown.pdf", 1, 0.5).error(),
+            "shown.pdf has no page 1 (its 1 pages are numbered from 0).");
+  // And another file at once is its own.
+  make_pdf(dir / "other.pdf");
+  ASSERT_EQ(page_sizes(dir / "other.pdf", "other.pdf").value().size(), 2u);
+  EXPECT_EQ(page_sizes(pdf, "shown.pdf").value().size(), 1u);
+}
+
 TEST_F(PdfPages, RefusesPagesAndScalesOutOfRange) {
   const std::tuple<double, double, std::string> cases[] = {
       {2, 1, "shown.pdf has no page 2 (its 2 pages are numbered from 0)."},
