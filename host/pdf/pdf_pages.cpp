@@ -129,23 +129,30 @@ cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int
   return CAIRO_STATUS_SUCCESS;
 }
 
-}  // namespace
-
-Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown) {
+// Calls `use` with the document at `path`, opened or kept, while no other thread uses poppler.
+template <class Use>
+auto with_document(const std::filesystem::path& path, const std::string& shown, Use use) -> decltype(use(nullptr)) {
   std::lock_guard lock(open_pdf_mutex);
   std::unique_ptr<OpenPdf> holder;
   auto pdf = open_document(path, shown, holder);
   if (!pdf) return Failure{pdf.error()};
-  PopplerDocument* doc = pdf.value()->doc.get();
-  int n = poppler_document_get_n_pages(doc);
-  std::vector<PageSize> sizes;
-  for (int i = 0; i < n; ++i) {
-    Page page(poppler_document_get_page(doc, i));
-    PageSize size;
-    if (page) poppler_page_get_size(page.get(), &size.width, &size.height);
-    sizes.push_back(size);
-  }
-  return sizes;
+  return use(pdf.value()->doc.get());
+}
+
+}  // namespace
+
+Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown) {
+  return with_document(path, shown, [](PopplerDocument* doc) -> Result<std::vector<PageSize>> {
+    int n = poppler_document_get_n_pages(doc);
+    std::vector<PageSize> sizes;
+    for (int i = 0; i < n; ++i) {
+      Page page(poppler_document_get_page(doc, i));
+      PageSize size;
+      if (page) poppler_page_get_size(page.get(), &size.width, &size.height);
+      sizes.push_back(size);
+    }
+    return sizes;
+  });
 }
 
 Result<std::string> render_page_png(const std::filesystem::path& path, const std::string& shown, double page,
@@ -153,46 +160,43 @@ Result<std::string> render_page_png(const std::filesystem::path& path, const std
   if (!std::isfinite(scale) || scale < kMinScale || scale > kMaxScale) {
     return Failure{"Scale must be between 0.1 and 4."};
   }
-  std::lock_guard lock(open_pdf_mutex);
-  std::unique_ptr<OpenPdf> holder;
-  auto pdf = open_document(path, shown, holder);
-  if (!pdf) return Failure{pdf.error()};
-  PopplerDocument* doc = pdf.value()->doc.get();
-  int n = poppler_document_get_n_pages(doc);
-  if (!(page >= 0 && page < n && page == std::floor(page))) {
-    return Failure{shown + " has no page " + number_text(page) + " (its " + std::to_string(n) +
-                   " pages are numbered from 0)."};
-  }
-  Page p(poppler_document_get_page(doc, static_cast<int>(page)));
-  if (!p) return Failure{"Could not read PDF " + shown + ": page " + number_text(page) + " cannot be read"};
-  double width, height;
-  poppler_page_get_size(p.get(), &width, &height);
-  double w = std::ceil(width * scale), h = std::ceil(height * scale);
-  if (!(w >= 1 && h >= 1 && w * h <= static_cast<double>(kMaxPixels) && w <= 32767 && h <= 32767)) {
-    return Failure{"Page " + number_text(page) + " of " + shown + " is too large to draw at scale " +
-                   number_text(scale) + "."};
-  }
-  std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    return Failure{"Could not draw page " + number_text(page) + " of " + shown + ": " +
-                   cairo_status_to_string(cairo_surface_status(surface.get()))};
-  }
-  {
-    std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
-    // Paper is white: a PDF page draws only what is on it.
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_paint(cr.get());
-    cairo_scale(cr.get(), scale, scale);
-    poppler_page_render(p.get(), cr.get());
-  }
-  std::string png;
-  cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append_png, &png);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    return Failure{"Could not draw page " + number_text(page) + " of " + shown + ": " +
-                   cairo_status_to_string(status)};
-  }
-  return png;
+  return with_document(path, shown, [&](PopplerDocument* doc) -> Result<std::string> {
+    int n = poppler_document_get_n_pages(doc);
+    if (!(page >= 0 && page < n && page == std::floor(page))) {
+      return Failure{shown + " has no page " + number_text(page) + " (its " + std::to_string(n) +
+                     " pages are numbered from 0)."};
+    }
+    Page p(poppler_document_get_page(doc, static_cast<int>(page)));
+    if (!p) return Failure{"Could not read PDF " + shown + ": page " + number_text(page) + " cannot be read"};
+    double width, height;
+    poppler_page_get_size(p.get(), &width, &height);
+    double w = std::ceil(width * scale), h = std::ceil(height * scale);
+    if (!(w >= 1 && h >= 1 && w * h <= static_cast<double>(kMaxPixels) && w <= 32767 && h <= 32767)) {
+      return Failure{"Page " + number_text(page) + " of " + shown + " is too large to draw at scale " +
+                     number_text(scale) + "."};
+    }
+    std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+      return Failure{"Could not draw page " + number_text(page) + " of " + shown + ": " +
+                     cairo_status_to_string(cairo_surface_status(surface.get()))};
+    }
+    {
+      std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
+      // Paper is white: a PDF page draws only what is on it.
+      cairo_set_source_rgb(cr.get(), 1, 1, 1);
+      cairo_paint(cr.get());
+      cairo_scale(cr.get(), scale, scale);
+      poppler_page_render(p.get(), cr.get());
+    }
+    std::string png;
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append_png, &png);
+    if (status != CAIRO_STATUS_SUCCESS) {
+      return Failure{"Could not draw page " + number_text(page) + " of " + shown + ": " +
+                     cairo_status_to_string(status)};
+    }
+    return png;
+  });
 }
 
 bool is_pdf_file(const std::filesystem::path& path) {
