@@ -40,6 +40,31 @@ test("the primary button, the active tab and the error banner take the palette's
   });
 });
 
+test("the page text and the code draw in the family their whole font stack picks on this machine", async () => {
+  const widths = await app.script(() => {
+    const stacks = {
+      text: 'Inter, ui-sans-serif, system-ui, -apple-system, BlinkMacSystemFont, "Segoe UI", sans-serif',
+      code: 'SFMono-Regular, Consolas, "Liberation Mono", monospace',
+    };
+    const width = (family) => {
+      const span = document.createElement("span");
+      span.style.cssText = `position: absolute; white-space: pre; font-size: 40px; font-family: ${family}`;
+      span.textContent = "Wages, salaries, tips 0123456789 ~ mmmll";
+      document.body.append(span);
+      const w = span.getBoundingClientRect().width;
+      span.remove();
+      return w;
+    };
+    const shown = (css) => getComputedStyle(document.querySelector(css)).fontFamily;
+    return {
+      text: [width(shown(".sidebar button")), width(stacks.text)],
+      code: [width(getComputedStyle(document.documentElement).getPropertyValue("--code-font") || stacks.code), width(stacks.code)],
+    };
+  });
+  assert.equal(widths.text[0], widths.text[1]);
+  assert.equal(widths.code[0], widths.code[1]);
+});
+
 test("drop-downs and tick boxes are drawn in the palette's colours, not the desktop theme's", async () => {
   await app.click(at.tab.wizard);
   await app.click(".wizard-steps button:nth-child(1)");

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { EditorApp } from "./EditorApp";
 import { fakeHost } from "../testing/fakeHost";
+import { startEditor } from "./startEditor";
 
 const PREFS = "velltax.preferences.v1";
 const ANSWERS = "velltax.taxWizardAnswers.v1";
@@ -55,6 +56,23 @@ describe("start-up", () => {
     expect(container.querySelector(".status-banner")?.textContent).toBe("Loaded US 1040 template.");
     expect(container.querySelector(".workspace-header h2")?.textContent).toBe("Velltax tax filing wizard");
     expect(container.querySelector(".wizard-view")).not.toBeNull();
+  });
+
+  it("sends the start-up load before the first draw, and the first draw shows a reply that came meanwhile", async () => {
+    localStorage.setItem(PREFS, JSON.stringify({ otsRoot: "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM" }));
+    const host = fakeHost();
+    const client = { ...host.client, setUnsavedChanges: async () => ({}) };
+    client.findOtsFolders = () => Promise.resolve({ paths: [] });
+    client.checkOtsFolder = () => Promise.resolve({ path: "", has_templates: true, has_bin: true, forms_ready: 22 });
+    const store = startEditor(client);
+    expect(host.requests.map((r) => r.command)).toEqual(["read_template"]);
+    expect(JSON.parse(localStorage.getItem(PREFS)!).otsRoot).toBe("__bundled__");
+    await host.next().answer({ content: TEMPLATE });
+    const { container } = render(<EditorApp client={client} started={store} />);
+    expect(container.querySelector(".status-banner")?.textContent).toBe("Loaded US 1040 template.");
+    expect((screen.getByText("Compute tax").closest("button") as HTMLButtonElement).disabled).toBe(false);
+    await act(() => Promise.resolve());
+    expect(host.requests.filter((r) => r.command === "read_template")).toHaveLength(1);
   });
 
   it("shows a failed start-up load in the error banner on the wizard", async () => {

@@ -2,15 +2,9 @@ import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { findForm } from "../model/catalogue";
 import { keyDescriptions } from "../model/results";
 import type { CommandClient } from "../platform/commands";
-import {
-  readFormFiles,
-  readPreferences,
-  readWizardAnswers,
-  writeFormFiles,
-  writePreferences,
-  writeWizardAnswers,
-} from "../platform/storage";
-import { EditorStore, initialEditorState, isEdited, type EditorState } from "./editorStore";
+import { writeFormFiles, writePreferences, writeWizardAnswers } from "../platform/storage";
+import { isEdited, type EditorState, type EditorStore } from "./editorStore";
+import { startEditor } from "./startEditor";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { HistoryButtons } from "./HistoryButtons";
 import { installShortcuts } from "./shortcuts";
@@ -38,15 +32,13 @@ function useEditorState(store: EditorStore): EditorState {
 }
 
 /** The page's root: all editor state lives in its store; the views only show it. */
-export function EditorApp({ client }: { client: CommandClient }) {
-  // The stored records are read once, before the first draw.
-  const [store] = useState(
-    () => new EditorStore(client, initialEditorState(readPreferences(), readWizardAnswers(), readFormFiles())),
-  );
+export function EditorApp({ client, started }: { client: CommandClient; started?: EditorStore }) {
+  // The entry starts the store before the first draw; without it, the first draw does.
+  const [store] = useState(() => started ?? startEditor(client));
   const state = useEditorState(store);
   const { otsRoot, selectedFormId, savePath, loadPath, answers, templateText, activeTab } = state;
 
-  // After each display in which a stored value changed, and after the first one.
+  // After each display in which a stored value changed (the start writes them first).
   useEffect(() => {
     writePreferences({ otsRoot, selectedFormId, savePath, loadPath });
   }, [otsRoot, selectedFormId, savePath, loadPath]);
@@ -58,9 +50,7 @@ export function EditorApp({ client }: { client: CommandClient }) {
   }, [state.formFiles]);
   useEffect(() => guardUnsavedWork(store, client), [store, client]);
   useEffect(() => installShortcuts(store), [store]);
-  // Declared after the writes so the first load follows them.
   useEffect(() => {
-    store.startUp();
     // The look for OpenTaxSolver folders waits until the first frame is on screen.
     // So does the check of the folder, which fills the place kept for it under the field.
     const frame = requestAnimationFrame(() =>

@@ -1,0 +1,24 @@
+// The page's start: the stored records are read once, written back in their checked form,
+// and the initial form's load is sent, all before the first draw, so that the host's reply
+// can arrive while the page is still being drawn and the first frames show the loaded form.
+
+import {
+  readFormFiles,
+  readPreferences,
+  readWizardAnswers,
+  writeFormFiles,
+  writePreferences,
+  writeWizardAnswers,
+} from "../platform/storage";
+import type { CommandClient } from "../platform/commands";
+import { EditorStore, initialEditorState } from "./editorStore";
+
+export function startEditor(client: CommandClient): EditorStore {
+  const store = new EditorStore(client, initialEditorState(readPreferences(), readWizardAnswers(), readFormFiles()));
+  const { otsRoot, selectedFormId, savePath, loadPath, answers, formFiles } = store.getState();
+  writePreferences({ otsRoot, selectedFormId, savePath, loadPath });
+  writeWizardAnswers(answers);
+  writeFormFiles(formFiles);
+  void store.startUp();
+  return store;
+}
