@@ -10,6 +10,7 @@
 // works on positions, spells the same set out in isWhiteSpace.
 
 import { listKind, type FieldEntry } from "./entries";
+import { beginLineStarts, noteLineStart } from "./lineStarts";
 
 export type { EntryText, FieldEntry } from "./entries";
 export { rewriteField, setFieldEntries } from "./rewrite";
@@ -123,14 +124,11 @@ function headingAt(text: string, from: number, to: number): string {
 
 // The separators templates mostly use, shared rather than cut out for every
 // field: fewer small strings for the collector to copy while the list is young.
-const SEPARATORS = ["\t", "\t\t", " ", "  "];
-
 function separatorOf(text: string, from: number, to: number): string {
-  if (to === from) return "\t";
-  for (const separator of SEPARATORS) {
-    if (separator.length === to - from && text.startsWith(separator, from)) return separator;
-  }
-  return text.slice(from, to);
+  const first = text.charCodeAt(from);
+  if (to - from === 1) return first === 9 ? "\t" : " ";
+  if (to - from === 2 && text.charCodeAt(from + 1) === first) return first === 9 ? "\t\t" : "  ";
+  return to === from ? "\t" : text.slice(from, to);
 }
 
 // A field being read: where each of its possible descriptions stands so far.
@@ -205,6 +203,7 @@ export function parseTemplate(text: string): TemplateField[] {
   // and cuts out only the strings that end up in a field or a heading.
   const fields: TemplateField[] = [];
   const length = text.length;
+  beginLineStarts(text);
   let section = DEFAULT_SECTION;
   // Where the next "{", "}", ";" and "---" stand, at or after where each was last
   // looked for (the text's length when there is none). Lines only move forward,
@@ -285,8 +284,14 @@ export function parseTemplate(text: string): TemplateField[] {
     while (from < to && isWhiteSpace(text.charCodeAt(from))) from++;
     while (to > from && isWhiteSpace(text.charCodeAt(to - 1))) to--;
     if (gaps === 1) {
-      const all = text.slice(from, to);
-      return all.search(/\s/) < 0 ? all : all.replace(/\s+/g, " ");
+      // Words apart by single spaces are already as joined; only other white space is replaced.
+      for (let i = from; i < to; i++) {
+        const code = text.charCodeAt(i);
+        if (isWhiteSpace(code) && (code !== 32 || isWhiteSpace(text.charCodeAt(i + 1)))) {
+          return text.slice(from, to).replace(/\s+/g, " ");
+        }
+      }
+      return text.slice(from, to);
     }
     let all = "";
     for (let g = 0; g < gaps; g++) all += ` ${text.slice(gapFrom[g], gapTo[g])}`;
@@ -536,6 +541,7 @@ export function parseTemplate(text: string): TemplateField[] {
         description: "",
       };
       fields.push(field);
+      noteLineStart(lineIndex, lineStart);
       const aboveKey = aboveLive ? above : "";
       const value = wordy ? words() : "";
       if (!endsInComment && (colon || semicolon >= 0)) {
