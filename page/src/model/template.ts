@@ -119,6 +119,20 @@ function separatorOf(text: string, from: number, to: number): string {
   return to === from ? "\t" : text.slice(from, to);
 }
 
+// The "N:" that starts the id of a field on line N, made once per line number and
+// kept: on every keystroke each field needs its id again.
+const ID_PREFIXES: string[] = [];
+
+function idPrefix(lineIndex: number): string {
+  return ID_PREFIXES[lineIndex] ?? makeIdPrefix(lineIndex);
+}
+
+function makeIdPrefix(lineIndex: number): string {
+  // Filled in order up to the line, so that the list stays packed.
+  for (let line = ID_PREFIXES.length; line <= lineIndex; line++) ID_PREFIXES.push(`${line}:`);
+  return ID_PREFIXES[lineIndex];
+}
+
 // A field being read: where each of its possible descriptions stands so far.
 interface Reading {
   field: TemplateField;
@@ -535,7 +549,7 @@ export function parseTemplate(text: string): TemplateField[] {
       while (valueStart < valueEnd && isWhiteSpace(source.charCodeAt(valueStart))) valueStart++;
       while (valueEnd > valueStart && isWhiteSpace(source.charCodeAt(valueEnd - 1))) valueEnd--;
       const field: TemplateField = {
-        id: `${lineIndex}:${key}`,
+        id: idPrefix(lineIndex) + key,
         key,
         label,
         value: valueEnd > valueStart ? source.slice(valueStart, valueEnd) : "",
