@@ -368,13 +368,13 @@ export function parseTemplate(text: string): TemplateField[] {
     let open = -1;
     let commentFrom = 0;
     let commentTo = 0;
+    let close = -1;
     let heading = "";
     if (!startsInComment) {
       if (nextOpen < lineStart) {
         nextOpen = source.indexOf("{", lineStart);
         if (nextOpen < 0) nextOpen = length;
       }
-      let close = -1;
       if (nextOpen < lineEnd) {
         open = nextOpen;
         // The last "}" if it stands after the "{": looked for from the end, where
@@ -575,11 +575,19 @@ export function parseTemplate(text: string): TemplateField[] {
           field.description = piecesText(pieces, BOTH, field.comment, commentFrom, commentTo) || aboveKey;
         } else {
           const { comment } = field;
-          const entries = wordy ? [{ value, note: piecesText(pieces, BEFORE_RAW, comment, commentFrom, commentTo), lineIndex }] : NO_ENTRIES;
-          field.description =
-            (wordy ? "" : piecesText(pieces, BEFORE, comment, commentFrom, commentTo)) ||
-            piecesText(pieces, AFTER, comment, commentFrom, commentTo) ||
-            aboveKey;
+          let entries: readonly FieldEntry[] = NO_ENTRIES;
+          if (pieces === 0 || (pieces === 1 && pieceFrom[0] === open + 1 && pieceTo[0] === close)) {
+            // No comment, or only the line's own: it is the note or the description as it stands.
+            const afterSemicolon = pieces === 1 && pieceAfter[0];
+            if (wordy) entries = [{ value, note: afterSemicolon ? "" : comment, lineIndex }];
+            field.description = (wordy && !afterSemicolon ? "" : unframed(comment)) || aboveKey;
+          } else {
+            if (wordy) entries = [{ value, note: piecesText(pieces, BEFORE_RAW, comment, commentFrom, commentTo), lineIndex }];
+            field.description =
+              (wordy ? "" : piecesText(pieces, BEFORE, comment, commentFrom, commentTo)) ||
+              piecesText(pieces, AFTER, comment, commentFrom, commentTo) ||
+              aboveKey;
+          }
           field.entries = entries;
           field.kind = listKind(entries, field.description);
         }
