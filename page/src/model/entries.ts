@@ -22,10 +22,12 @@ const AMOUNT = /^[-+]?\$?[-+]?(?:\d{1,3}(?:,\d{3})+|\d*)(?:\.\d*)?$/;
 const DIGIT = /\d/;
 const DATE = /^\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}$/;
 const RECORD_HINT = /enter for each\b/i;
+// Checked for every empty list on every keystroke: a plain search for part of the
+// hint first, which the pattern engine runs faster than two `includes`.
+const HINT_PART = /or each|OR EACH/;
 
-// Checked for every empty list on every keystroke: the plain search first.
 function hasRecordHint(description: string): boolean {
-  return (description.includes("or each") || description.includes("OR EACH")) && RECORD_HINT.test(description);
+  return HINT_PART.test(description) && RECORD_HINT.test(description);
 }
 
 export function isAmount(word: string): boolean {

@@ -2,11 +2,14 @@
 // other line, its line ending included, stays as it was.
 
 import type { EntryText, FieldEntry } from "./entries";
+import { knownLineStart } from "./lineStarts";
 import type { TemplateField } from "./template";
 
 /** Where line `index` starts, or -1 when the text has fewer lines. */
 function lineStartOf(text: string, index: number): number {
   if (!Number.isInteger(index) || index < 0) return -1;
+  const known = knownLineStart(text, index);
+  if (known >= 0) return known;
   let start = 0;
   for (let i = 0; i < index; i++) {
     const lineFeed = text.indexOf("\n", start);
@@ -33,7 +36,9 @@ export function rewriteField(text: string, field: TemplateField, value: string):
   if (start < 0) return text;
   const end = lineEndOf(text, start);
   if (end === start) return text;
-  return text.slice(0, start) + field.prefix + field.key + field.separator + value + field.suffix + text.slice(end);
+  // Joined rather than added up: the result is then one flat string, which the reading
+  // that follows every keystroke goes through faster than a chain of joined pieces.
+  return [text.slice(0, start), field.prefix, field.key, field.separator, value, field.suffix, text.slice(end)].join("");
 }
 
 // One line of a list as the solver reads it.

@@ -366,6 +366,20 @@ describe("rewriting edge cases", () => {
   ])("gives the text back unchanged for %s", (_, text, lineIndex) => {
     expect(rewriteField(text, field(lineIndex, "A", {}), "9")).toBe(text);
   });
+
+  // The line is found in the text given, whatever text was read last: another one
+  // with the same line moved, or the same words in another string.
+  it.each([
+    ["lines added above", "A 1\nB 2\n", "B", "XX 0\nY 0\nA 1\nB 2\n", "XX 0\nB 9\nA 1\nB 2\n"],
+    ["lines taken away above", "X 0\nY 0\nA 1\n", "A", "A 1\n", "A 1\n"],
+    ["a longer line above", "Q 1\nA 1\n", "A", "Q 1234\nA 1\n", "Q 1234\nA 9\n"],
+    ["a shorter line above", "Q 1234\nA 1\n", "A", "Q 1\nA 1\n", "Q 1\nA 9\n"],
+    ["the same words in another string", "Q 1\nA 1\n", "A", ["Q 1\n", "A 1\n"].join(""), "Q 1\nA 9\n"],
+    ["CR LF instead of LF", "Q 1\nA 1\n", "A", "Q 1\r\nA 1\r\n", "Q 1\r\nA 9\r\n"],
+  ])("writes into the given text after reading another one with %s", (_, read, key, written, expected) => {
+    const target = parseTemplate(read).find((f) => f.key === key)!;
+    expect(rewriteField(written, target, "9")).toBe(expected);
+  });
 });
 
 // Texts built from the pieces templates are made of, so that generated lines

@@ -10,6 +10,7 @@
 // works on positions, spells the same set out in isWhiteSpace.
 
 import { listKind, type FieldEntry } from "./entries";
+import { beginLineStarts, noteLineStart } from "./lineStarts";
 
 export type { EntryText, FieldEntry } from "./entries";
 export { rewriteField, setFieldEntries } from "./rewrite";
@@ -67,21 +68,14 @@ function isAsciiLetter(code: number): boolean {
   return (code >= 65 && code <= 90) || (code >= 97 && code <= 122);
 }
 
-// JavaScript's `\s` set, by code unit, for the scans that work on positions.
+// JavaScript's `\s` set, by code unit, for the scans that work on positions: a
+// table, so that the check is small enough for the engine to inline everywhere.
+const WHITE_SPACE = new Uint8Array(65536);
+for (const code of [9, 10, 11, 12, 13, 32, 160, 0x1680, 0x2028, 0x2029, 0x202f, 0x205f, 0x3000, 0xfeff]) WHITE_SPACE[code] = 1;
+WHITE_SPACE.fill(1, 0x2000, 0x200b);
+
 function isWhiteSpace(code: number): boolean {
-  if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
-  if (code < 160) return false;
-  return (
-    code === 160 ||
-    code === 0x1680 ||
-    (code >= 0x2000 && code <= 0x200a) ||
-    code === 0x2028 ||
-    code === 0x2029 ||
-    code === 0x202f ||
-    code === 0x205f ||
-    code === 0x3000 ||
-    code === 0xfeff
-  );
+  return WHITE_SPACE[code] === 1;
 }
 
 // The first character at or after `from` that ends the grammar's "." inside a
@@ -90,11 +84,6 @@ function nextLoneCr(text: string, from: number): number {
   let cr = text.indexOf("\r", from);
   while (cr >= 0 && text.charCodeAt(cr + 1) === 10) cr = text.indexOf("\r", cr + 2);
   return cr < 0 ? text.length : cr;
-}
-
-function nextIndexOf(text: string, search: string, from: number): number {
-  const at = text.indexOf(search, from);
-  return at < 0 ? text.length : at;
 }
 
 function isHeadingGap(code: number): boolean {
@@ -123,14 +112,25 @@ function headingAt(text: string, from: number, to: number): string {
 
 // The separators templates mostly use, shared rather than cut out for every
 // field: fewer small strings for the collector to copy while the list is young.
-const SEPARATORS = ["\t", "\t\t", " ", "  "];
-
 function separatorOf(text: string, from: number, to: number): string {
-  if (to === from) return "\t";
-  for (const separator of SEPARATORS) {
-    if (separator.length === to - from && text.startsWith(separator, from)) return separator;
-  }
-  return text.slice(from, to);
+  const first = text.charCodeAt(from);
+  if (to - from === 1) return first === 9 ? "\t" : " ";
+  if (to - from === 2 && text.charCodeAt(from + 1) === first) return first === 9 ? "\t\t" : "  ";
+  return to === from ? "\t" : text.slice(from, to);
+}
+
+// The "N:" that starts the id of a field on line N, made once per line number and
+// kept: on every keystroke each field needs its id again.
+const ID_PREFIXES: string[] = [];
+
+function idPrefix(lineIndex: number): string {
+  return ID_PREFIXES[lineIndex] ?? makeIdPrefix(lineIndex);
+}
+
+function makeIdPrefix(lineIndex: number): string {
+  // Filled in order up to the line, so that the list stays packed.
+  for (let line = ID_PREFIXES.length; line <= lineIndex; line++) ID_PREFIXES.push(`${line}:`);
+  return ID_PREFIXES[lineIndex];
 }
 
 // A field being read: where each of its possible descriptions stands so far.
@@ -205,6 +205,7 @@ export function parseTemplate(text: string): TemplateField[] {
   // and cuts out only the strings that end up in a field or a heading.
   const fields: TemplateField[] = [];
   const length = text.length;
+  beginLineStarts(text);
   let section = DEFAULT_SECTION;
   // Where the next "{", "}", ";" and "---" stand, at or after where each was last
   // looked for (the text's length when there is none). Lines only move forward,
@@ -231,62 +232,29 @@ export function parseTemplate(text: string): TemplateField[] {
   let above = "";
   let aboveLive = false;
 
-  let pieces = 0;
-  let gaps = 0;
-  let semicolon = -1;
-
-  // The solvers' reading of text[from, to): a comment runs from "{" to the next
-  // "}", wherever it is; the line's first ";" outside comments ends a list.
-  const scan = (from: number, to: number, startsInComment: boolean): boolean => {
-    pieces = 0;
-    gaps = 0;
-    semicolon = -1;
-    let at = from;
-    let inside = startsInComment;
-    for (;;) {
-      if (inside) {
-        if (nextClose < at) nextClose = nextIndexOf(text, "}", at);
-        const end = nextClose < to ? nextClose : to;
-        pieceFrom[pieces] = at;
-        pieceTo[pieces] = end;
-        pieceAfter[pieces++] = semicolon >= 0;
-        if (end === to) return true;
-        at = end + 1;
-        inside = false;
-      } else {
-        if (nextOpen < at) nextOpen = nextIndexOf(text, "{", at);
-        const open = nextOpen < to ? nextOpen : to;
-        if (semicolon < 0) {
-          if (nextSemicolon < at) nextSemicolon = nextIndexOf(text, ";", at);
-          const end = nextSemicolon < open ? nextSemicolon : open;
-          if (end > at) {
-            gapFrom[gaps] = at;
-            gapTo[gaps++] = end;
-          }
-          if (nextSemicolon < open) semicolon = nextSemicolon;
-        }
-        if (open === to) return false;
-        at = open + 1;
-        inside = true;
-      }
-    }
-  };
-
-  const hasWords = (): boolean => {
+  // The helpers below take the line's counts of pieces and stretches as arguments:
+  // kept out of their shared state, the main loop holds them in registers.
+  const hasWords = (gaps: number): boolean => {
     for (let g = 0; g < gaps; g++) {
       for (let i = gapFrom[g]; i < gapTo[g]; i++) if (!isWhiteSpace(text.charCodeAt(i))) return true;
     }
     return false;
   };
 
-  const words = (): string => {
+  const words = (gaps: number): string => {
     let from = gapFrom[0];
     let to = gapTo[gaps - 1];
     while (from < to && isWhiteSpace(text.charCodeAt(from))) from++;
     while (to > from && isWhiteSpace(text.charCodeAt(to - 1))) to--;
     if (gaps === 1) {
-      const all = text.slice(from, to);
-      return all.search(/\s/) < 0 ? all : all.replace(/\s+/g, " ");
+      // Words apart by single spaces are already as joined; only other white space is replaced.
+      for (let i = from; i < to; i++) {
+        const code = text.charCodeAt(i);
+        if (isWhiteSpace(code) && (code !== 32 || isWhiteSpace(text.charCodeAt(i + 1)))) {
+          return text.slice(from, to).replace(/\s+/g, " ");
+        }
+      }
+      return text.slice(from, to);
     }
     let all = "";
     for (let g = 0; g < gaps; g++) all += ` ${text.slice(gapFrom[g], gapTo[g])}`;
@@ -296,7 +264,7 @@ export function parseTemplate(text: string): TemplateField[] {
   // The text of the line's own comments (a key line never starts inside one):
   // all of them, or those before or after its ";"; framing hyphens off unless raw.
   // The line's comment as the field holds it is the same text most of the time.
-  const piecesText = (which: number, comment: string, commentFrom: number, commentTo: number): string => {
+  const piecesText = (pieces: number, which: number, comment: string, commentFrom: number, commentTo: number): string => {
     let all = "";
     for (let p = 0; p < pieces; p++) {
       if (which === BEFORE || which === BEFORE_RAW ? pieceAfter[p] : which === AFTER && !pieceAfter[p]) continue;
@@ -329,6 +297,7 @@ export function parseTemplate(text: string): TemplateField[] {
   // comment goes, the others by where they stand; the last piece's place is where
   // a comment going on to the next line goes.
   const pourLine = (
+    pieces: number,
     startsInComment: boolean,
     endsInComment: boolean,
     before: number,
@@ -382,13 +351,16 @@ export function parseTemplate(text: string): TemplateField[] {
     if (reading.held !== null) reading.entries.push(...reading.held);
   };
 
+  // The main loop reads through its own name for the text: the helpers above
+  // share theirs, which the engine then keeps in memory rather than in a register.
+  const source = text;
   let lineStart = 0;
   for (let lineIndex = 0; ; lineIndex++) {
-    const lineFeed = text.indexOf("\n", lineStart);
+    const lineFeed = source.indexOf("\n", lineStart);
     const isLast = lineFeed < 0;
     let lineEnd = isLast ? length : lineFeed;
     // A CR right before the LF belongs to the break; at the very end it stays.
-    if (!isLast && lineEnd > lineStart && text.charCodeAt(lineEnd - 1) === 13) lineEnd--;
+    if (!isLast && lineEnd > lineStart && source.charCodeAt(lineEnd - 1) === 13) lineEnd--;
     const nextLine = lineFeed + 1;
     const startsInComment = inComment;
 
@@ -396,26 +368,32 @@ export function parseTemplate(text: string): TemplateField[] {
     let open = -1;
     let commentFrom = 0;
     let commentTo = 0;
+    let close = -1;
     let heading = "";
     if (!startsInComment) {
-      if (nextOpen < lineStart) nextOpen = nextIndexOf(text, "{", lineStart);
-      let close = -1;
+      if (nextOpen < lineStart) {
+        nextOpen = source.indexOf("{", lineStart);
+        if (nextOpen < 0) nextOpen = length;
+      }
       if (nextOpen < lineEnd) {
         open = nextOpen;
         // The last "}" if it stands after the "{": looked for from the end, where
         // it usually is (lastIndexOf is slow to call), and never further back than the "{".
         close = lineEnd - 1;
-        while (close > open && text.charCodeAt(close) !== 125 /* } */) close--;
+        while (close > open && source.charCodeAt(close) !== 125 /* } */) close--;
         if (close === open) close = -1;
       }
       if (close >= 0) {
         commentFrom = open + 1;
         commentTo = close;
-        while (commentFrom < commentTo && isWhiteSpace(text.charCodeAt(commentFrom))) commentFrom++;
-        while (commentTo > commentFrom && isWhiteSpace(text.charCodeAt(commentTo - 1))) commentTo--;
+        while (commentFrom < commentTo && isWhiteSpace(source.charCodeAt(commentFrom))) commentFrom++;
+        while (commentTo > commentFrom && isWhiteSpace(source.charCodeAt(commentTo - 1))) commentTo--;
         // Trimming takes no hyphen, so "---" in the comment is "---" between the braces.
-        if (nextDashes <= open) nextDashes = nextIndexOf(text, "---", open + 1);
-        if (nextDashes + 3 <= close) heading = headingAt(text, commentFrom, commentTo);
+        if (nextDashes <= open) {
+          nextDashes = source.indexOf("---", open + 1);
+          if (nextDashes < 0) nextDashes = length;
+        }
+        if (nextDashes + 3 <= close) heading = headingAt(source, commentFrom, commentTo);
       }
     }
 
@@ -432,36 +410,86 @@ export function parseTemplate(text: string): TemplateField[] {
     let colon = false;
     let underscore = false;
     if (!startsInComment && list === null) {
-      while (keyStart < lineEnd && isWhiteSpace(text.charCodeAt(keyStart))) keyStart++;
-      keyLike = keyStart < lineEnd && isAsciiLetter(text.charCodeAt(keyStart));
+      while (keyStart < lineEnd && isWhiteSpace(source.charCodeAt(keyStart))) keyStart++;
+      keyLike = keyStart < lineEnd && isAsciiLetter(source.charCodeAt(keyStart));
       if (keyLike && heading === "") {
         keyEnd = keyStart + 1;
         while (keyEnd < lineEnd) {
-          const code = text.charCodeAt(keyEnd);
+          const code = source.charCodeAt(keyEnd);
           if (code >= 128 || KEY_CHAR[code] === 0) break;
           if (code === 95 /* _ */) underscore = true;
           keyEnd++;
         }
-        colon = keyEnd < lineEnd && text.charCodeAt(keyEnd) === 58; /* : */
+        colon = keyEnd < lineEnd && source.charCodeAt(keyEnd) === 58; /* : */
         if (colon) keyEnd++;
         restStart = keyEnd;
         while (restStart < lineEnd) {
-          const code = text.charCodeAt(restStart);
+          const code = source.charCodeAt(restStart);
           if (code !== 32 && code !== 9) break;
           restStart++;
         }
-        if (nextCr < restStart) nextCr = nextLoneCr(text, restStart);
-        if (nextLineSeparator < restStart) nextLineSeparator = nextIndexOf(text, "\u2028", restStart);
-        if (nextParagraphSeparator < restStart) nextParagraphSeparator = nextIndexOf(text, "\u2029", restStart);
+        if (nextCr < restStart) nextCr = nextLoneCr(source, restStart);
+        if (nextLineSeparator < restStart) {
+          nextLineSeparator = source.indexOf("\u2028", restStart);
+          if (nextLineSeparator < 0) nextLineSeparator = length;
+        }
+        if (nextParagraphSeparator < restStart) {
+          nextParagraphSeparator = source.indexOf("\u2029", restStart);
+          if (nextParagraphSeparator < 0) nextParagraphSeparator = length;
+        }
         const readable = nextCr >= lineEnd && nextLineSeparator >= lineEnd && nextParagraphSeparator >= lineEnd;
         if (!readable) restStart = lineStart;
-        else isKey = keyEnd - keyStart !== 6 || !text.startsWith("Title:", keyStart);
+        else isKey = keyEnd - keyStart !== 6 || !source.startsWith("Title:", keyStart);
       }
     }
 
-    const endsInComment = scan(restStart, lineEnd, startsInComment);
+    // The solvers' reading of the rest of the line: a comment runs from "{" to the
+    // next "}", wherever it is; the line's first ";" outside comments ends a list.
+    let pieces = 0;
+    let gaps = 0;
+    let semicolon = -1;
+    let endsInComment = false;
+    for (let at = restStart, inside = startsInComment; ; ) {
+      if (inside) {
+        if (nextClose < at) {
+          nextClose = source.indexOf("}", at);
+          if (nextClose < 0) nextClose = length;
+        }
+        const end = nextClose < lineEnd ? nextClose : lineEnd;
+        pieceFrom[pieces] = at;
+        pieceTo[pieces] = end;
+        pieceAfter[pieces++] = semicolon >= 0;
+        if (end === lineEnd) {
+          endsInComment = true;
+          break;
+        }
+        at = end + 1;
+        inside = false;
+      } else {
+        if (nextOpen < at) {
+          nextOpen = source.indexOf("{", at);
+          if (nextOpen < 0) nextOpen = length;
+        }
+        const open = nextOpen < lineEnd ? nextOpen : lineEnd;
+        if (semicolon < 0) {
+          if (nextSemicolon < at) {
+            nextSemicolon = source.indexOf(";", at);
+            if (nextSemicolon < 0) nextSemicolon = length;
+          }
+          const end = nextSemicolon < open ? nextSemicolon : open;
+          if (end > at) {
+            gapFrom[gaps] = at;
+            gapTo[gaps++] = end;
+          }
+          if (nextSemicolon < open) semicolon = nextSemicolon;
+        }
+        if (open === lineEnd) break;
+        at = open + 1;
+        inside = true;
+      }
+    }
     inComment = endsInComment;
-    const wordy = hasWords();
+    const wordy = gaps > 0 && hasWords(gaps);
 
     // An undecided key is one word when the next line that holds words starts
     // with a key; when it goes on with other words or a ";", it is a list.
@@ -470,12 +498,12 @@ export function parseTemplate(text: string): TemplateField[] {
         finish(pending);
         pending = null;
       } else if (wordy || semicolon >= 0) {
-        const code = text.charCodeAt(keyStart);
+        const code = source.charCodeAt(keyStart);
         if (semicolon < 0 && !startsInComment && (code === 35 /* # */ || code === 125) /* } */) {
           // A line opening with "#" or "}" is a note, unless the key above turns out a list: then it is words the solver reads.
-          const entry: FieldEntry = { value: words(), note: "", lineIndex };
+          const entry: FieldEntry = { value: words(gaps), note: "", lineIndex };
           (pending.held ??= []).push(entry);
-          pourLine(startsInComment, endsInComment, TO_NOTE, TO_NOTE, entry, null);
+          pourLine(pieces, startsInComment, endsInComment, TO_NOTE, TO_NOTE, entry, null);
           aboveLive = false;
           if (isLast) break;
           lineStart = nextLine;
@@ -492,11 +520,11 @@ export function parseTemplate(text: string): TemplateField[] {
       const reading: Reading = list;
       let entry: FieldEntry | null = null;
       if (wordy) {
-        entry = { value: words(), note: "", lineIndex };
+        entry = { value: words(gaps), note: "", lineIndex };
         reading.entries.push(entry);
       }
       if (heading !== "") section = heading;
-      pourLine(startsInComment, endsInComment, entry === null ? TO_NOTHING : TO_NOTE, TO_AFTER, entry, reading);
+      pourLine(pieces, startsInComment, endsInComment, entry === null ? TO_NOTHING : TO_NOTE, TO_AFTER, entry, reading);
       if (semicolon >= 0) {
         finish(reading);
         list = null;
@@ -505,52 +533,61 @@ export function parseTemplate(text: string): TemplateField[] {
     } else if (heading !== "") {
       // A heading wins over everything else, even on a line that begins with a key.
       section = heading;
-      pourLine(startsInComment, endsInComment, TO_NOTHING, TO_NOTHING, null, null);
+      pourLine(pieces, startsInComment, endsInComment, TO_NOTHING, TO_NOTHING, null, null);
       aboveLive = false;
     } else if (isKey) {
-      const key = text.slice(keyStart, keyEnd);
+      const key = source.slice(keyStart, keyEnd);
       let label = key;
-      if (colon) label = text.slice(keyStart, keyEnd - 1);
+      if (colon) label = source.slice(keyStart, keyEnd - 1);
       if (underscore) label = label.replaceAll("_", " ");
       // The value is the rest up to its first ";" or "{".
       const valueLimit = open >= 0 ? open : lineEnd;
       let cut = restStart;
-      while (cut < valueLimit && text.charCodeAt(cut) !== 59 /* ; */) cut++;
+      while (cut < valueLimit && source.charCodeAt(cut) !== 59 /* ; */) cut++;
       let valueStart = restStart;
       let valueEnd = cut;
-      while (valueStart < valueEnd && isWhiteSpace(text.charCodeAt(valueStart))) valueStart++;
-      while (valueEnd > valueStart && isWhiteSpace(text.charCodeAt(valueEnd - 1))) valueEnd--;
+      while (valueStart < valueEnd && isWhiteSpace(source.charCodeAt(valueStart))) valueStart++;
+      while (valueEnd > valueStart && isWhiteSpace(source.charCodeAt(valueEnd - 1))) valueEnd--;
       const field: TemplateField = {
-        id: `${lineIndex}:${key}`,
+        id: idPrefix(lineIndex) + key,
         key,
         label,
-        value: valueEnd > valueStart ? text.slice(valueStart, valueEnd) : "",
-        comment: commentTo > commentFrom ? text.slice(commentFrom, commentTo) : "",
+        value: valueEnd > valueStart ? source.slice(valueStart, valueEnd) : "",
+        comment: commentTo > commentFrom ? source.slice(commentFrom, commentTo) : "",
         section,
         lineIndex,
-        prefix: keyStart > lineStart ? text.slice(lineStart, keyStart) : "",
-        separator: separatorOf(text, keyEnd, restStart),
-        suffix: cut < lineEnd ? text.slice(cut, lineEnd) : "",
+        prefix: keyStart > lineStart ? source.slice(lineStart, keyStart) : "",
+        separator: separatorOf(source, keyEnd, restStart),
+        suffix: cut < lineEnd ? source.slice(cut, lineEnd) : "",
         kind: colon ? "text" : "word",
         entries: NO_ENTRIES,
         description: "",
       };
       fields.push(field);
+      noteLineStart(lineIndex, lineStart);
       const aboveKey = aboveLive ? above : "";
-      const value = wordy ? words() : "";
+      const value = wordy ? words(gaps) : "";
       if (!endsInComment && (colon || semicolon >= 0)) {
         // The field ends on its own line: its description is read here and now.
         if (colon) {
           // A text line takes the rest of its line; its comment, wherever it stands, describes it.
           field.kind = "text";
-          field.description = piecesText(BOTH, field.comment, commentFrom, commentTo) || aboveKey;
+          field.description = piecesText(pieces, BOTH, field.comment, commentFrom, commentTo) || aboveKey;
         } else {
           const { comment } = field;
-          const entries = wordy ? [{ value, note: piecesText(BEFORE_RAW, comment, commentFrom, commentTo), lineIndex }] : NO_ENTRIES;
-          field.description =
-            (wordy ? "" : piecesText(BEFORE, comment, commentFrom, commentTo)) ||
-            piecesText(AFTER, comment, commentFrom, commentTo) ||
-            aboveKey;
+          let entries: readonly FieldEntry[] = NO_ENTRIES;
+          if (pieces === 0 || (pieces === 1 && pieceFrom[0] === open + 1 && pieceTo[0] === close)) {
+            // No comment, or only the line's own: it is the note or the description as it stands.
+            const afterSemicolon = pieces === 1 && pieceAfter[0];
+            if (wordy) entries = [{ value, note: afterSemicolon ? "" : comment, lineIndex }];
+            field.description = (wordy && !afterSemicolon ? "" : unframed(comment)) || aboveKey;
+          } else {
+            if (wordy) entries = [{ value, note: piecesText(pieces, BEFORE_RAW, comment, commentFrom, commentTo), lineIndex }];
+            field.description =
+              (wordy ? "" : piecesText(pieces, BEFORE, comment, commentFrom, commentTo)) ||
+              piecesText(pieces, AFTER, comment, commentFrom, commentTo) ||
+              aboveKey;
+          }
           field.entries = entries;
           field.kind = listKind(entries, field.description);
         }
@@ -568,7 +605,7 @@ export function parseTemplate(text: string): TemplateField[] {
         };
         if (colon) {
           reading.done = true;
-          pourLine(false, endsInComment, TO_BEFORE, TO_BEFORE, null, reading);
+          pourLine(pieces, false, endsInComment, TO_BEFORE, TO_BEFORE, null, reading);
           describe(reading);
         } else if (semicolon >= 0) {
           field.kind = "amounts";
@@ -577,10 +614,10 @@ export function parseTemplate(text: string): TemplateField[] {
             entry = { value, note: "", lineIndex };
             reading.entries.push(entry);
           }
-          pourLine(false, endsInComment, entry === null ? TO_BEFORE : TO_NOTE, TO_AFTER, entry, reading);
+          pourLine(pieces, false, endsInComment, entry === null ? TO_BEFORE : TO_NOTE, TO_AFTER, entry, reading);
           finish(reading);
         } else {
-          pourLine(false, endsInComment, TO_BEFORE, TO_BEFORE, null, reading);
+          pourLine(pieces, false, endsInComment, TO_BEFORE, TO_BEFORE, null, reading);
           pending = reading;
         }
       }
@@ -588,10 +625,10 @@ export function parseTemplate(text: string): TemplateField[] {
     } else if (!keyLike && !wordy && semicolon < 0 && pieces > 0 && (!startsInComment || sink === TO_ABOVE)) {
       // A comment line: with the comment lines right above it, the description of a key below.
       if (!startsInComment && !aboveLive) above = "";
-      pourLine(startsInComment, endsInComment, TO_ABOVE, TO_ABOVE, null, null);
+      pourLine(pieces, startsInComment, endsInComment, TO_ABOVE, TO_ABOVE, null, null);
       aboveLive = true;
     } else {
-      pourLine(startsInComment, endsInComment, TO_NOTHING, TO_NOTHING, null, null);
+      pourLine(pieces, startsInComment, endsInComment, TO_NOTHING, TO_NOTHING, null, null);
       aboveLive = false;
     }
 
