@@ -59,6 +59,7 @@ describe("reading lists and comments as the solvers read them", () => {
       ],
     ],
     ["an empty record list", "Trades_Other  { Enter for each: $Cost Date }\n  ;\n", [["Trades_Other", "records", [], "Enter for each: $Cost Date"]]],
+    ["an empty record list, its hint in other letter cases", "Trades_Other  { ENTER For Each: $Cost Date }\n  ;\n", [["Trades_Other", "records", [], "ENTER For Each: $Cost Date"]]],
     ["several amounts on one line stay one entry", "CapGains  1000 2000 3000  ;\n", [["CapGains", "amounts", [["1000 2000 3000", "", 0]], ""]]],
     [
       "one-word values and text lines",

@@ -21,14 +21,8 @@ export interface EntryText {
 const AMOUNT = /^[-+]?\$?[-+]?(?:\d{1,3}(?:,\d{3})+|\d*)(?:\.\d*)?$/;
 const DIGIT = /\d/;
 const DATE = /^\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}$/;
+// In any letter case, as the column hint finds it.
 const RECORD_HINT = /enter for each\b/i;
-// Checked for every empty list on every keystroke: a plain search for part of the
-// hint first, which the pattern engine runs faster than two `includes`.
-const HINT_PART = /or each|OR EACH/;
-
-function hasRecordHint(description: string): boolean {
-  return HINT_PART.test(description) && RECORD_HINT.test(description);
-}
 
 export function isAmount(word: string): boolean {
   // Plain amounts ("1200.50", "-75") by hand: this runs for list words on every keystroke.
@@ -53,7 +47,7 @@ export function isAmount(word: string): boolean {
  * each record holds.
  */
 export function listKind(entries: readonly FieldEntry[], description: string): "amounts" | "records" {
-  if (entries.length === 0) return hasRecordHint(description) ? "records" : "amounts";
+  if (entries.length === 0) return RECORD_HINT.test(description) ? "records" : "amounts";
   let severalWords = false;
   let otherWord = false;
   for (const entry of entries) {
