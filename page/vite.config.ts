@@ -1,6 +1,6 @@
 import { defineConfig } from "vite";
 import { fileURLToPath } from "node:url";
-import { EDITOR_SCRIPT } from "./src/ui/editorScript";
+import { EDITOR_SCRIPT } from "./src/ui/editorScript.ts";
 
 const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
