@@ -4,7 +4,7 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { at, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
+import { at, fieldControl, rawText, runCommand, startEditor, typeInto } from "./editor-page.mjs";
 
 // Files go to the editor's own home folder (app.home), which goes with it when it stops.
 let app;
@@ -20,7 +20,7 @@ test("Save file writes the working text to the save path", async () => {
   await app.type(at.savePath, path);
   assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
   await app.click(at.tab.raw);
-  const text = await value(at.raw);
+  const text = await rawText(app);
   assert.ok(text.split("\n").includes("Your_First_Name:\tAda"));
   assert.equal(await readFile(path, "utf8"), text);
 });

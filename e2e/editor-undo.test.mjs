@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, banner, elementFrom, fieldControl, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
+import { at, banner, elementFrom, fieldControl, rawText as rawTextOf, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
 
 const key = { ctrl: "\uE009", shift: "\uE008", release: "\uE000", escape: "\uE00C", down: "\uE015" };
 
@@ -14,7 +14,7 @@ after(() => app?.stop());
 
 const rawText = async () => {
   await app.click(at.tab.raw);
-  const text = await app.script((css) => document.querySelector(css).value, at.raw);
+  const text = await rawTextOf(app);
   await app.click(at.tab.fields);
   return text;
 };
