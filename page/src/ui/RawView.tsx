@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { RawEditor } from "./rawEditor";
 import { EDITOR_SCRIPT } from "./editorScript";
 
@@ -12,8 +12,12 @@ interface Props {
 // preloading helper out of the main script.
 type EditorScript = typeof import("./rawEditor");
 let editorScript: Promise<EditorScript> | null = null;
+// Once fetched, the editor opens before the view is first drawn: a long text is never laid out read-only again.
+let loaded: EditorScript | null = null;
 const loadEditor = () =>
-  (editorScript ??= import.meta.env.PROD ? (import(/* @vite-ignore */ EDITOR_SCRIPT) as Promise<EditorScript>) : import("./rawEditor"));
+  (editorScript ??= (
+    import.meta.env.PROD ? (import(/* @vite-ignore */ EDITOR_SCRIPT) as Promise<EditorScript>) : import("./rawEditor")
+  ).then((script) => (loaded = script)));
 
 /**
  * The working text in an editor that draws only the lines in view. While the user
@@ -25,21 +29,23 @@ export function RawView({ templateText, onChange }: Props) {
   const place = useRef<HTMLDivElement>(null);
   const waiting = useRef<HTMLTextAreaElement>(null);
   const editor = useRef<RawEditor | null>(null);
-  const [ready, setReady] = useState(false);
+  const [ready, setReady] = useState(loaded !== null);
   // What the editor starts from and reports to, whenever it arrives.
   const latest = useRef({ templateText, onChange });
   latest.current = { templateText, onChange };
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     let shown = true;
-    void loadEditor().then(({ createRawEditor }) => {
+    const open = ({ createRawEditor }: EditorScript) => {
       if (!shown || place.current === null) return;
       const hadFocus = document.activeElement === waiting.current;
       const made = createRawEditor(place.current, latest.current.templateText, (text) => latest.current.onChange(text));
       editor.current = made;
       if (hadFocus) made.focus();
       setReady(true);
-    });
+    };
+    if (loaded) open(loaded);
+    else void loadEditor().then(open);
     return () => {
       shown = false;
       editor.current?.destroy();

@@ -140,6 +140,15 @@ describe("RawView", () => {
     rerender(<RawView templateText={"B 2\n"} onChange={onChange} />);
     expect([view.state.sliceDoc(), onChange.mock.calls.length]).toEqual(["B 2\n", 1]);
   });
+
+  it("once its script is there, shows the editor from the first drawing, never the text read-only", async () => {
+    render(<RawView templateText={"A 1\n"} onChange={vi.fn()} />);
+    await rawEditor();
+    cleanup();
+    const { container } = render(<RawView templateText={"C 3\n"} onChange={vi.fn()} />);
+    expect([container.querySelector("textarea"), container.querySelector(".raw-view__editor")?.hasAttribute("hidden")]).toEqual([null, false]);
+    expect((await rawEditor()).state.sliceDoc()).toBe("C 3\n");
+  });
 });
 
 describe("WorkspaceHeader", () => {
