@@ -59,6 +59,15 @@ describe("the raw editor gives back exactly the text it holds", () => {
     expect([state.lineBreak, state.doc.lines, state.sliceDoc()]).toEqual([separator, lines, t]);
   });
 
+  it.each([
+    ["into a CR LF text", "A\r\nB\r\n", "x\ny\r\nz\r", "x\r\ny\r\nz\r\n"],
+    ["into an LF text", "A\nB\n", "x\ny\r\nz\r", "x\ny\nz\n"],
+  ])("pasted lines take the text's own line ends %s", (_name, t, pasted, inserted) => {
+    const state = rawEditorState(t);
+    const filtered = state.facet(EditorView.clipboardInputFilter).reduce((text, filter) => filter(text, state), pasted);
+    expect(filtered).toBe(inserted);
+  });
+
   it("a text from elsewhere changes only what differs, so the caret keeps its place", () => {
     expect(outsideChange("A 1\r\nB 2\r\n", "A 1\r\nB 23\r\n", "\r\n")).toEqual({ from: 7, to: 7, insert: "3" });
     // Whole line ends go in or out, never half of one.
