@@ -35,6 +35,8 @@ async function violations() {
 for (const view of ["wizard", "fields", "raw", "results"]) {
   test(`the ${view} view has no WCAG 2.1 A or AA violations`, async () => {
     await app.click(at.tab[view]);
+    // The raw view is checked with its editor in place, not the read-only text shown until it arrives.
+    if (view === "raw") await app.waitFor("the raw view's editor", (css) => document.querySelector(css) !== null, at.raw);
     assert.deepEqual(await violations(), []);
   });
 }

@@ -8,7 +8,7 @@ import { after, before, test } from "node:test";
 
 import { makeHome, removeHome } from "./lib/app.mjs";
 import { until } from "./lib/processes.mjs";
-import { at, banner, fieldControl, startEditor, typeInto } from "./editor-page.mjs";
+import { at, banner, fieldControl, rawText, startEditor, typeInto } from "./editor-page.mjs";
 
 const chooser = {
   folder: ".sidebar > label:nth-of-type(1) .icon-button",
@@ -44,7 +44,7 @@ test("Save as saves where the chooser says, a home-relative path included", asyn
   assert.match(shown.text, /^Saved .*returns\/my1040\.txt\.$/);
   assert.equal(await value(at.savePath), "~/returns/my1040.txt");
   await app.click(at.tab.raw);
-  assert.equal(await readFile(join(home, "returns/my1040.txt"), "utf8"), await value(at.raw));
+  assert.equal(await readFile(join(home, "returns/my1040.txt"), "utf8"), await rawText(app));
   assert.deepEqual(await asked(), ["save\t~/US_1040_2025.txt"]);
 });
 
@@ -53,7 +53,7 @@ test("a cancelled chooser changes nothing; a chosen file fills the load path and
   await app.click(chooser.load);
   await until("the chooser to be asked", async () => (await asked()).length === 2);
   await app.click(at.tab.raw);
-  const before = await value(at.raw);
+  const before = await rawText(app);
   assert.equal(await value(at.loadPath), "");
   const other = join(home, "other.txt");
   await writeFile(other, "{ --- Mine --- }\nL1  12 ;  { Wages }\n");
@@ -65,8 +65,8 @@ test("a cancelled chooser changes nothing; a chosen file fills the load path and
   });
   assert.equal(await value(at.loadPath), other);
   await app.click(at.tab.raw);
-  assert.notEqual(before, await value(at.raw));
-  assert.equal(await value(at.raw), "{ --- Mine --- }\nL1  12 ;  { Wages }\n");
+  assert.notEqual(before, await rawText(app));
+  assert.equal(await rawText(app), "{ --- Mine --- }\nL1  12 ;  { Wages }\n");
   // Both start at the file the working text was saved to.
   assert.deepEqual((await asked()).slice(1), ["open\t~/returns/my1040.txt", "open\t~/returns/my1040.txt"]);
 });

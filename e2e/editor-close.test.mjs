@@ -6,14 +6,14 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { at, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
+import { at, fieldControl, rawText as rawTextOf, runCommand, startEditor, typeInto } from "./editor-page.mjs";
 
 // Files go to the editor's own home folder (app.home), which goes with it when it stops.
 let app;
 before(async () => (app = await startEditor()));
 after(() => app?.stop());
 
-const rawText = () => app.script((css) => document.querySelector(css).value, at.raw);
+const rawText = () => rawTextOf(app);
 const question = () => app.waitFor("the question", () => document.querySelector("[role=alertdialog]")?.textContent);
 
 test("Cancel keeps the window open with the text as it was", async () => {

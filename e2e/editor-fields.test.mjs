@@ -2,21 +2,21 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, element, fieldControl, keys, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
+import { at, element, fieldControl, keys, rawText as rawTextOf, screenshotAfterPaint, startEditor, typeAtRawEnd, typeInto } from "./editor-page.mjs";
 
 let app;
 let original;
 before(async () => {
   app = await startEditor();
   await app.click(at.tab.raw);
-  original = await app.script((raw) => document.querySelector(raw).value, at.raw);
+  original = await rawTextOf(app);
   await app.click(at.tab.fields);
 });
 after(() => app?.stop());
 
 const rawText = async () => {
   await app.click(at.tab.raw);
-  const text = await app.script((raw) => document.querySelector(raw).value, at.raw);
+  const text = await rawTextOf(app);
   await app.click(at.tab.fields);
   return text;
 };
@@ -69,8 +69,7 @@ test("the search narrows the count to the matching fields", async () => {
 
 test("editing the raw text updates the fields", async () => {
   await app.click(at.tab.raw);
-  await app.script((raw) => document.querySelector(raw).setSelectionRange(1e9, 1e9), at.raw);
-  await typeInto(app, await app.find(at.raw), "Spouse_Pet_Name:  Rex  { e2e }");
+  await typeAtRawEnd(app, "Spouse_Pet_Name:  Rex  { e2e }");
   await screenshotAfterPaint(app, "editor-raw-view");
   await app.click(at.tab.fields);
   const field = await app.script(() => {

@@ -4,7 +4,7 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { at, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
+import { at, fieldControl, rawText, runCommand, startEditor, typeAtRawEnd, typeInto } from "./editor-page.mjs";
 
 // Files go to the editor's own home folder (app.home), which goes with it when it stops.
 let app;
@@ -20,7 +20,7 @@ test("Save file writes the working text to the save path", async () => {
   await app.type(at.savePath, path);
   assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
   await app.click(at.tab.raw);
-  const text = await value(at.raw);
+  const text = await rawText(app);
   assert.ok(text.split("\n").includes("Your_First_Name:\tAda"));
   assert.equal(await readFile(path, "utf8"), text);
 });
@@ -56,4 +56,22 @@ test("a file that cannot be read shows the host's text and keeps the working tex
     text: `Could not read file ${path}: No such file or directory (os error 2)`,
   });
   assert.equal(await app.script(() => document.querySelector(".field-count").textContent), "2 fields");
+});
+
+test("typing in the raw view keeps every line end of a loaded file, and Enter adds the file's own", async () => {
+  const cases = [
+    ["CR LF throughout", "L1  12 ;\r\nL2  ;\r\n", "L1  12 ;\r\nL2  ;\r\nQ9 1\r\nQ8 2"],
+    ["mixed, with a lone CR", "L1  12 ;\r\nL2  ;\rL3 ;\n", "L1  12 ;\r\nL2  ;\rL3 ;\nQ9 1\nQ8 2"],
+  ];
+  for (const [name, content, saved] of cases) {
+    const path = join(app.home, `${name}.txt`);
+    await writeFile(path, content);
+    await app.type(at.loadPath, path);
+    assert.equal((await runCommand(app, at.loadFile)).kind, "notice", name);
+    await app.click(at.tab.raw);
+    assert.equal(await rawText(app), content, name);
+    await typeAtRawEnd(app, "Q9 1\uE007Q8 2");
+    assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` }, name);
+    assert.equal(await readFile(path, "utf8"), saved, name);
+  }
 });

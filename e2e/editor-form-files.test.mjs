@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { after, test } from "node:test";
 
 import { makeHome, removeHome } from "./lib/app.mjs";
-import { at, banner, chooseForm, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
+import { at, banner, chooseForm, fieldControl, rawText, runCommand, startEditor, typeInto } from "./editor-page.mjs";
 
 let home;
 let app;
@@ -14,16 +14,17 @@ after(async () => {
   if (home) await removeHome(home);
 });
 
-const page = () =>
-  app.script(
-    (raw, savePath, saveFile, form) => ({
-      raw: document.querySelector(raw)?.value,
+const page = async () => ({
+  raw: await rawText(app),
+  ...(await app.script(
+    (savePath, saveFile, form) => ({
       savePath: document.querySelector(savePath).value,
       saveDisabled: document.querySelector(saveFile).disabled,
       form: document.querySelector(form).value,
     }),
-    at.raw, at.savePath, at.saveFile, at.form,
-  );
+    at.savePath, at.saveFile, at.form,
+  )),
+});
 
 test("save US 1040 to my1040.txt, choose California 540, restart: the file is untouched and reopens for US 1040", async () => {
   home = await makeHome();

@@ -4,7 +4,10 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, banner, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+import { readFile } from "node:fs/promises";
+import { join } from "node:path";
+
+import { at, banner, rawText, runCommand, screenshotAfterPaint, startEditor, typeAtRawEnd } from "./editor-page.mjs";
 
 const VIEWS = ["wizard", "fields", "raw", "results"];
 
@@ -75,22 +78,21 @@ for (const [width, height] of [
   });
 }
 
-test("ten characters typed quickly into the raw view all reach the text", async () => {
+test("ten characters typed quickly into the raw view all reach the text and the saved file", async () => {
   await app.click(at.tab.raw);
-  const area = await app.find(at.raw);
-  await app.session.click(area);
-  await app.script((css) => {
-    const textarea = document.querySelector(css);
-    textarea.setSelectionRange(textarea.value.length, textarea.value.length);
-  }, at.raw);
-  await app.session.sendKeys(area, "Q7 1234567");
-  const shown = () => app.script((css) => document.querySelector(css).value, at.raw);
-  assert.ok((await shown()).endsWith("\nQ7 1234567"), "the area holds all ten characters");
+  const before = await rawText(app);
+  await typeAtRawEnd(app, "Q7 1234567");
+  const shown = () => rawText(app);
+  assert.equal(await shown(), `${before}Q7 1234567`, "the editor holds all ten characters");
   // And so does the working text: the fields view reads it, and the raw view shows it again.
   await app.click(at.tab.fields);
   await app.type(at.search, "Q7");
   assert.equal(await app.text(at.count), "1 field");
   await app.click(at.tab.raw);
-  assert.ok((await shown()).endsWith("\nQ7 1234567"));
+  assert.equal(await shown(), `${before}Q7 1234567`);
   assert.equal((await banner(app)).kind, "notice");
+  const path = join(app.home, "typed.txt");
+  await app.type(at.savePath, path);
+  assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
+  assert.equal(await readFile(path, "utf8"), `${before}Q7 1234567`);
 });

@@ -16,7 +16,7 @@ export const at = {
   saveFile: ".sidebar > button:nth-of-type(3)",
   computeTax: ".sidebar > button:nth-of-type(4)",
   tab: { wizard: ".tab-list button:nth-child(1)", fields: ".tab-list button:nth-child(2)", raw: ".tab-list button:nth-child(3)", results: ".tab-list button:nth-child(4)" },
-  raw: ".raw-view textarea",
+  raw: ".raw-view .cm-content",
   search: ".search-box input",
   count: ".field-count",
 };
@@ -66,6 +66,33 @@ export async function elementFrom(app, fn, ...args) {
   return found[ELEMENT];
 }
 
+/**
+ * The raw view's whole text, once its editor is there. Only the lines in view are
+ * drawn, so it is read through the editor's own script (the page's module, the same one).
+ */
+export async function rawText(app) {
+  const reply = await app.asyncScript(async () => {
+    const { textIn } = await import("/assets/rawEditor.js");
+    for (let tries = 0; tries < 500; tries++) {
+      const text = textIn(document.querySelector(".raw-view"));
+      if (text !== null) return text;
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    throw new Error("the raw view shows no editor");
+  });
+  if ("rejected" in reply) throw new Error(`reading the raw text: ${reply.rejected}`);
+  return reply.value;
+}
+
+/** Types at the end of the raw view's text, the caret put there with Ctrl+End as a user would. */
+export async function typeAtRawEnd(app, text) {
+  await app.waitFor("the raw view's editor", (css) => document.querySelector(css) !== null, at.raw);
+  const editor = await app.find(at.raw);
+  // Apart: the driver keeps Ctrl held to the end of one call, which would make the text shortcuts.
+  await app.session.sendKeys(editor, `${keys.ctrl}${keys.end}`);
+  return app.session.sendKeys(editor, text);
+}
+
 /** Types into the element without clearing it first. */
 export function typeInto(app, element, text) {
   return app.session.sendKeys(element, text);
@@ -91,4 +118,4 @@ export async function screenshotAfterPaint(app, name) {
   return app.screenshot(name);
 }
 
-export const keys = { left: "\uE012", end: "\uE010" };
+export const keys = { left: "\uE012", end: "\uE010", ctrl: "\uE009", release: "\uE000" };

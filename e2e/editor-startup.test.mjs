@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, banner, chooseForm, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+import { at, banner, chooseForm, rawText, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
 
 let app;
 before(async () => {
@@ -42,7 +42,7 @@ test("choosing another form loads its blank template and its solver input name",
   await chooseForm(app, "us-1040-sched-c");
   assert.deepEqual(await banner(app), { kind: "notice", text: "Loaded Schedule C template." });
   assert.deepEqual(await header(), ["Federal", "Schedule C"]);
-  const page = await app.script((raw, inputName) => [document.querySelector(raw).value.split("\n")[0], document.querySelector(inputName).value], at.raw, at.inputName);
+  const page = [(await rawText(app)).split("\n")[0], await app.script((inputName) => document.querySelector(inputName).value, at.inputName)];
   assert.match(page[0], /^Title:/);
   assert.notEqual(page[0], "Title:  US 1040 Individual Income Tax Return 2025");
   assert.equal(page[1], "US_1040Sched_C_2025.txt");

@@ -89,6 +89,27 @@ test("drop-downs and tick boxes are drawn in the palette's colours, not the desk
   });
 });
 
+test("the raw view's editor has the palette's surface, line and focus ring, a monospace font and no spell checking", async () => {
+  await app.click(at.tab.raw);
+  await app.waitFor("the raw view's editor", (css) => document.querySelector(css) !== null, at.raw);
+  await app.click(at.raw);
+  const look = await app.script(() => {
+    const editor = document.querySelector(".raw-view .cm-editor");
+    const content = editor.querySelector(".cm-content");
+    const pick = (element, ...names) => names.map((name) => getComputedStyle(element)[name]);
+    return {
+      editor: pick(editor, "backgroundColor", "borderTopColor", "borderTopWidth", "outlineColor", "outlineWidth"),
+      text: [...pick(content, "color", "fontSize", "lineHeight"), /monospace/.test(getComputedStyle(content).fontFamily), content.spellcheck],
+      focused: document.activeElement === content,
+    };
+  });
+  assert.deepEqual(look, {
+    editor: ["rgb(255, 255, 255)", "rgb(213, 221, 229)", "1px", "rgb(59, 130, 246)", "2px"],
+    text: ["rgb(29, 36, 48)", "14px", "21px", true, false],
+    focused: true,
+  });
+});
+
 test("the sidebar controls keep spell checking off and every icon is hidden from assistive technology", async () => {
   const page = await app.script(() => ({
     spellcheck: [...document.querySelectorAll(".sidebar input")].map((i) => i.spellcheck),

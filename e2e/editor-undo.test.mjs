@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, banner, elementFrom, fieldControl, screenshotAfterPaint, startEditor, typeInto } from "./editor-page.mjs";
+import { at, banner, elementFrom, fieldControl, rawText as rawTextOf, screenshotAfterPaint, startEditor, typeAtRawEnd, typeInto } from "./editor-page.mjs";
 
 const key = { ctrl: "\uE009", shift: "\uE008", release: "\uE000", escape: "\uE00C", down: "\uE015" };
 
@@ -14,7 +14,7 @@ after(() => app?.stop());
 
 const rawText = async () => {
   await app.click(at.tab.raw);
-  const text = await app.script((css) => document.querySelector(css).value, at.raw);
+  const text = await rawTextOf(app);
   await app.click(at.tab.fields);
   return text;
 };
@@ -34,6 +34,19 @@ test("Ctrl+Z after a field edit restores the text byte for byte, and Ctrl+Shift+
   assert.equal(await rawText(), edited);
   // The header's button does the same.
   await app.click('.history-buttons button:nth-child(1)');
+  assert.equal(await rawText(), original);
+});
+
+test("Ctrl+Z in the raw view takes back what was typed there as one step, and Ctrl+Y brings it back", async () => {
+  const original = await rawText();
+  await app.click(at.tab.raw);
+  await typeAtRawEnd(app, "Q1 5");
+  const editor = await app.find(at.raw);
+  await app.session.sendKeys(editor, `${key.ctrl}z${key.release}`);
+  assert.equal(await rawTextOf(app), original);
+  await app.session.sendKeys(editor, `${key.ctrl}y${key.release}`);
+  assert.equal(await rawTextOf(app), `${original}Q1 5`);
+  await app.session.sendKeys(editor, `${key.ctrl}z${key.release}`);
   assert.equal(await rawText(), original);
 });
 

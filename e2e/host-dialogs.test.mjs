@@ -8,6 +8,7 @@ import { after, before, test } from "node:test";
 
 import { startApp } from "./lib/app.mjs";
 import { until } from "./lib/processes.mjs";
+import { typeAtRawEnd } from "./editor-page.mjs";
 
 let app;
 let seamFolder;
@@ -45,12 +46,7 @@ test("unsaved changes mark the title, and closing then asks the page and keeps t
   });
   // An edit in the raw view: the page marks the window and, asked to close, asks the user.
   await app.script(() => [...document.querySelectorAll("[role=tab]")].find((t) => t.textContent === "Raw").click());
-  await app.waitFor("the raw view", () => document.querySelector(".raw-view textarea") !== null);
-  await app.script(() => {
-    const area = document.querySelector(".raw-view textarea");
-    area.value += "x\n";
-    area.dispatchEvent(new Event("input", { bubbles: true }));
-  });
+  await typeAtRawEnd(app, "x");
   await until("the marked title", async () => (await windowTitles()).includes("• Velltax"));
 
   // The title bar's close button, twice: each request reaches the page, and the window stays.

@@ -9,7 +9,8 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { makeHome, removeHome } from "./lib/app.mjs";
-import { at, chooseForm, runCommand, startEditor } from "./editor-page.mjs";
+import { until } from "./lib/processes.mjs";
+import { at, chooseForm, rawText, runCommand, startEditor } from "./editor-page.mjs";
 
 const US_TEMPLATE = [
   "Title:  US Individual Income Tax Return - 2025",
@@ -90,13 +91,13 @@ const noticeBecomes = (text) =>
 
 const raw = async () => {
   await app.click(at.tab.raw);
-  return app.script((css) => document.querySelector(css).value, at.raw);
+  return rawText(app);
 };
 
 test("a folder typed in the field is checked and its template loads at once", async () => {
   await app.click(at.tab.raw);
   await app.type(at.folder, `${ots}\uE007`);
-  await app.waitFor("the template of the typed folder", (css, text) => document.querySelector(css)?.value === text, at.raw, US_TEMPLATE).catch(async () => {
+  await until("the template of the typed folder", async () => (await rawText(app)) === US_TEMPLATE).catch(async () => {
     throw new Error(`the template did not load: ${JSON.stringify(await page())}`);
   });
   assert.deepEqual((await page()).check, ["tax_form_files/ ✓, bin/ ✓: 2 of 22 forms ready"]);

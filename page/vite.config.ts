@@ -1,19 +1,31 @@
 import { defineConfig } from "vite";
 import { fileURLToPath } from "node:url";
+import { EDITOR_SCRIPT } from "./src/ui/editorScript.ts";
+
+const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
 // The built page becomes the asset table compiled into the host, so the output
-// goes to the project's dist/ and holds exactly index.html, one script and one stylesheet.
+// goes to the project's dist/: index.html with its one script and one stylesheet,
+// and the raw view's editor, a second entry that the main script fetches by its
+// fixed name the first time the raw view is shown.
 export default defineConfig({
-  root: fileURLToPath(new URL(".", import.meta.url)),
+  root: here("."),
   base: "/",
   oxc: { jsx: { runtime: "automatic", importSource: "preact" } },
   build: {
-    outDir: fileURLToPath(new URL("../dist", import.meta.url)),
+    outDir: here("../dist"),
     emptyOutDir: true,
     modulePreload: false,
     cssCodeSplit: false,
     assetsInlineLimit: 0,
-    rolldownOptions: { output: { codeSplitting: false } },
+    rolldownOptions: {
+      input: { index: here("index.html"), rawEditor: here("src/ui/rawEditor.ts") },
+      preserveEntrySignatures: "strict",
+      output: {
+        entryFileNames: (chunk: { name: string }) =>
+          chunk.name === "rawEditor" ? EDITOR_SCRIPT.slice(1) : "assets/[name]-[hash].js",
+      },
+    },
   },
   test: {
     environment: "happy-dom",

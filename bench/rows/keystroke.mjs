@@ -142,14 +142,17 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
       const part = (list, key) => ms(median(list.map((k) => k[key])));
       const rest = (list) => ms(median(list.map((k) => k.total - k.script - k.layout)));
       notes.push(
-        `Keystroke, ${fields.toLocaleString("en-US")} fields, medians of the parts: the page's script ${part(velltaxParts, "script")}, style and layout ${part(velltaxParts, "layout")}, paint and the rest of the frame ${rest(velltaxParts)}; baseline: style and layout ${part(baselineParts, "layout")}, paint and the rest ${rest(baselineParts)}; a frame with no change ${ms(median(idle))}.`,
+        `Keystroke, ${fields.toLocaleString("en-US")} fields, medians of the parts: the page's script ${part(velltaxParts, "script")}, style and layout ${part(velltaxParts, "layout")}, paint and the rest of the frame ${rest(velltaxParts)}; baseline: style and layout ${part(baselineParts, "layout")}, paint and the rest ${rest(baselineParts)}; the same keystroke in a text area of two short lines ${ms(median(least.map((k) => k.total)))}; a frame with no change ${ms(median(idle))}.`,
       );
       if (shown !== typed) throw new Error(`the field shows ${shown}, not the typed ${typed}`);
       // And the working text holds it: the Raw view shows the rewritten line.
       const line = `${label}\t\t${typed};`;
       await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Raw").click());
-      await waitFor(app, `the Raw view to show ${JSON.stringify(line)}`,
-        (wanted) => document.querySelector(".raw-view textarea")?.value.includes(wanted), [line], 20000);
+      const deadline = Date.now() + 20000;
+      while (!(await app.asyncScript(async () => (await import("/assets/rawEditor.js")).textIn(document.querySelector(".raw-view")))).value?.includes(line)) {
+        if (Date.now() > deadline) throw new Error(`timed out waiting for the Raw view to show ${JSON.stringify(line)}`);
+        await delay(200);
+      }
       const v = median(velltax);
       const b = median(baseline);
       rows.push({
@@ -171,37 +174,46 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
   return { rows, notes };
 }
 
-// Row 3b: a keystroke in the raw view's text area, timed the same way: at the start of a frame
-// one character goes in at the caret in the middle of the text (setRangeText, as typing puts it
-// there) with its input event, and the time is taken once that frame has been drawn. Baseline:
-// the same insertion without the input event, so with none of the page's own script.
+// Row 3b: a keystroke in the raw view's editor, as a user's keystroke goes in: at the start of a
+// frame, with the caret in the middle of the text, document.execCommand("insertText") puts one
+// character there through the editor's own input path, and the time is taken once that frame
+// has been drawn. Baseline: the same insertion into a plain text area holding the same text in
+// the same place of the same page, so the ratio says what drawing only the lines in view saves.
 
-/** Times `rounds` keystrokes of each kind in the raw text area, in turn; milliseconds per frame. */
-function typeInRaw(rounds) {
-  const area = document.querySelector(".raw-view textarea");
-  let at = area.value.indexOf("\n", area.value.length >> 1);
-  const keystroke = (character, withEvent) =>
+/** Times `rounds` keystrokes in a plain text area, then in the raw view's editor; milliseconds per frame. */
+async function typeInRaw(rounds) {
+  const { textIn } = await import("/assets/rawEditor.js");
+  const view = document.querySelector(".raw-view");
+  const editor = view.querySelector(".cm-editor");
+  const text = textIn(view);
+  const frames = (n) => new Promise((resolve) => {
+    const frame = () => (--n <= 0 ? resolve() : requestAnimationFrame(frame));
+    requestAnimationFrame(frame);
+  });
+  const keystroke = (character) =>
     new Promise((resolve) =>
       requestAnimationFrame(() => {
         const t0 = performance.now();
         let script = 0;
         let layout = 0;
-        area.setRangeText(character, at, at, "end");
-        at += 1;
-        if (withEvent) area.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertText", data: character }));
-        queueMicrotask(() => {
-          const t1 = performance.now();
-          void document.documentElement.offsetHeight;
-          script = t1 - t0;
-          layout = performance.now() - t1;
-        });
+        document.execCommand("insertText", false, character);
+        // The editor reads the change in a microtask and the page draws again in one queued
+        // then, so the script's end is a microtask queued from a microtask.
+        queueMicrotask(() =>
+          queueMicrotask(() => {
+            const t1 = performance.now();
+            void document.documentElement.offsetHeight;
+            script = t1 - t0;
+            layout = performance.now() - t1;
+          }),
+        );
         const channel = new MessageChannel();
         channel.port1.onmessage = () => resolve({ total: performance.now() - t0, script, layout });
         channel.port2.postMessage(0);
       }),
     );
-  // The first frames after the area is shown lay out its whole text; the timing starts once
-  // five frames in a row come at the display's pace, or after ten seconds.
+  // The first frames after a text is shown lay it out; the timing starts once five frames in a
+  // row come at the display's pace, or after ten seconds.
   const settled = () =>
     new Promise((resolve) => {
       const start = performance.now();
@@ -216,26 +228,59 @@ function typeInRaw(rounds) {
       };
       requestAnimationFrame(frame);
     });
-  return (async () => {
+  // A frame with nothing changed at all: what the web view's frame costs by itself.
+  const idleFrame = () =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now() - t0);
+        channel.port2.postMessage(0);
+      }),
+    );
+  const idle = [];
+  const type = async () => {
+    const times = [];
+    for (let i = 0; i < rounds; i++) {
+      times.push(await keystroke(String.fromCharCode(97 + (i % 26))));
+      idle.push(await idleFrame());
+    }
+    return times;
+  };
+
+  // The baseline: a plain text area in the editor's place, with the editor's look. First with
+  // two short lines in it, the least a keystroke in that place costs, then with the text.
+  const area = document.createElement("textarea");
+  editor.parentElement.hidden = true;
+  view.append(area);
+  const timeIn = async (held, at) => {
+    area.value = held;
     area.focus();
     area.setSelectionRange(at, at);
+    area.scrollTop = (area.scrollHeight - area.clientHeight) / 2;
     await settled();
-    const velltax = [];
-    const baseline = [];
-    for (let i = 0; i < rounds; i++) {
-      const character = String.fromCharCode(97 + (i % 26));
-      if (i % 2 === 0) {
-        velltax.push(await keystroke(character, true));
-        baseline.push(await keystroke(character, false));
-      } else {
-        baseline.push(await keystroke(character, false));
-        velltax.push(await keystroke(character, true));
-      }
-    }
-    // The last keystroke went through the page's event, so the working text is what the area shows.
-    await keystroke("z", true);
-    return { velltax, baseline, shown: area.value };
-  })();
+    return type();
+  };
+  const least = await timeIn("A 1\nB 2\n", 4);
+  const baseline = await timeIn(text, text.indexOf("\n", text.length >> 1) + 1);
+  area.remove();
+  idle.length = 0;
+  editor.parentElement.hidden = false;
+
+  // The editor, with the caret put at the start of a line in the middle of what it shows, as a click does.
+  const scroller = editor.querySelector(".cm-scroller");
+  scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
+  await frames(3);
+  const lines = [...editor.querySelectorAll(".cm-line")].filter((l) => {
+    const r = l.getBoundingClientRect();
+    return r.top >= scroller.getBoundingClientRect().top && r.bottom <= scroller.getBoundingClientRect().bottom;
+  });
+  editor.querySelector(".cm-content").focus();
+  const line = lines[lines.length >> 1];
+  getSelection().setBaseAndExtent(line, 0, line, 0);
+  await settled();
+  const velltax = await type();
+  return { velltax, baseline, least, idle, shown: textIn(view) };
 }
 
 /** A text of about `size` bytes in the generated template's mix of lines. */
@@ -247,10 +292,16 @@ function textOfSize(size) {
   return text;
 }
 
+/** Shows the raw view and gives back its text once the editor holds `length` characters. */
 async function showRaw(app, length) {
   await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Raw").click());
-  await waitFor(app, `the raw view to hold ${length} characters`,
-    (n) => document.querySelector(".raw-view textarea")?.value.length === n, [length], 60000);
+  const deadline = Date.now() + 60000;
+  for (;;) {
+    const reply = await app.asyncScript(async () => (await import("/assets/rawEditor.js")).textIn(document.querySelector(".raw-view")));
+    if (reply.value?.length === length) return reply.value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for the raw view to hold ${length} characters`);
+    await delay(200);
+  }
 }
 
 export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
@@ -292,17 +343,17 @@ export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
       await showRaw(app, length);
       const result = await app.asyncScript(typeInRaw, ROUNDS);
       if (result.rejected) throw new Error(`typing in the raw view failed: ${result.rejected}`);
-      const { velltax: velltaxParts, baseline: baselineParts, shown } = result.value;
-      if (shown.length !== length + 2 * ROUNDS + 1) throw new Error(`the raw view holds ${shown.length} characters, not ${length + 2 * ROUNDS + 1}`);
+      const { velltax: velltaxParts, baseline: baselineParts, least, idle, shown } = result.value;
+      if (shown.length !== length + ROUNDS) throw new Error(`the raw view holds ${shown.length} characters, not ${length + ROUNDS}`);
       // The working text holds every character: the raw view drawn afresh from it shows the same.
       await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Results").click());
-      await showRaw(app, shown.length);
+      if ((await showRaw(app, shown.length)) !== shown) throw new Error("the working text is not what the raw view showed");
       const velltax = velltaxParts.map((k) => k.total);
       const baseline = baselineParts.map((k) => k.total);
       const part = (list, key) => ms(median(list.map((k) => k[key])));
       const rest = (list) => ms(median(list.map((k) => k.total - k.script - k.layout)));
       notes.push(
-        `Raw-view keystroke, ${subject}, medians of the parts: the page's script ${part(velltaxParts, "script")}, style and layout ${part(velltaxParts, "layout")}, paint and the rest of the frame ${rest(velltaxParts)}; baseline: style and layout ${part(baselineParts, "layout")}, paint and the rest ${rest(baselineParts)}.`,
+        `Raw-view keystroke, ${subject}, medians of the parts: the page's script ${part(velltaxParts, "script")}, style and layout ${part(velltaxParts, "layout")}, paint and the rest of the frame ${rest(velltaxParts)}; baseline: style and layout ${part(baselineParts, "layout")}, paint and the rest ${rest(baselineParts)}; the same keystroke in a text area of two short lines ${ms(median(least.map((k) => k.total)))}; a frame with no change ${ms(median(idle))}.`,
       );
       const v = median(velltax);
       const b = median(baseline);
@@ -310,12 +361,15 @@ export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
         id: "3b",
         figure: `keystroke to the next frame in the raw view, ${subject}`,
         value: ms(v),
-        baseline: `${ms(b)} (same insertion, no input event)`,
+        baseline: `${ms(b)} (same insertion into a plain text area)`,
         ratio: ratio(v, b),
         target: `≤ ${limitMs} ms`,
         met: v <= limitMs,
       });
     }
+    notes.unshift(
+      `Raw-view keystrokes: median of ${ROUNDS} each, the plain text area's first and then the editor's, in the same page under Xvfb through WebKitWebDriver.`,
+    );
   } finally {
     await app.stop();
   }

@@ -1,6 +1,6 @@
 // Build step: turns binary files into C++ arrays compiled into the program.
 // Usage: velltax_asset_gen <dist folder> <output .cpp> <depfile>
-//          the page build output as the Brotli-compressed asset table;
+//          every file of the page build as the Brotli-compressed asset table;
 //        velltax_asset_gen --bytes <file> <output .cpp> <namespace> <name>
 //          one file as it is, as `extern const unsigned char name[]` and `name_size`.
 #include <cstdio>
@@ -98,10 +98,18 @@ int main(int argc, char** argv) {
     fs::path file;
     std::string bytes;
   };
+  std::vector<std::string> built;
+  std::error_code walk_error;
+  for (fs::recursive_directory_iterator it(dist, walk_error), end; !walk_error && it != end; it.increment(walk_error))
+    if (it->is_regular_file()) built.push_back(it->path().lexically_relative(dist).generic_string());
+  if (walk_error) return fail("cannot list " + dist.string() + ": " + walk_error.message());
+  auto table = table_files(*files.files, std::move(built));
+  if (!table.paths) return fail(table.error);
+
   std::vector<Entry> entries{{"/index.html", dist / "index.html", document}};
-  for (const std::string& url_path : {files.files->script, files.files->stylesheet}) {
+  for (const std::string& url_path : *table.paths) {
     Entry entry{url_path, dist / url_path.substr(1), {}};
-    if (!read_file(entry.file, entry.bytes)) return fail("the page document refers to missing " + entry.file.string());
+    if (!read_file(entry.file, entry.bytes)) return fail("cannot read " + entry.file.string());
     entries.push_back(std::move(entry));
   }
 

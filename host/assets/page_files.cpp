@@ -139,6 +139,32 @@ PageFilesOrError page_files(const DocumentRefs& refs) {
   return {PageFiles{refs.module_scripts.front(), refs.stylesheets.front()}, {}};
 }
 
+TableFilesOrError table_files(const PageFiles& page, std::vector<std::string> built) {
+  std::vector<std::string> others;
+  bool has_script = false, has_stylesheet = false;
+  std::sort(built.begin(), built.end());
+  for (const std::string& file : built) {
+    std::string path = "/" + file;
+    if (path == "/index.html") continue;
+    // The host serves scripts and stylesheets only; anything else would reach the page without its type.
+    if (file.empty() || file.find("..") != std::string::npos || file.find('\\') != std::string::npos ||
+        !(path.ends_with(".js") || path.ends_with(".css")))
+      return {std::nullopt, "the page build holds " + file + ", which the program cannot serve"};
+    if (path == page.script) {
+      has_script = true;
+    } else if (path == page.stylesheet) {
+      has_stylesheet = true;
+    } else {
+      others.push_back(std::move(path));
+    }
+  }
+  for (auto [found, path] : {std::pair{has_script, &page.script}, std::pair{has_stylesheet, &page.stylesheet}})
+    if (!found) return {std::nullopt, "the page document refers to missing " + *path};
+  std::vector<std::string> paths{page.script, page.stylesheet};
+  paths.insert(paths.end(), others.begin(), others.end());
+  return {std::move(paths), {}};
+}
+
 std::optional<std::string> brotli_compress(std::string_view bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
   if (out.empty()) out.resize(16);

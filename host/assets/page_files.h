@@ -29,6 +29,16 @@ struct PageFilesOrError {
 };
 PageFilesOrError page_files(const DocumentRefs& refs);
 
+// Every file of the build besides the document, as URL paths in the table's order: the
+// document's script and stylesheet, then the other files sorted (the scripts the page
+// loads when it first needs them), or the reason the build cannot be served as it is.
+// `built` holds each file's path relative to the build folder, "/"-separated.
+struct TableFilesOrError {
+  std::optional<std::vector<std::string>> paths;
+  std::string error;
+};
+TableFilesOrError table_files(const PageFiles& page, std::vector<std::string> built);
+
 // Brotli at the best quality; empty optional when the encoder fails.
 std::optional<std::string> brotli_compress(std::string_view bytes);
 

@@ -16,7 +16,7 @@ std::string file(std::string_view path) {
   return decompressed(*asset).value_or("");
 }
 
-TEST(AssetTable, HoldsExactlyTheDocumentAndTheFilesItLoads) {
+TEST(AssetTable, HoldsTheDocumentTheFilesItLoadsAndTheScriptsThePageFetchesLater) {
   std::string document = file("/index.html");
   ASSERT_FALSE(document.empty());
   auto files = page_files(document_refs(document));
@@ -24,11 +24,17 @@ TEST(AssetTable, HoldsExactlyTheDocumentAndTheFilesItLoads) {
 
   std::set<std::string_view> keys;
   for (const Asset& asset : all_assets()) {
-    keys.insert(asset.path);
+    EXPECT_TRUE(keys.insert(asset.path).second) << "twice: " << asset.path;
     EXPECT_TRUE(decompressed(asset)) << asset.path;
+    EXPECT_FALSE(content_type(asset.path).empty()) << asset.path;
   }
   EXPECT_EQ(all_assets().front().path, "/index.html");
-  EXPECT_EQ(keys, (std::set<std::string_view>{"/index.html", files.files->script, files.files->stylesheet}));
+  for (std::string_view path : {std::string_view("/index.html"), std::string_view(files.files->script),
+                                std::string_view(files.files->stylesheet)})
+    EXPECT_TRUE(keys.contains(path)) << path;
+  // The raw view's editor, which the main script fetches by this name the first time the view is shown.
+  EXPECT_TRUE(keys.contains("/assets/rawEditor.js"));
+  EXPECT_NE(file(files.files->script).find("/assets/rawEditor.js"), std::string::npos);
 }
 
 TEST(AssetTable, TheDocumentIsThePageShell) {

@@ -72,6 +72,30 @@ TEST(PageFiles, AcceptsOnlyOneScriptAndOneStylesheetUnderAssets) {
   }
 }
 
+TEST(TableFiles, EveryFileOfTheBuildIsServedTheDocumentsOwnFirst) {
+  PageFiles page{"/assets/index-A1.js", "/assets/style-B2.css"};
+  auto ok = table_files(page, {"assets/rawEditor.js", "index.html", "assets/style-B2.css", "assets/index-A1.js", "assets/chunk-C3.js"});
+  ASSERT_TRUE(ok.paths) << ok.error;
+  EXPECT_EQ(*ok.paths, (Paths{"/assets/index-A1.js", "/assets/style-B2.css", "/assets/chunk-C3.js", "/assets/rawEditor.js"}));
+
+  struct Case {
+    Paths built;
+    const char* says;
+  } bad[] = {
+      {{"index.html", "assets/style-B2.css"}, "refers to missing /assets/index-A1.js"},
+      {{"index.html", "assets/index-A1.js"}, "refers to missing /assets/style-B2.css"},
+      {{"assets/index-A1.js", "assets/style-B2.css", "assets/logo.png"}, "holds assets/logo.png, which the program cannot serve"},
+      {{"assets/index-A1.js", "assets/style-B2.css", "assets/index-A1.js.map"}, "holds assets/index-A1.js.map"},
+      {{"assets/index-A1.js", "assets/style-B2.css", "other/../x.js"}, "holds other/../x.js"},
+      {{"assets/index-A1.js", "assets/style-B2.css", "about.html"}, "holds about.html"},
+  };
+  for (const auto& c : bad) {
+    auto result = table_files(page, c.built);
+    EXPECT_FALSE(result.paths);
+    EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+  }
+}
+
 TEST(Brotli, CompressedBytesComeBackWholeAndDamageIsDetected) {
   for (std::string original : {std::string(), std::string("<p>Velltax</p>"), std::string(200000, 'x') + std::string("\0\xff end", 7)}) {
     auto packed = brotli_compress(original);

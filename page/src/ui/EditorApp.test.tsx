@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact
 import { EditorApp } from "./EditorApp";
 import { fakeHost } from "../testing/fakeHost";
 import { startEditor } from "./startEditor";
+import { rawEditor, rawText, typeRaw } from "../testing/rawEditor";
 
 const PREFS = "velltax.preferences.v1";
 const ANSWERS = "velltax.taxWizardAnswers.v1";
@@ -165,9 +166,8 @@ describe("fields view", () => {
     expect([...container.querySelectorAll(".field-section h3")].map((h) => h.textContent)).toEqual(["Status"]);
 
     fireEvent.click(button("Raw"));
-    const raw = screen.getByLabelText("Raw OpenTaxSolver template") as HTMLTextAreaElement;
-    expect(raw.value).toBe(TEMPLATE.replace("L2  ;", "L2  125.50;"));
-    fireEvent.input(raw, { target: { value: "{ --- Other --- }\nK1 5\nK2 6\n" } });
+    expect(await rawText()).toBe(TEMPLATE.replace("L2  ;", "L2  125.50;"));
+    await typeRaw("{ --- Other --- }\nK1 5\nK2 6\n");
     fireEvent.click(button("Fields"));
     await act(() => Promise.resolve());
     // The search text survives the trip to the raw view.
@@ -196,24 +196,21 @@ describe("fields view", () => {
 });
 
 describe("raw view", () => {
-  const raw = () => screen.getByRole("textbox", { name: "Raw OpenTaxSolver template" }) as HTMLTextAreaElement;
-
   it("keeps what the user types and the caret, and takes a text loaded while it is open", async () => {
     const { button, host } = await startLoaded();
     fireEvent.click(button("Raw"));
-    const area = raw();
-    expect(area.value).toBe(TEMPLATE);
+    const view = await rawEditor();
+    expect(view.state.sliceDoc()).toBe(TEMPLATE);
     const typed = TEMPLATE.replace("L1  ;", "L1  12;");
-    area.value = typed;
-    area.setSelectionRange(22, 22);
-    fireEvent.input(area);
+    const at = TEMPLATE.indexOf("L1  ;") + 4;
+    act(() => view.dispatch({ changes: { from: at, insert: "12" }, selection: { anchor: at + 2 }, userEvent: "input.type" }));
     await act(() => Promise.resolve());
-    expect([raw(), area.value, area.selectionStart]).toEqual([area, typed, 22]);
+    expect([await rawEditor(), view.state.sliceDoc(), view.state.selection.main.head]).toEqual([view, typed, at + 2]);
     // The working text is the typed one: the fields view reads it.
     fireEvent.click(button("Fields"));
     expect((screen.getByRole("textbox", { name: "L1" }) as HTMLInputElement).value).toBe("12");
     fireEvent.click(button("Raw"));
-    expect(raw().value).toBe(typed);
+    expect(await rawText()).toBe(typed);
 
     // The typed text is unsaved: the blank template replaces it once the user discards it.
     fireEvent.click(button("Blank template"));
@@ -221,6 +218,18 @@ describe("raw view", () => {
     fireEvent.click(screen.getByText("Discard"));
     await act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
     await act(() => host.next().answer({ content: "K1 5\n" }));
-    expect(raw().value).toBe("K1 5\n");
+    expect(await rawText()).toBe("K1 5\n");
+  });
+
+  it("Ctrl+Z in the editor takes back the app's own step, and Ctrl+Y brings it again", async () => {
+    const { button } = await startLoaded();
+    fireEvent.click(button("Raw"));
+    const view = await rawEditor();
+    act(() => view.dispatch({ changes: { from: 0, insert: "X" }, userEvent: "input.type" }));
+    const key = (key: string) => act(() => void fireEvent.keyDown(view.contentDOM, { key, ctrlKey: true }));
+    key("z");
+    expect(view.state.sliceDoc()).toBe(TEMPLATE);
+    key("y");
+    expect(view.state.sliceDoc()).toBe("X" + TEMPLATE);
   });
 });

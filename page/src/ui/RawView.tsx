@@ -1,37 +1,63 @@
-import { useLayoutEffect, useRef } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import type { RawEditor } from "./rawEditor";
+import { EDITOR_SCRIPT } from "./editorScript";
 
 interface Props {
   templateText: string;
   onChange: (text: string) => void;
 }
 
+// The editor is a script of its own, fetched once, the first time the raw view is shown.
+// The build names it without a hash (see vite.config.ts), which keeps the bundler's
+// preloading helper out of the main script.
+type EditorScript = typeof import("./rawEditor");
+let editorScript: Promise<EditorScript> | null = null;
+// Once fetched, the editor opens before the view is first drawn: a long text is never laid out read-only again.
+let loaded: EditorScript | null = null;
+const loadEditor = () =>
+  (editorScript ??= (
+    import.meta.env.PROD ? (import(/* @vite-ignore */ EDITOR_SCRIPT) as Promise<EditorScript>) : import("./rawEditor")
+  ).then((script) => (loaded = script)));
+
 /**
- * The working text as one text area. While the user types, the area itself holds
- * the text and only reports it: writing a long text back into it on every key
- * would cost a full re-layout of the area. A text that comes from elsewhere (a
- * load, an undo) is written into it.
+ * The working text in an editor that draws only the lines in view. While the user
+ * types, the editor holds the text and only reports it; a text that comes from
+ * elsewhere (a load, an undo) is written into it. Until the editor's script is
+ * there, the text shows read-only, so nothing can be typed and lost meanwhile.
  */
 export function RawView({ templateText, onChange }: Props) {
-  const area = useRef<HTMLTextAreaElement>(null);
-  // The text the area holds as far as the store knows: the last one it was given or reported.
-  const held = useRef<string | null>(null);
+  const place = useRef<HTMLDivElement>(null);
+  const waiting = useRef<HTMLTextAreaElement>(null);
+  const editor = useRef<RawEditor | null>(null);
+  const [ready, setReady] = useState(loaded !== null);
+  // What the editor starts from and reports to, whenever it arrives.
+  const latest = useRef({ templateText, onChange });
+  latest.current = { templateText, onChange };
+
   useLayoutEffect(() => {
-    if (templateText === held.current || area.current === null) return;
-    held.current = templateText;
-    area.current.value = templateText;
-  }, [templateText]);
+    let shown = true;
+    const open = ({ createRawEditor }: EditorScript) => {
+      if (!shown || place.current === null) return;
+      const hadFocus = document.activeElement === waiting.current;
+      const made = createRawEditor(place.current, latest.current.templateText, (text) => latest.current.onChange(text));
+      editor.current = made;
+      if (hadFocus) made.focus();
+      setReady(true);
+    };
+    if (loaded) open(loaded);
+    else void loadEditor().then(open);
+    return () => {
+      shown = false;
+      editor.current?.destroy();
+      editor.current = null;
+    };
+  }, []);
+  useLayoutEffect(() => editor.current?.setText(templateText), [templateText]);
+
   return (
     <section class="raw-view">
-      <textarea
-        ref={area}
-        spellcheck={false}
-        aria-label="Raw OpenTaxSolver template"
-        onInput={(event) => {
-          const text = event.currentTarget.value;
-          held.current = text;
-          onChange(text);
-        }}
-      />
+      {!ready && <textarea ref={waiting} readOnly spellcheck={false} aria-label="Raw OpenTaxSolver template" value={templateText} />}
+      <div ref={place} class="raw-view__editor" hidden={!ready} />
     </section>
   );
 }

@@ -5,6 +5,7 @@ import { ResultsView } from "./ResultsView";
 import { FieldsView } from "./FieldsView";
 import { OutputFiles, type OutputFilesContext } from "./OutputFilePicker";
 import { EditorApp } from "./EditorApp";
+import { typeRaw } from "../testing/rawEditor";
 import { fakeHost } from "../testing/fakeHost";
 import { parseTemplate } from "../model/template";
 import type { FolderCheckState } from "./editorStore";
@@ -159,7 +160,7 @@ describe("in the editor", () => {
     const { container } = render(<EditorApp client={client} />);
     await act(() => host.next().answer({ content: "Title: US 1040\nL1 ;\n" }));
     fireEvent.click(screen.getByText("Raw"));
-    fireEvent.input(container.querySelector(".raw-view textarea")!, { target: { value: "Title: CA 540\nL1 ;\n" } });
+    await typeRaw("Title: CA 540\nL1 ;\n");
     fireEvent.click(screen.getByText("Compute tax"));
     expect(screen.getByRole("alertdialog").textContent).toContain(
       "This return was written for another form or another copy of OpenTaxSolver: compute anyway?",

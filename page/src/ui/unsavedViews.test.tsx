@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { EditorApp } from "./EditorApp";
+import { typeRaw } from "../testing/rawEditor";
 import { fakeHost } from "../testing/fakeHost";
 import { shortcutFor } from "./shortcuts";
 
@@ -85,7 +86,7 @@ describe("unsaved work in the window", () => {
   it("asks before an arrow key on the form picker changes the form, and Cancel puts the picker back", async () => {
     const { control, host, commands, container } = await startLoaded();
     fireEvent.click(screen.getByText("Raw"));
-    fireEvent.input(screen.getByLabelText("Raw OpenTaxSolver template"), { target: { value: TEMPLATE + "x\n" } });
+    await typeRaw(TEMPLATE + "x\n");
     const picker = control("Form");
     picker.focus();
     fireEvent.change(picker, { target: { value: "us-1040-sched-c" } });
@@ -110,7 +111,7 @@ describe("unsaved work in the window", () => {
   it("keeps the focus on the question's buttons", async () => {
     const { control } = await startLoaded();
     fireEvent.click(screen.getByText("Raw"));
-    fireEvent.input(screen.getByLabelText("Raw OpenTaxSolver template"), { target: { value: "changed" } });
+    await typeRaw("changed");
     fireEvent.click(screen.getByText("Blank template"));
     await settle();
     const names = () => document.activeElement?.textContent;

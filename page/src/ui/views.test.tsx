@@ -5,6 +5,7 @@ import { StatusBanner } from "./StatusBanner";
 import { ResultsView } from "./ResultsView";
 import { FieldControl, FieldsView } from "./FieldsView";
 import { RawView } from "./RawView";
+import { rawEditor } from "../testing/rawEditor";
 import { WizardView } from "./WizardView";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import { parseTemplate, rewriteField, setFieldEntries, type EntryText, type TemplateField } from "../model/template";
@@ -124,19 +125,29 @@ describe("FieldControl", () => {
 });
 
 describe("RawView", () => {
-  it("writes only a text from elsewhere into the area, never the one typed into it", () => {
+  it("shows the text read-only until its editor is there, then writes only a text from elsewhere into it", async () => {
     const onChange = vi.fn();
     const { rerender } = render(<RawView templateText={"A 1\n"} onChange={onChange} />);
-    const area = screen.getByRole("textbox", { name: "Raw OpenTaxSolver template" }) as HTMLTextAreaElement;
-    expect(area.value).toBe("A 1\n");
-    area.value = "A 12\n";
-    area.setSelectionRange(2, 2);
-    fireEvent.input(area);
+    const waiting = screen.getByRole("textbox", { name: "Raw OpenTaxSolver template" }) as HTMLTextAreaElement;
+    expect([waiting.value, waiting.readOnly]).toEqual(["A 1\n", true]);
+    const view = await rawEditor();
+    expect(waiting.isConnected).toBe(false);
+    expect(screen.getByRole("textbox", { name: "Raw OpenTaxSolver template" })).toBe(view.contentDOM);
+    view.dispatch({ changes: { from: 3, insert: "2" }, selection: { anchor: 4 }, userEvent: "input.type" });
     expect(onChange).toHaveBeenLastCalledWith("A 12\n");
     rerender(<RawView templateText={"A 12\n"} onChange={onChange} />);
-    expect([area.value, area.selectionStart]).toEqual(["A 12\n", 2]);
+    expect([view.state.sliceDoc(), view.state.selection.main.head]).toEqual(["A 12\n", 4]);
     rerender(<RawView templateText={"B 2\n"} onChange={onChange} />);
-    expect(area.value).toBe("B 2\n");
+    expect([view.state.sliceDoc(), onChange.mock.calls.length]).toEqual(["B 2\n", 1]);
+  });
+
+  it("once its script is there, shows the editor from the first drawing, never the text read-only", async () => {
+    render(<RawView templateText={"A 1\n"} onChange={vi.fn()} />);
+    await rawEditor();
+    cleanup();
+    const { container } = render(<RawView templateText={"C 3\n"} onChange={vi.fn()} />);
+    expect([container.querySelector("textarea"), container.querySelector(".raw-view__editor")?.hasAttribute("hidden")]).toEqual([null, false]);
+    expect((await rawEditor()).state.sliceDoc()).toBe("C 3\n");
   });
 });
 
