@@ -142,7 +142,7 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
       const part = (list, key) => ms(median(list.map((k) => k[key])));
       const rest = (list) => ms(median(list.map((k) => k.total - k.script - k.layout)));
       notes.push(
-        `Keystroke, ${fields.toLocaleString("en-US")} fields, medians of the parts: the page's script ${part(velltaxParts, "script")}, style and layout ${part(velltaxParts, "layout")}, paint and the rest of the frame ${rest(velltaxParts)}; baseline: style and layout ${part(baselineParts, "layout")}, paint and the rest ${rest(baselineParts)}; the same keystroke in a text area of two short lines ${ms(median(least.map((k) => k.total)))}; a frame with no change ${ms(median(idle))}.`,
+        `Keystroke, ${fields.toLocaleString("en-US")} fields, medians of the parts: the page's script ${part(velltaxParts, "script")}, style and layout ${part(velltaxParts, "layout")}, paint and the rest of the frame ${rest(velltaxParts)}; baseline: style and layout ${part(baselineParts, "layout")}, paint and the rest ${rest(baselineParts)}; a frame with no change ${ms(median(idle))}.`,
       );
       if (shown !== typed) throw new Error(`the field shows ${shown}, not the typed ${typed}`);
       // And the working text holds it: the Raw view shows the rewritten line.
