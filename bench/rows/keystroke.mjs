@@ -56,6 +56,20 @@ async function loadTemplate(app, path, fields) {
   );
 }
 
+/** Gives the page the timers both keystroke rows use; sent into the page as its source. */
+function installFrameTimers() {
+  // A frame with nothing changed at all: what the web view's frame costs by itself.
+  window.velltaxBenchIdleFrame = () =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now() - t0);
+        channel.port2.postMessage(0);
+      }),
+    );
+}
+
 /** Times `rounds` keystrokes of each kind in the page, in turn; milliseconds per frame. */
 function typeInPage(label, rounds) {
   const field = [...document.querySelectorAll(".tax-field")].find(
@@ -86,16 +100,7 @@ function typeInPage(label, rounds) {
         channel.port2.postMessage(0);
       }),
     );
-  // A frame with nothing changed at all: what the web view's frame costs by itself.
-  const idleFrame = () =>
-    new Promise((resolve) =>
-      requestAnimationFrame(() => {
-        const t0 = performance.now();
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now() - t0);
-        channel.port2.postMessage(0);
-      }),
-    );
+  const idleFrame = window.velltaxBenchIdleFrame;
   return (async () => {
     const velltax = [];
     const baseline = [];
@@ -134,6 +139,7 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
       writeFileSync(path, templateOfFields(fields));
       await loadTemplate(app, path, fields);
       const label = `L${Math.floor(fields / 2) + 1}`;
+      await app.script(installFrameTimers);
       const result = await app.asyncScript(typeInPage, label, ROUNDS);
       if (result.rejected) throw new Error(`typing in the page failed: ${result.rejected}`);
       const { velltax: velltaxParts, baseline: baselineParts, idle, shown, typed } = result.value;
@@ -228,16 +234,7 @@ async function typeInRaw(rounds) {
       };
       requestAnimationFrame(frame);
     });
-  // A frame with nothing changed at all: what the web view's frame costs by itself.
-  const idleFrame = () =>
-    new Promise((resolve) =>
-      requestAnimationFrame(() => {
-        const t0 = performance.now();
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now() - t0);
-        channel.port2.postMessage(0);
-      }),
-    );
+  const idleFrame = window.velltaxBenchIdleFrame;
   const idle = [];
   const type = async () => {
     const times = [];
@@ -341,6 +338,7 @@ export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
       }
       const length = text.length;
       await showRaw(app, length);
+      await app.script(installFrameTimers);
       const result = await app.asyncScript(typeInRaw, ROUNDS);
       if (result.rejected) throw new Error(`typing in the raw view failed: ${result.rejected}`);
       const { velltax: velltaxParts, baseline: baselineParts, least, idle, shown } = result.value;
