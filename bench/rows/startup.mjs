@@ -147,7 +147,9 @@ export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
       watcher: join(benchBuildDir, "velltax-bench-window-mapped"),
     },
   };
-  if (!browser) delete programs.minibrowser;
+  // Velltax timed as MiniBrowser is, at its window's appearing, so the two compare like for like.
+  if (browser) programs.velltaxWindow = { ...programs.velltax, watcher: programs.minibrowser.watcher };
+  else delete programs.minibrowser;
   const names = Object.keys(programs);
   const home = join(workDir, "startup-home");
   rmSync(home, { recursive: true, force: true });
@@ -207,10 +209,13 @@ export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
       notes: [
         `Start-up and memory: median of ${rounds} starts each of Velltax, the empty-page baseline, the native window${has("minibrowser") ? " and MiniBrowser" : ""}, taken in turn, after one unmeasured start of each; memory read ${SETTLE_MS} ms after the first frame (MiniBrowser: after its window appeared, which comes before its first frame, so its start-up is if anything short).`,
         has("minibrowser") ? "" : "MiniBrowser was not found in WebKitGTK's library folder: its rows are not measured.",
+        has("velltaxWindow")
+          ? `Windows appearing, taken the same way for both: Velltax ${ms(startup("velltaxWindow"))}, MiniBrowser ${ms(startup("minibrowser"))} (${times(ratio(startup("velltaxWindow"), startup("minibrowser")))}).`
+          : "",
         `Start-up stages from the start of the program: Velltax ${stages("velltax")}; baseline ${stages("baseline")}.`,
         `Start-up with the web engine painting on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1, median of 5 each): Velltax ${ms(cpu.velltax)}, baseline ${ms(cpu.baseline)}, ${times(ratio(cpu.velltax, cpu.baseline))}.`,
         `Memory: Velltax ${memory("velltax")}; empty-page baseline ${memory("baseline")}; native window ${memory("native")}${has("minibrowser") ? `; MiniBrowser ${memory("minibrowser")}` : ""}.`,
-        ...names.map((name) => `Resident memory by process, ${name}: ${processes(name)}.`),
+        ...names.filter((name) => name !== "velltaxWindow").map((name) => `Resident memory by process, ${name}: ${processes(name)}.`),
       ].filter(Boolean),
     };
   } finally {
