@@ -9,12 +9,16 @@
 #include <set>
 #include <string_view>
 
+#include "base/file_kind.h"
 #include "base/text.h"
 #include "ots/ots_root.h"
+#include "ots/solver.h"
 
 namespace velltax::ots {
 
 using base::Failure;
+using base::names_folder;
+using base::names_regular_file;
 using base::Result;
 using base::is_valid_utf8;
 using base::os_reason;
@@ -22,24 +26,13 @@ using base::os_reason;
 namespace {
 
 constexpr std::string_view kFolderPrefix = "OpenTaxSolver2025";
-constexpr std::string_view kOutputSuffix = "_out.txt";
 
 bool has_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
-
-bool is_folder(const std::filesystem::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool is_regular(const std::filesystem::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool joined_is_regular(const std::filesystem::path& root, const std::string& relative) {
   if (has_nul(relative)) return false;
   auto p = safe_join(root, relative);
-  return p && is_regular(p.value());
+  return p && names_regular_file(p.value());
 }
 
 struct DirCloser {
@@ -74,8 +67,8 @@ std::vector<std::string> names_in(const std::filesystem::path& folder, int& erro
 
 FolderCheck check_ots_folder(const std::filesystem::path& root, const std::vector<FormPlaces>& forms) {
   FolderCheck check;
-  check.has_templates = is_folder(root / "tax_form_files");
-  check.has_bin = is_folder(root / "bin");
+  check.has_templates = names_folder(root / "tax_form_files");
+  check.has_bin = names_folder(root / "bin");
   for (const auto& form : forms) {
     bool solver = joined_is_regular(root, "bin/linux/" + form.solver_name) ||
                   joined_is_regular(root, "bin/" + form.solver_name);
@@ -102,7 +95,7 @@ std::vector<std::string> find_ots_folders(const std::vector<std::filesystem::pat
   std::set<std::string> found;
   auto consider = [&](const std::filesystem::path& folder, const std::string& name) {
     // A path that is not UTF-8 could not come back from the page as the same path.
-    if (name.starts_with(kFolderPrefix) && is_valid_utf8(folder.native()) && is_folder(folder / "tax_form_files"))
+    if (name.starts_with(kFolderPrefix) && is_valid_utf8(folder.native()) && names_folder(folder / "tax_form_files"))
       found.insert(folder.native());
   };
   // Each folder listed costs one look at the clock: a slow disk or a huge folder ends the search.
@@ -112,7 +105,7 @@ std::vector<std::string> find_ots_folders(const std::vector<std::filesystem::pat
     std::vector<std::string> children = names_in(place, error);
     for (const auto& child : children) {
       std::filesystem::path level1 = place / child;
-      if (!is_folder(level1)) continue;
+      if (!names_folder(level1)) continue;
       consider(level1, child);
       // Hidden folders (caches, settings) are not where people unpack a download.
       if (child.starts_with('.')) continue;
@@ -133,7 +126,7 @@ Result<std::vector<std::string>> list_output_files(const std::filesystem::path& 
   std::vector<std::string> outputs;
   for (auto& name : names) {
     // A name that is not UTF-8 could not come back from the page as the same name.
-    if (name.ends_with(kOutputSuffix) && is_valid_utf8(name) && is_regular(folder / name)) outputs.push_back(name);
+    if (name.ends_with(kOutputFileSuffix) && is_valid_utf8(name) && names_regular_file(folder / name)) outputs.push_back(name);
   }
   std::sort(outputs.begin(), outputs.end());
   return outputs;

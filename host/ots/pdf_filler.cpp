@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/file_kind.h"
 #include "base/home_path.h"
 #include "base/text.h"
 #include "ots/ots_root.h"
 #include "ots/program_run.h"
+#include "ots/solver.h"
 
 namespace velltax::ots {
 
@@ -19,18 +21,13 @@ using base::Failure;
 using base::Result;
 using base::display_path;
 using base::expand_home;
+using base::names_regular_file;
 using base::os_reason;
 using base::utf8_lossy;
 
 namespace {
 
-constexpr std::string_view kOutputSuffix = "_out.txt";
 constexpr std::string_view kStopped = "PDF filler was stopped.";
-
-bool is_regular(const std::filesystem::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The program starts in the output's folder: a path relative to the host's folder must not
 // change meaning on the way.
@@ -85,23 +82,23 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
 
   auto filler = safe_join(root, "bin/universal_pdf_file_modifier");
   if (!filler) return Failure{filler.error()};
-  if (!is_regular(filler.value())) return Failure{"PDF filler does not exist: " + display_path(filler.value())};
+  if (!names_regular_file(filler.value())) return Failure{"PDF filler does not exist: " + display_path(filler.value())};
   std::filesystem::path data[2];
   const std::string_view suffixes[2] = {"_meta.dat", "_pdf.dat"};
   for (int i = 0; i < 2; ++i) {
     auto p = safe_join(root, "src/formdata/" + std::string(form_data_name) + std::string(suffixes[i]));
     if (!p) return Failure{p.error()};
-    if (!is_regular(p.value())) return Failure{"PDF form data does not exist: " + display_path(p.value())};
+    if (!names_regular_file(p.value())) return Failure{"PDF form data does not exist: " + display_path(p.value())};
     data[i] = p.value();
   }
 
   std::string received(output_path);
-  if (!received.ends_with(kOutputSuffix) || received.find('\0') != std::string::npos) {
+  if (!received.ends_with(kOutputFileSuffix) || received.find('\0') != std::string::npos) {
     return Failure{"Not a solver output file (its name ends with _out.txt): " + utf8_lossy(received)};
   }
   std::filesystem::path output = expand_home(received);
-  if (!is_regular(output)) return Failure{"Solver output file does not exist: " + utf8_lossy(received)};
-  std::string pdf_received = received.substr(0, received.size() - kOutputSuffix.size()) + ".pdf";
+  if (!names_regular_file(output)) return Failure{"Solver output file does not exist: " + utf8_lossy(received)};
+  std::string pdf_received = received.substr(0, received.size() - kOutputFileSuffix.size()) + ".pdf";
   std::filesystem::path pdf = absolute_path(expand_home(pdf_received));
   output = absolute_path(output);
   std::filesystem::path folder = output.parent_path();
@@ -137,7 +134,7 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
     return Failure{"PDF filler exited with status " + std::to_string(WEXITSTATUS(done.wait_status)) +
                    (said.empty() ? "." : ": " + said)};
   }
-  if (!is_regular(filling.path)) {
+  if (!names_regular_file(filling.path)) {
     return Failure{"PDF filler wrote no PDF at " + utf8_lossy(pdf_received) +
                    (said.empty() ? "." : ": " + said)};
   }

@@ -162,7 +162,7 @@ Version version_of(const std::filesystem::path& p) {
 std::string output_file_name(std::string_view n) {
   size_t dot = n.rfind('.');
   std::string_view stem = (dot == std::string_view::npos || dot == 0) ? n : n.substr(0, dot);
-  return std::string(stem) + "_out.txt";
+  return std::string(stem) + std::string(kOutputFileSuffix);
 }
 
 Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,

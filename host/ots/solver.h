@@ -18,6 +18,9 @@ struct SolverRun {
   std::optional<std::string> output_text;
 };
 
+// How the name of a solver's output file ends.
+inline constexpr std::string_view kOutputFileSuffix = "_out.txt";
+
 // The name under which a solver writes its results for input file `n`: its stem + "_out.txt".
 std::string output_file_name(std::string_view n);
 

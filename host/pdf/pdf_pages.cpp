@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/file_kind.h"
 #include "base/text.h"
 
 namespace velltax::pdf {
@@ -204,8 +205,7 @@ bool is_pdf_file(const std::filesystem::path& path) {
   if (name.size() < 4 || name.find('\0') != std::string::npos) return false;
   std::string end = name.substr(name.size() - 4);
   for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  struct stat st;
-  return end == ".pdf" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return end == ".pdf" && base::names_regular_file(path);
 }
 
 std::string base64(const std::string& bytes) {
