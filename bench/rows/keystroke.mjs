@@ -33,7 +33,7 @@ async function discardIfAsked(app) {
 }
 
 /** Loads the file through the sidebar's "Load path" and "Load file", as a user does. */
-async function loadTemplate(app, path, fields) {
+async function loadFile(app, path) {
   await app.script((file) => {
     const captions = [...document.querySelectorAll(".sidebar > label")];
     const input = captions.find((l) => l.querySelector("span")?.textContent === "Load path").querySelector("input");
@@ -47,6 +47,11 @@ async function loadTemplate(app, path, fields) {
     return true;
   }, [], 10000);
   await discardIfAsked(app);
+}
+
+/** Loads a generated template of `fields` fields and waits until the fields view shows them. */
+async function loadTemplate(app, path, fields) {
+  await loadFile(app, path);
   await waitFor(
     app,
     `${fields} fields to be shown`,
@@ -321,19 +326,7 @@ export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
       [`a ${Math.round(large.length / 1024)} KB text`, 50, large, path],
     ]) {
       if (file !== null) {
-        await app.script((loadPath) => {
-          const captions = [...document.querySelectorAll(".sidebar > label")];
-          const input = captions.find((l) => l.querySelector("span")?.textContent === "Load path").querySelector("input");
-          input.value = loadPath;
-          input.dispatchEvent(new Event("input", { bubbles: true }));
-        }, file);
-        await waitFor(app, "the Load file button", () => {
-          const button = [...document.querySelectorAll(".sidebar button")].find((b) => b.textContent.includes("Load file"));
-          if (!button || button.disabled) return false;
-          button.click();
-          return true;
-        }, [], 10000);
-        await discardIfAsked(app);
+        await loadFile(app, file);
         await waitFor(app, "the text to load", (loadPath) => document.body.textContent.includes(`Loaded ${loadPath}.`), [file], 120000);
       }
       const length = text.length;
