@@ -2,24 +2,17 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, element, fieldControl, keys, rawText as rawTextOf, screenshotAfterPaint, startEditor, typeAtRawEnd, typeInto } from "./editor-page.mjs";
+import { at, element, fieldControl, keys, rawTextFromFields, screenshotAfterPaint, startEditor, typeAtRawEnd, typeInto } from "./editor-page.mjs";
 
 let app;
 let original;
 before(async () => {
   app = await startEditor();
-  await app.click(at.tab.raw);
-  original = await rawTextOf(app);
-  await app.click(at.tab.fields);
+  original = await rawTextFromFields(app);
 });
 after(() => app?.stop());
 
-const rawText = async () => {
-  await app.click(at.tab.raw);
-  const text = await rawTextOf(app);
-  await app.click(at.tab.fields);
-  return text;
-};
+const rawText = () => rawTextFromFields(app);
 
 test("typing in a field keeps its control and caret and rewrites exactly its line", async () => {
   const input = await fieldControl(app, "Your Last Name");

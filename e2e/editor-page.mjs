@@ -84,6 +84,14 @@ export async function rawText(app) {
   return reply.value;
 }
 
+/** The working text, read in the raw view from the fields view and back again. */
+export async function rawTextFromFields(app) {
+  await app.click(at.tab.raw);
+  const text = await rawText(app);
+  await app.click(at.tab.fields);
+  return text;
+}
+
 /** Types at the end of the raw view's text, the caret put there with Ctrl+End as a user would. */
 export async function typeAtRawEnd(app, text) {
   await app.waitFor("the raw view's editor", (css) => document.querySelector(css) !== null, at.raw);

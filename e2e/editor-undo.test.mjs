@@ -2,7 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, banner, elementFrom, fieldControl, rawText as rawTextOf, screenshotAfterPaint, startEditor, typeAtRawEnd, typeInto } from "./editor-page.mjs";
+import { at, banner, elementFrom, fieldControl, rawText as rawTextOf, rawTextFromFields, screenshotAfterPaint, startEditor, typeAtRawEnd, typeInto } from "./editor-page.mjs";
 
 const key = { ctrl: "\uE009", shift: "\uE008", release: "\uE000", escape: "\uE00C", down: "\uE015" };
 
@@ -12,12 +12,7 @@ before(async () => {
 });
 after(() => app?.stop());
 
-const rawText = async () => {
-  await app.click(at.tab.raw);
-  const text = await rawTextOf(app);
-  await app.click(at.tab.fields);
-  return text;
-};
+const rawText = () => rawTextFromFields(app);
 
 test("Ctrl+Z after a field edit restores the text byte for byte, and Ctrl+Shift+Z brings the edit back", async () => {
   const original = await rawText();
