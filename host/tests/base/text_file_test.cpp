@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -290,10 +291,19 @@ TEST(WriteText, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContentAndNothingElse)
     ::usleep(static_cast<useconds_t>(i * 4000));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"return.txt"}) << "kill " << i;
+    // A kill between linking the complete new file under its hidden name and the rename may
+    // leave that name; nothing else may be left, and the next save clears it.
+    std::vector<std::string> names = names_in(dir.path());
+    bool only_target = names == std::vector<std::string>{"return.txt"};
+    bool one_hidden = names.size() == 2 && names[1] == "return.txt" &&
+                      std::regex_match(names[0], std::regex(R"(\.return\.txt\.velltax-[0-9a-f]{12})"));
+    EXPECT_TRUE(only_target || one_hidden) << "kill " << i << ": " << ::testing::PrintToString(names);
     std::string now = file_bytes(target);
     EXPECT_TRUE(now == versions[0] || now == versions[1]) << "kill " << i << ": " << now.size() << " bytes";
   }
+  ASSERT_EQ(write_text(target, "last"), std::nullopt);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"return.txt"});
+  EXPECT_EQ(file_bytes(target), "last");
   if (in_memory) ::umount2(dir.path().c_str(), MNT_DETACH);
 }
 
