@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "base/fd.h"
 #include "base/large_buffer.h"
 #include "base/text.h"
 
@@ -19,28 +20,6 @@ namespace {
 
 // A path holding NUL would be cut short by the system and name another file.
 bool has_nul(const std::filesystem::path& p) { return p.native().find('\0') != std::string::npos; }
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { if (fd_ >= 0) ::close(fd_); }
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes now, reporting the error a delayed write may surface only here.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 // Kinds a read or write may open: a folder gets the system's own refusal, as a plain read would.
 bool openable_kind(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode); }

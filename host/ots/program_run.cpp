@@ -12,6 +12,7 @@
 #include <csignal>
 #include <optional>
 
+#include "base/fd.h"
 #include "ots/console_capture.h"
 
 extern char** environ;
@@ -21,13 +22,6 @@ namespace velltax::ots {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 struct Pipe {
   int read = -1, write = -1;
@@ -105,9 +99,8 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
 
   // Both streams are drained together: a program blocked on a full pipe would never end.
   ConsoleCapture captures[2] = {ConsoleCapture(console_keep), ConsoleCapture(console_keep)};
-  Descriptor end_watch;
-  end_watch.fd = open_end_watch(pid);
-  std::array<pollfd, 3> polls{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {end_watch.fd, POLLIN, 0}}};
+  base::Fd end_watch(open_end_watch(pid));
+  std::array<pollfd, 3> polls{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {end_watch.get(), POLLIN, 0}}};
   int open_streams = 2;
   const Clock::time_point deadline = Clock::now() + limits.time_limit;
   std::optional<Clock::time_point> ended_at;
@@ -125,7 +118,7 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
       break;
     }
     // Short waits: the end of the program, a stop and the deadline are looked at between them.
-    int wait_ms = end_watch.fd >= 0 || open_streams > 0 ? 50 : 2;
+    int wait_ms = end_watch.get() >= 0 || open_streams > 0 ? 50 : 2;
     if (ended_at) polls[2].fd = -1;
     if (::poll(polls.data(), polls.size(), wait_ms) < 0 && errno != EINTR) break;
     for (size_t i = 0; i < 2; ++i) {
