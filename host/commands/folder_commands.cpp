@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "commands/arguments.h"
 #include "commands/command_support.h"
+#include "ots/ots_root.h"
 #include "ots/ots_folder.h"
 
 namespace velltax::commands {
@@ -55,7 +56,7 @@ Outcome check_ots_folder(nlohmann::json& args, const ots::AppContext& ctx) {
   std::vector<ots::FormPlaces> forms = read_forms(in, forms_arg);
   if (in.failure()) return failed(*in.failure());
 
-  auto root = resolve_ots_root_at_home(ctx, ots_root);
+  auto root = ots::resolve_ots_root(ctx, ots_root);
   if (!root) return failed(root.error());
   ots::FolderCheck check = ots::check_ots_folder(root.value(), forms);
   nlohmann::ordered_json record;

@@ -3,6 +3,7 @@
 #include "base/home_path.h"
 #include "commands/arguments.h"
 #include "commands/command_support.h"
+#include "ots/ots_root.h"
 #include "ots/pdf_filler.h"
 #include "pdf/pdf_pages.h"
 
@@ -16,7 +17,7 @@ Outcome fill_pdf_forms(nlohmann::json& args, const ots::AppContext& ctx) {
   bool whole_dollars = in.take_flag("wholeDollars");
   if (in.failure()) return failed(*in.failure());
 
-  auto root = resolve_ots_root_at_home(ctx, ots_root);
+  auto root = ots::resolve_ots_root(ctx, ots_root);
   if (!root) return failed(root.error());
   auto fill = ots::fill_pdf_forms(root.value(), form_data_name, output_path, whole_dollars, ctx.runs.get(),
                                     ctx.run_limits);

@@ -1,5 +1,7 @@
 #pragma once
-// A thread for work that needs more stack than a thread's default.
+// A thread of known stack size for start-up work: the main thread's stack is whatever the
+// environment's limit (ulimit -s) gives, and start-up must not depend on that, nor crash on a
+// small one; a thread that cannot be had at all is a plain start-up failure instead.
 
 namespace velltax::shell {
 

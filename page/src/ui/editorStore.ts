@@ -86,9 +86,6 @@ export const isEdited = (state: EditorState): boolean => state.templateText !== 
 // A read that fails this way found no file; any other failure is worth showing.
 const isMissingFile = (failure: unknown): boolean => errorText(failure).endsWith("(os error 2)");
 
-/** In place of a folder, asks the host for the OpenTaxSolver copy shipped with the program. */
-export { BUNDLED_MARKER };
-
 // An early development build stored this folder of one developer's machine; it
 // means nothing elsewhere, so it reads as the shipped copy.
 const LEGACY_OTS_ROOT = "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM";
