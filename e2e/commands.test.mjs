@@ -64,7 +64,11 @@ test("run_solver runs a solver in a named folder and answers with the whole reco
   const args = { otsRoot: ots, solverName: "taxsolve_test", inputFileName: " mine.txt ", content };
   // The key order is looked at in the page: the driver's own serialization does not keep it.
   const reply = await app.asyncScript(
-    (a) => window.velltaxInvoke("run_solver", a).then((record) => ({ keys: Object.keys(record), record })),
+    (a) =>
+      window.webkit.messageHandlers.velltax
+        .postMessage(JSON.stringify({ command: "run_solver", args: a }))
+        .then((reply) => JSON.parse(reply).result)
+        .then((record) => ({ keys: Object.keys(record), record })),
     args,
   );
   // The program's runtime folder is its own temporary home's; the scratch folder is private there.

@@ -23,7 +23,7 @@ test("the page is the embedded document, its script and its stylesheet", async (
     contentType: document.contentType,
     viewport: document.querySelector('meta[name="viewport"]')?.content,
     rootIsThere: document.getElementById("root") !== null,
-    scriptRan: document.getElementById("root")?.childElementCount > 0 && typeof window.velltaxInvoke === "function",
+    scriptRan: document.getElementById("root")?.childElementCount > 0,
     moduleScripts: [...document.scripts].map((s) => [s.type, new URL(s.src).pathname.startsWith("/assets/")]),
     sheets: [...document.styleSheets].map((s) => [new URL(s.href).pathname.startsWith("/assets/"), s.cssRules.length > 0]),
   }));

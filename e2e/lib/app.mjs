@@ -97,9 +97,9 @@ class App {
     return this.session.executeAsync(fn, args);
   }
 
-  /** Calls the page's real command client: { value } or { rejected, type }. */
+  /** Sends one command through the page's channel to the host: { value } or { rejected, type }. */
   invoke(command, args) {
-    return this.asyncScript((c, a) => window.velltaxInvoke(c, a), command, args);
+    return this.asyncScript(channelInvoke, command, args);
   }
 
   /** Polls a page function until it returns something truthy, and returns that. */
@@ -195,4 +195,16 @@ class App {
     if (this.run) await rm(this.run, { recursive: true, force: true });
     if (this.ownHome && this.home) await removeHome(this.home);
   }
+}
+
+/**
+ * One command through the web view's channel, read as the page's client reads the envelope:
+ * the result record, or the failure text as the rejection. Runs in the page.
+ */
+export function channelInvoke(command, args) {
+  return window.webkit.messageHandlers.velltax.postMessage(JSON.stringify({ command, args })).then((reply) => {
+    const envelope = JSON.parse(reply);
+    if (envelope.ok === true) return envelope.result;
+    throw envelope.error;
+  });
 }

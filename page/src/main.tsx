@@ -6,9 +6,6 @@ import { EditorApp } from "./ui/EditorApp";
 import { startEditor } from "./ui/startEditor";
 import "./styles.css";
 
-// The end-to-end tests drive the real command client through this.
-window.velltaxInvoke = invoke;
-
 // The start-up load goes out before the first draw; its reply lands in the store meanwhile.
 const client = createCommandClient(invoke);
 const store = startEditor(client);

@@ -7,13 +7,6 @@ interface ReplyingHandler {
   postMessage(message: string): Promise<unknown>;
 }
 
-declare global {
-  interface Window {
-    /** The real command client, for the end-to-end tests to call. */
-    velltaxInvoke?: typeof invoke;
-  }
-}
-
 /** The failure when the page runs outside the program (no host to answer). */
 export const channelUnavailable = "The Velltax command channel is not available.";
 /** The failure when the host's reply is not the envelope. */
