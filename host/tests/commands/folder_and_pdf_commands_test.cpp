@@ -12,7 +12,7 @@ using nlohmann::json;
 using testing::put_file;
 using testing::TempDir;
 
-class NewCommands : public ::testing::Test {
+class FolderAndPdfCommands : public ::testing::Test {
  protected:
   TempDir dir;
   ots::AppContext ctx{[this]() -> std::optional<fs::path> { return dir / "resources"; }, "/nowhere/host"};
@@ -24,7 +24,7 @@ class NewCommands : public ::testing::Test {
   }
 };
 
-TEST_F(NewCommands, ArgumentsAreCheckedInOrderWithTheChannelsTexts) {
+TEST_F(FolderAndPdfCommands, ArgumentsAreCheckedInOrderWithTheChannelsTexts) {
   const std::tuple<std::string, json, std::string> cases[] = {
       {"check_ots_folder", {{"otsRoot", ""}},
        "invalid args `forms` for command `check_ots_folder`: command check_ots_folder missing required key forms"},
@@ -59,7 +59,7 @@ TEST_F(NewCommands, ArgumentsAreCheckedInOrderWithTheChannelsTexts) {
   for (const auto& [name, args, text] : cases) EXPECT_EQ(call(name, args), "fail " + text) << args;
 }
 
-TEST_F(NewCommands, CheckOtsFolderReadsTheHomeFolderAndQuotesTheFolderAsTyped) {
+TEST_F(FolderAndPdfCommands, CheckOtsFolderReadsTheHomeFolderAndQuotesTheFolderAsTyped) {
   fs::path root = dir / "home/OpenTaxSolver2025";
   put_file(root / "tax_form_files/US_1040/US_1040_template.txt", "Title: US 1040\n");
   put_file(root / "bin/taxsolve_US_1040_2025", "");
@@ -73,7 +73,7 @@ TEST_F(NewCommands, CheckOtsFolderReadsTheHomeFolderAndQuotesTheFolderAsTyped) {
             "fail Bundled OpenTaxSolver files were not found.");
 }
 
-TEST_F(NewCommands, FoldersAndFilesComeBackAsLists) {
+TEST_F(FolderAndPdfCommands, FoldersAndFilesComeBackAsLists) {
   put_file(dir / "home/returns/US_1040_out.txt", "x");
   put_file(dir / "home/OpenTaxSolver2025_a/tax_form_files/x", "");
   EXPECT_EQ(call("list_output_files", {{"folder", "~/returns"}}), "ok {\"names\":[\"US_1040_out.txt\"]}");
@@ -85,7 +85,7 @@ TEST_F(NewCommands, FoldersAndFilesComeBackAsLists) {
   EXPECT_NE(found.find("\"" + (dir / "home/OpenTaxSolver2025_a").string() + "\""), std::string::npos) << found;
 }
 
-TEST_F(NewCommands, PdfFailuresQuoteThePathAsReceived) {
+TEST_F(FolderAndPdfCommands, PdfFailuresQuoteThePathAsReceived) {
   EXPECT_EQ(call("pdf_page_count", {{"path", "~/none.pdf"}}),
             "fail Could not read PDF ~/none.pdf: No such file or directory (os error 2)");
   EXPECT_EQ(call("render_pdf_page", {{"path", "~/none.pdf"}, {"page", 0}, {"scale", 9}}),
