@@ -54,7 +54,7 @@ describe("whole keys", () => {
 
   it.each([
     ["Sched_L5b(i)", [{ value: "120", note: "" }], "Sched_L5b(i)  120 ;  { Adjustment }"],
-    ["Wages/Tips", [{ value: "900.00", note: "Acme", lineIndex: 7 }, { value: "250.00", note: "Beta", lineIndex: 8 }], "Wages/Tips   900.00\t{ Acme }"],
+    ["Wages/Tips", [{ value: "900.00", note: "Acme", lineIndex: 7 }, { value: "250.00", note: "Beta", lineIndex: 8 }], "Wages/Tips   900.00  { Acme }"],
     ["Trades-A/D", [{ value: "3-2-25 210", note: "", lineIndex: 5 }], "Trades-A/D    { Enter for each: Date, $Amount }"],
   ])("rewriting the entries of %s keeps the whole key", (key, entries, keyLine) => {
     const field = byKey(RETURN, key);
