@@ -57,6 +57,7 @@ describe("record comments in place", () => {
     ["a record's amounts on their own line", STRADDLES, "L10", at(1, { value: "1000 1150" }), { 2: "                      1000     1150" }],
     ["the second record's date", STRADDLES, "L10", at(2, { value: "3-4-25 5-7-25" }), { 3: "      { 5 sh XYZ }    3-4-25   5-7-25" }],
     ["the second record's description", STRADDLES, "L10", at(2, { note: "5 sh XYZW" }), { 3: "      { 5 sh XYZW }    3-4-25   5-6-25" }],
+    ["the first record's description taken off", STRADDLES, "L10", at(0, { note: "" }), { 1: "L10   1-2-25   2-10-25" }],
     ["a word less and a word more", STRADDLES, "L10", at(0, { value: "1-2-25" }), { 1: "L10   { 20 sh ABC }   1-2-25" }],
     ["the last record removed", STRADDLES, "L10", (entries) => entries.slice(0, 2), { 3: null, 4: null }],
     [

@@ -202,15 +202,26 @@ function rewrittenWords(text: string, from: number, to: number, entry: EntryText
     out.push(before ? `{ ${note} }  ` : `\t{ ${note} }`);
     commentWritten = true;
   };
+  // A piece dropped before anything was written leaves its gap to the next, so the line keeps its first gap.
+  let firstGap: string | null = null;
+  const gapOf = (piece: { gap: string }) => {
+    const gap = out.length === 0 && firstGap !== null ? firstGap : piece.gap;
+    firstGap = null;
+    return gap;
+  };
+  const drop = (piece: { gap: string }) => {
+    if (out.length === 0) firstGap ??= piece.gap;
+  };
   pieces.forEach((piece, index) => {
     if (piece.comment) {
-      if (!noteChanged) out.push(piece.gap, piece.text);
-      else if (!commentWritten && note !== "") out.push(piece.gap, `{ ${note} }`);
+      if (!noteChanged) out.push(gapOf(piece), piece.text);
+      else if (!commentWritten && note !== "") out.push(gapOf(piece), `{ ${note} }`);
+      else drop(piece);
       commentWritten = commentWritten || noteChanged;
       return;
     }
     if (word >= words.length) return;
-    out.push(piece.gap);
+    out.push(gapOf(piece));
     if (word === commentAt) insertNote(true);
     out.push(words[word++]);
     if (index === lastWord) {
