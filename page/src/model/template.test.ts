@@ -176,8 +176,8 @@ describe("sample return", () => {
 
   it.each([
     [["", "Single", "Married/Joint", "Head_of_House"], "Status"],
-    [["", "Yes", "No", "Y", "N"], "Blind?"],
-    [["", "Yes", "No", "n/a", "Y", "N"], "L9"],
+    [["Yes", "No"], "Blind?"],
+    [["Yes", "No", "n/a"], "L9"],
     [null, "CapGains"],
   ])("offers choices %j for %s", (choices, key) => {
     expect(fieldOptions(fields.find((f) => f.key === key)!)).toEqual(choices);
@@ -322,11 +322,13 @@ describe("reading edge cases", () => {
 
   it.each([
     ["{ Y/N }", "", null],
-    ["", "Yes", null],
-    ["Enter yes for a nonresident spouse", "", ["", "Yes", "No", "Y", "N"]],
-    ["YES or NO, N/A allowed", "", ["", "Yes", "No", "n/a", "Y", "N"]],
-    ["not applicable", "yes", ["", "Yes", "No", "Y", "N"]],
-    ["n/a", "no", null],
+    // A one-word line holding a yes/no answer is a yes/no question, whatever its comment.
+    ["", "Yes", ["Yes", "No"]],
+    ["", "maybe", null],
+    ["Enter yes for a nonresident spouse", "", ["Yes", "No"]],
+    ["YES or NO, N/A allowed", "", ["Yes", "No", "n/a"]],
+    ["not applicable", "yes", ["Yes", "No"]],
+    ["n/a", "no", ["Yes", "No", "n/a"]],
   ])("comment %j with value %j offers %j", (comment, value, choices) => {
     expect(fieldOptions(field(0, "Q", { comment, value }))).toEqual(choices);
   });
@@ -334,7 +336,7 @@ describe("reading edge cases", () => {
   it("a yes/no field whose yes came from the value turns free text once blanked", () => {
     const text = "Spouse_Blind?  yes  { Enter no if unsure }\n";
     const [before] = parseTemplate(text);
-    expect(fieldOptions(before)).toEqual(["", "Yes", "No", "Y", "N"]);
+    expect(fieldOptions(before)).toEqual(["Yes", "No"]);
     const [after] = parseTemplate(rewriteField(text, before, ""));
     expect([after.value, fieldOptions(after)]).toEqual(["", null]);
   });

@@ -1,6 +1,6 @@
 import { Component } from "preact";
 import { useMemo } from "preact/hooks";
-import { fieldOptions, filterFields, groupBySection, shownChoice, type TemplateField } from "../model/template";
+import { fieldOptions, filterFields, groupBySection, shownChoice, writtenChoice, type TemplateField } from "../model/template";
 import { entryFlags, type EntryFlag } from "../model/entryChecks";
 import { EntryList, type EntriesChange } from "./EntryList";
 import { sameField } from "./fieldList";
@@ -197,12 +197,13 @@ export function FieldControl({ field, onChange }: FieldProps) {
     "aria-describedby": field.description !== "" ? hintId(field) : undefined,
   };
   if (options !== null) {
-    // A value written in another letter case shows as its choice ("no" as "No") without
-    // touching the line; one that is no choice at all is shown as it is, never hidden.
+    // A value written in another spelling shows as its choice ("no" and "N" as "No") without
+    // touching the line; one that is no choice at all is shown as it is, never hidden. A
+    // picked yes/no is written in the spelling the field already uses.
     const shown = shownChoice(options, field.value) ?? field.value;
-    const listed = options.includes(shown) ? options : [...options, shown];
+    const listed = options.includes(shown) ? options : shown === "" ? ["", ...options] : [...options, shown];
     return (
-      <select {...names} value={shown} onChange={(event) => onChange(field, event.currentTarget.value)}>
+      <select {...names} value={shown} onChange={(event) => onChange(field, writtenChoice(field, event.currentTarget.value))}>
         {listed.map((option) => (
           <option key={option} value={option}>
             {option === "" ? "Blank" : option}
