@@ -10,7 +10,7 @@ import { pathToFileURL } from "node:url";
 import { median, ms, ratio, times } from "../lib/stats.mjs";
 import { templateOfLines } from "../lib/templates.mjs";
 
-const LINE_PATTERN = /^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$/;
+const LINE_PATTERN = /^(\s*)([A-Za-z][^\s{;]*)([ \t]*)(.*)$/;
 
 /**
  * The page's model module, and the editor's field list when the page has one, bundled for

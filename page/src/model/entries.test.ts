@@ -146,8 +146,8 @@ describe("the fixtures", () => {
 
   it.each([
     [federal, "Status", ["", "Single", "Married/Joint", "Head_of_House", "Married/Sep", "Widow(er)"], "Married/Joint"],
-    [federal, "You_Blind?", ["", "Yes", "No", "Y", "N"], "N"],
-    [federal, "Spouse_Blind?", ["", "Yes", "No", "Y", "N"], "No"],
+    [federal, "You_Blind?", ["Yes", "No"], "No"],
+    [federal, "Spouse_Blind?", ["Yes", "No"], "No"],
     [federal, "Dependents", ["", "0", "1", "2", "3", "4"], "2"],
     [state, "Blind", ["", "0", "1", "2"], "0"],
   ])("%#: %s offers its choices and shows its value in one", (text, key, choices, shown) => {
@@ -170,8 +170,8 @@ describe("the fixtures", () => {
 describe("choices", () => {
   const yesNo = byKey("Q?  x  { Answer yes or no }\n", "Q?");
   it.each([
-    ["Yes", "Yes"], ["yes", "Yes"], ["YES", "Yes"], ["y", "Y"], ["Y", "Y"],
-    ["No", "No"], ["no", "No"], ["NO", "No"], ["n", "N"], ["N", "N"], ["", ""], ["maybe", null],
+    ["Yes", "Yes"], ["yes", "Yes"], ["YES", "Yes"], ["y", "Yes"], ["Y", "Yes"],
+    ["No", "No"], ["no", "No"], ["NO", "No"], ["n", "No"], ["N", "No"], ["", null], ["maybe", null],
   ])("yes/no %j shows as %j", (value, shown) => {
     expect(shownChoice(fieldOptions(yesNo)!, value)).toBe(shown);
   });

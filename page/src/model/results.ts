@@ -81,7 +81,7 @@ export function resultTiles(formId: string, rows: readonly OutputRow[]): Tile[] 
 }
 
 const PROBLEM = /error|warning|\bbad\b|expecting|invalid|not an amount/i;
-const KEY = "([A-Za-z][\\w?#+/&-]*:?)";
+const KEY = "([A-Za-z][^\\s'{;]*)";
 const FOUND = new RegExp(`Found '${KEY}' when expecting '${KEY}'`);
 const READING = new RegExp(`reading '?${KEY}`);
 

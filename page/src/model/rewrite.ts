@@ -3,6 +3,7 @@
 
 import type { EntryText, FieldEntry } from "./entries";
 import { knownLineStart } from "./lineStarts";
+import { recordColumns } from "./recordColumns";
 import type { TemplateField } from "./template";
 
 /** Where line `index` starts, or -1 when the text has fewer lines. */
@@ -149,9 +150,94 @@ function valueText(value: string): string {
   return value.replace(/[\r\n\u2028\u2029]+/g, " ").trim();
 }
 
-function entryText(entry: EntryText): string {
+/** A new entry's line: its words, and its note after them or, where the note is a record's column, before word `commentAt`. */
+function entryText(entry: EntryText, commentAt = Infinity): string {
   const note = noteText(entry.note);
-  return note === "" ? valueText(entry.value) : `${valueText(entry.value)}\t{ ${note} }`;
+  const value = valueText(entry.value);
+  if (note === "") return value;
+  if (commentAt <= 0) return `{ ${note} }  ${value}`;
+  const words = value.split(/\s+/);
+  if (commentAt >= words.length) return `${value}\t{ ${note} }`;
+  return `${words.slice(0, commentAt).join(" ")}  { ${note} }  ${words.slice(commentAt).join(" ")}`;
+}
+
+/**
+ * The line's text from `from` to `to` with its words and its comment changed in
+ * place: the n-th word becomes the n-th new word, each comment stays after the
+ * words that stood before it, and the white space between them stays. Words
+ * beyond the old ones follow the last; a note where there was none goes before
+ * word `commentAt` (after the last word when there are fewer). Several comments
+ * make one note: a changed note takes the first one's place and the others go.
+ */
+function rewrittenWords(text: string, from: number, to: number, entry: EntryText, oldNote: string, commentAt: number): string {
+  const pieces: { comment: boolean; gap: string; text: string }[] = [];
+  let at = from;
+  let gapFrom = from;
+  while (at < to) {
+    if (isWhiteSpace(text[at])) {
+      at++;
+      continue;
+    }
+    const start = at;
+    if (text[at] === "{") {
+      const close = text.indexOf("}", at);
+      at = close < 0 || close >= to ? to : close + 1;
+    } else {
+      while (at < to && text[at] !== "{" && !isWhiteSpace(text[at])) at++;
+    }
+    pieces.push({ comment: text[start] === "{", gap: text.slice(gapFrom, start), text: text.slice(start, at) });
+    gapFrom = at;
+  }
+  const rest = text.slice(gapFrom, to);
+  const words = valueText(entry.value).split(/\s+/);
+  const noteChanged = entry.note !== oldNote;
+  const note = noteText(entry.note);
+  const hadComment = pieces.some((piece) => piece.comment);
+  const out: string[] = [];
+  let word = 0;
+  let commentWritten = false;
+  const lastWord = pieces.reduce((last, piece, index) => (piece.comment ? last : index), -1);
+  const insertNote = (before: boolean) => {
+    if (!noteChanged || hadComment || note === "" || commentWritten) return;
+    out.push(before ? `{ ${note} }  ` : `\t{ ${note} }`);
+    commentWritten = true;
+  };
+  // A piece dropped before anything was written leaves its gap to the next, so the line keeps its first gap.
+  let firstGap: string | null = null;
+  const gapOf = (piece: { gap: string }) => {
+    const gap = out.length === 0 && firstGap !== null ? firstGap : piece.gap;
+    firstGap = null;
+    return gap;
+  };
+  const drop = (piece: { gap: string }) => {
+    if (out.length === 0) firstGap ??= piece.gap;
+  };
+  pieces.forEach((piece, index) => {
+    if (piece.comment) {
+      if (!noteChanged) out.push(gapOf(piece), piece.text);
+      else if (!commentWritten && note !== "") out.push(gapOf(piece), `{ ${note} }`);
+      else drop(piece);
+      commentWritten = commentWritten || noteChanged;
+      return;
+    }
+    if (word >= words.length) return;
+    out.push(gapOf(piece));
+    if (word === commentAt) insertNote(true);
+    out.push(words[word++]);
+    if (index === lastWord) {
+      for (; word < words.length; word++) {
+        if (word === commentAt) {
+          out.push(" ");
+          insertNote(true);
+          out.push(words[word]);
+        } else {
+          out.push(` ${words[word]}`);
+        }
+      }
+    }
+  });
+  insertNote(false);
+  return out.join("") + rest;
 }
 
 function leadingWhiteSpace(text: string, from: number, to: number): string {
@@ -185,6 +271,21 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
   for (const entry of field.entries) old.set(entry.lineIndex, entry);
   for (const line of lines) if (line.wordsFrom >= 0 !== old.has(line.index)) return text;
   if (old.size !== field.entries.length) return text;
+
+  // Where a record's comment column stands among its words: for each line, before which of its own words.
+  const columns = field.kind === "records" ? recordColumns(field.description) : null;
+  const commentColumn = columns?.comment ?? null;
+  const newCommentAt = commentColumn === null ? Infinity : commentColumn.before;
+  const commentAtOf = new Map<number, number>();
+  if (columns !== null && commentColumn !== null) {
+    let seen = 0;
+    for (const entry of field.entries) {
+      const count = entry.value.split(" ").length;
+      const at = commentColumn.before - (seen % columns.words.length);
+      commentAtOf.set(entry.lineIndex, at >= 0 && at <= count ? at : Infinity);
+      seen += count;
+    }
+  }
 
   const wanted = entries.filter((entry) => valueText(entry.value) !== "");
   // Entries that keep a line, in order; the others go in after the kept entry before them.
@@ -244,13 +345,13 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
     const more = added.get(after) ?? [];
     // Lines go in after the text's last line too, which has no line break of its own.
     if (more.length > 0 && out.length > 0 && !out[out.length - 1].endsWith("\n")) out[out.length - 1] += eol;
-    for (const entry of more) push(indent + entryText(entry), eol);
+    for (const entry of more) push(indent + entryText(entry, newCommentAt), eol);
   };
   // The ";" and what follows it on its line, with the white space before it.
-  const tailOf = (line: ListLine): { space: string; tail: string } => {
+  const tailOf = (line: ListLine): { space: string; tail: string; end: number } => {
     let at = line.semicolon;
     while (at > line.from && isWhiteSpace(text[at - 1])) at--;
-    return { space: text.slice(at, line.semicolon), tail: text.slice(line.semicolon, line.end) };
+    return { space: text.slice(at, line.semicolon), tail: text.slice(line.semicolon, line.end), end: at };
   };
 
   for (const unit of units) {
@@ -270,20 +371,28 @@ export function setFieldEntries(text: string, field: TemplateField, entries: rea
     for (const line of unit) {
       const isKey = line.index === key.index;
       let content = "";
+      let lead: string | null = null;
       if (isKey && onKeyLine !== null) {
-        content = entryText(onKeyLine);
+        content = entryText(onKeyLine, newCommentAt);
       } else if (line.wordsFrom >= 0) {
         const entry = kept.get(line.index);
-        if (entry !== undefined) content = entryText(entry);
+        if (entry !== undefined && unit.length === 1) {
+          // A line of its own is changed in place: its comments keep their places among its words.
+          const to = line.semicolon >= 0 ? tailOf(line).end : line.end;
+          lead = text.slice(line.start, line.from);
+          content = rewrittenWords(text, line.from, to, entry, old.get(line.index)!.note, commentAtOf.get(line.index) ?? Infinity);
+        } else if (entry !== undefined) {
+          content = entryText(entry, commentAtOf.get(line.index) ?? Infinity);
+        }
       } else {
         content = line.comments.map((comment) => `{ ${comment.text} }`).join(" ");
       }
-      const lead = isKey ? head : (line.startsInComment ? "" : leadingWhiteSpace(text, line.start, line.end)) || indent;
+      lead ??= isKey ? head : (line.startsInComment ? "" : leadingWhiteSpace(text, line.start, line.end)) || indent;
       const written = isKey || content !== "";
       if (written) rebuilt.push(lead + content);
       endsWithEnd = written && line === last;
       for (const entry of added.get(line.index) ?? []) {
-        rebuilt.push(indent + entryText(entry));
+        rebuilt.push(indent + entryText(entry, newCommentAt));
         endsWithEnd = false;
       }
     }

@@ -61,7 +61,7 @@ const sampleLines = [
   "Status  Single  { Single, Married/Joint, Head_of_House }",
   "Blind?  no  { Answer yes or no }",
   "Your_First_Name:",
-  "Dependents:3",
+  "Dependents:\t3",
   "{ --- Self-Employment Income --- }",
   "L1  ;  { Wages, salaries, tips (W-2 box 1) }",
   "   L2a  125.50  ;  { Tax-exempt interest }",
@@ -176,8 +176,8 @@ describe("sample return", () => {
 
   it.each([
     [["", "Single", "Married/Joint", "Head_of_House"], "Status"],
-    [["", "Yes", "No", "Y", "N"], "Blind?"],
-    [["", "Yes", "No", "n/a", "Y", "N"], "L9"],
+    [["Yes", "No"], "Blind?"],
+    [["Yes", "No", "n/a"], "L9"],
     [null, "CapGains"],
   ])("offers choices %j for %s", (choices, key) => {
     expect(fieldOptions(fields.find((f) => f.key === key)!)).toEqual(choices);
@@ -242,11 +242,17 @@ describe("line helpers", () => {
   });
 
   // The grammar's groups as a field shows them; an empty separator reads as a tab.
+  // A key is the whole word the solver compares: every character up to white space, "{" or ";".
   it.each([
     ["L3;", { prefix: "", key: "L3", separator: "\t", value: "", suffix: ";" }],
-    ["Dependents:3", { prefix: "", key: "Dependents:", separator: "\t", value: "3", suffix: "" }],
-    ["L1(a) 5", { prefix: "", key: "L1", separator: "\t", value: "(a) 5", suffix: "" }],
-    ["A::b", { prefix: "", key: "A:", separator: "\t", value: ":b", suffix: "" }],
+    ["Dependents:3", { prefix: "", key: "Dependents:3", separator: "\t", value: "", suffix: "" }],
+    ["L1(a) 5", { prefix: "", key: "L1(a)", separator: " ", value: "5", suffix: "" }],
+    ["A::b", { prefix: "", key: "A::b", separator: "\t", value: "", suffix: "" }],
+    ["Rate%  4.5  { percent }", { prefix: "", key: "Rate%", separator: "  ", value: "4.5", suffix: "{ percent }" }],
+    ["YourSocSec#: 123-45-6789", { prefix: "", key: "YourSocSec#:", separator: " ", value: "123-45-6789", suffix: "" }],
+    ["Sched_L5b(i){ note }", { prefix: "", key: "Sched_L5b(i)", separator: "\t", value: "", suffix: "{ note }" }],
+    ["Trades-A/D ;", { prefix: "", key: "Trades-A/D", separator: " ", value: "", suffix: ";" }],
+    ["L\u00e9v\u00e9e\u00a05", { prefix: "", key: "L\u00e9v\u00e9e", separator: "\t", value: "5", suffix: "" }],
     ["\ufeff\t Key_#+/&.-? \t x", { prefix: "\ufeff\t ", key: "Key_#+/&.-?", separator: " \t ", value: "x", suffix: "" }],
     ["1L 5", null],
     ["_L 5", null],
@@ -316,11 +322,13 @@ describe("reading edge cases", () => {
 
   it.each([
     ["{ Y/N }", "", null],
-    ["", "Yes", null],
-    ["Enter yes for a nonresident spouse", "", ["", "Yes", "No", "Y", "N"]],
-    ["YES or NO, N/A allowed", "", ["", "Yes", "No", "n/a", "Y", "N"]],
-    ["not applicable", "yes", ["", "Yes", "No", "Y", "N"]],
-    ["n/a", "no", null],
+    // A one-word line holding a yes/no answer is a yes/no question, whatever its comment.
+    ["", "Yes", ["Yes", "No"]],
+    ["", "maybe", null],
+    ["Enter yes for a nonresident spouse", "", ["Yes", "No"]],
+    ["YES or NO, N/A allowed", "", ["Yes", "No", "n/a"]],
+    ["not applicable", "yes", ["Yes", "No"]],
+    ["n/a", "no", ["Yes", "No", "n/a"]],
   ])("comment %j with value %j offers %j", (comment, value, choices) => {
     expect(fieldOptions(field(0, "Q", { comment, value }))).toEqual(choices);
   });
@@ -328,7 +336,7 @@ describe("reading edge cases", () => {
   it("a yes/no field whose yes came from the value turns free text once blanked", () => {
     const text = "Spouse_Blind?  yes  { Enter no if unsure }\n";
     const [before] = parseTemplate(text);
-    expect(fieldOptions(before)).toEqual(["", "Yes", "No", "Y", "N"]);
+    expect(fieldOptions(before)).toEqual(["Yes", "No"]);
     const [after] = parseTemplate(rewriteField(text, before, ""));
     expect([after.value, fieldOptions(after)]).toEqual(["", null]);
   });
@@ -397,7 +405,7 @@ const textArb = fc
   .tuple(fc.array(fc.tuple(lineArb, fc.constantFrom("\n", "\r\n")), { maxLength: 10 }), lineArb)
   .map(([lines, last]) => lines.map(([line, end]) => line + end).join("") + last);
 
-const grammar = /^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$/;
+const grammar = /^(\s*)([A-Za-z][^\s{;]*)([ \t]*)(.*)$/;
 
 /** For each line, whether it starts inside a comment, read as the solvers read: "{" up to the next "}". */
 function commentStarts(text: string): boolean[] {
@@ -465,7 +473,7 @@ describe("properties", () => {
       const trimmed = line.trim();
       if (trimmed === "" || trimmed === ";" || /^[{}#]/.test(trimmed)) return;
       const m = grammar.exec(line);
-      if (m === null || m[2] === "Title:") return;
+      if (m === null || m[2].startsWith("Title:")) return;
       const { value, suffix } = splitValue(m[4]);
       fields.push({
         id: `${lineIndex}:${m[2]}`,

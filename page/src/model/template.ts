@@ -14,7 +14,7 @@ import { beginLineStarts, noteLineStart } from "./lineStarts";
 
 export type { EntryText, FieldEntry } from "./entries";
 export { rewriteField, setFieldEntries } from "./rewrite";
-export { fieldOptions, shownChoice } from "./choices";
+export { fieldOptions, shownChoice, writtenChoice } from "./choices";
 
 /** How the solver reads a field's words. */
 export type FieldKind = "amounts" | "records" | "word" | "text";
@@ -56,12 +56,6 @@ export const DEFAULT_SECTION = "General";
 
 function headingWords(comment: string): string {
   return comment.replace(/-+/g, " ").replace(/\s+/g, " ").trim();
-}
-
-// ASCII characters allowed after a key's first letter.
-const KEY_CHAR = new Uint8Array(128);
-for (const c of "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_?#+/&.-") {
-  KEY_CHAR[c.charCodeAt(0)] = 1;
 }
 
 function isAsciiLetter(code: number): boolean {
@@ -397,11 +391,13 @@ export function parseTemplate(text: string): TemplateField[] {
       }
     }
 
-    // The value-line grammar ^(\s*)([A-Za-z][A-Za-z0-9_?#+/&.-]*:?)([ \t]*)(.*)$ by hand:
-    // every group is greedy and the first attempt is the only one that can succeed, so
-    // a left-to-right scan gives its groups without the backtracking that turns
-    // quadratic on a long key before a CR. A blank line, ";" alone and lines opening
-    // with "{", "}" or "#" all fail its first letter test. Inside a list no line is a key.
+    // The value-line grammar ^(\s*)([A-Za-z][^\s{;]*)([ \t]*)(.*)$ by hand: a key is one
+    // whole word, as the solvers compare it, every character up to white space, a
+    // comment's "{" or a list's ";". Every group is greedy and the first attempt is the
+    // only one that can succeed, so a left-to-right scan gives its groups without the
+    // backtracking that turns quadratic on a long key before a CR. A blank line, ";"
+    // alone and lines opening with "{", "}" or "#" all fail its first letter test.
+    // Inside a list no line is a key.
     let keyStart = lineStart;
     let keyEnd = lineStart;
     let restStart = lineStart;
@@ -416,12 +412,11 @@ export function parseTemplate(text: string): TemplateField[] {
         keyEnd = keyStart + 1;
         while (keyEnd < lineEnd) {
           const code = source.charCodeAt(keyEnd);
-          if (code >= 128 || KEY_CHAR[code] === 0) break;
+          if (code === 123 /* { */ || code === 59 /* ; */ || isWhiteSpace(code)) break;
           if (code === 95 /* _ */) underscore = true;
           keyEnd++;
         }
-        colon = keyEnd < lineEnd && source.charCodeAt(keyEnd) === 58; /* : */
-        if (colon) keyEnd++;
+        colon = source.charCodeAt(keyEnd - 1) === 58; /* : */
         restStart = keyEnd;
         while (restStart < lineEnd) {
           const code = source.charCodeAt(restStart);
@@ -439,7 +434,7 @@ export function parseTemplate(text: string): TemplateField[] {
         }
         const readable = nextCr >= lineEnd && nextLineSeparator >= lineEnd && nextParagraphSeparator >= lineEnd;
         if (!readable) restStart = lineStart;
-        else isKey = keyEnd - keyStart !== 6 || !source.startsWith("Title:", keyStart);
+        else isKey = !source.startsWith("Title:", keyStart);
       }
     }
 

@@ -11,7 +11,7 @@ import { installShortcuts } from "./shortcuts";
 import { guardUnsavedWork } from "./unsavedGuard";
 import { FieldsView } from "./FieldsView";
 import { goToField } from "./goToField";
-import { faultyField, resultsStale } from "./resultState";
+import { faultyPlace, resultsStale } from "./resultState";
 import { RawView } from "./RawView";
 import { ResultsView } from "./ResultsView";
 import { Sidebar } from "./Sidebar";
@@ -72,7 +72,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   const busy = state.busyState !== "idle";
   const describe = useMemo(() => keyDescriptions(fields), [fields]);
   // Only a failed run's banner leads to a field.
-  const faulty = state.error !== "" ? faultyField(state, store.fieldsOf(templateText)) : undefined;
+  const faulty = state.error !== "" ? faultyPlace(state, store.fieldsOf(templateText)) : undefined;
   const outputFiles = useMemo(
     () => ({ filePath: state.filePath, files: state.outputFiles, list: store.listOutputFiles }),
     [store, state.filePath, state.outputFiles],
@@ -119,7 +119,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         </WorkspaceHeader>
         <StatusBanner error={state.error} notice={state.notice}>
           {faulty && (
-            <button type="button" class="button button--secondary" onClick={() => goToField(store, faulty)}>
+            <button type="button" class="button button--secondary" onClick={() => goToField(store, faulty.field, faulty.entry)}>
               Go to field
             </button>
           )}
@@ -136,6 +136,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         {activeTab === "fields" && (
           <OutputFiles.Provider value={outputFiles}>
             <FieldsView
+              text={templateText}
               fields={fields}
               searchText={state.searchText}
               onSearchChange={store.setSearchText}

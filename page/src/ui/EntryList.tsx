@@ -8,6 +8,8 @@
 import type { ComponentChildren } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { amountsTotal, columnHint, type EntryText } from "../model/entries";
+import type { EntryFlag } from "../model/entryChecks";
+import { recordColumns } from "../model/recordColumns";
 import type { TemplateField } from "../model/template";
 
 export type EntriesChange = (field: TemplateField, entries: readonly EntryText[]) => void;
@@ -19,6 +21,8 @@ interface Props {
   oneLine: boolean;
   /** The control of a one-line field, shown until then. */
   children?: ComponentChildren;
+  /** For each entry, what the solver would refuse in it. */
+  flags?: readonly (EntryFlag | null)[];
 }
 
 /** A row the text cannot hold yet: no value, at `position` among the rows. */
@@ -27,7 +31,7 @@ interface HeldRow {
   note: string;
 }
 
-export function EntryList({ field, onChange, oneLine, children }: Props) {
+export function EntryList({ field, onChange, oneLine, children, flags = [] }: Props) {
   const [held, setHeld] = useState<HeldRow | null>(null);
   const [expanded, setExpanded] = useState(false);
   const list = useRef<HTMLDivElement>(null);
@@ -51,6 +55,11 @@ export function EntryList({ field, onChange, oneLine, children }: Props) {
   const heldAt = blank === null ? -1 : Math.min(blank.position, entries.length);
   const without = (position: number) => rows.filter((_, i) => i !== position && i !== heldAt);
   const word = field.kind === "records" ? "Record" : "Amount";
+  // A record's comment column is a cell of its own, in the column's place: a description first stands first.
+  const commentColumn = field.kind === "records" ? (recordColumns(field.description)?.comment ?? null) : null;
+  const noteName = commentColumn?.name ?? "Note";
+  /** The entry a row shows (its position among the field's entries), or null for the held row. */
+  const entryAt = (position: number) => (position === heldAt ? null : heldAt >= 0 && position > heldAt ? position - 1 : position);
 
   const changeValue = (position: number, value: string) => {
     if (value.trim() === "") {
@@ -99,39 +108,65 @@ export function EntryList({ field, onChange, oneLine, children }: Props) {
       {showRows ? (
         <>
           {hint !== "" && <div class="entry-list__columns">{hint}</div>}
-          {rows.map((row, position) => (
-            <div class="entry-row" key={position} onFocusOut={(event) => leave(position, event)}>
-              <input
-                class="entry-row__value"
-                type="text"
-                value={row.value}
-                spellcheck={false}
-                aria-label={`${word} ${position + 1}`}
-                onInput={(event) => changeValue(position, event.currentTarget.value)}
-              />
+          {rows.map((row, position) => {
+            const entry = entryAt(position);
+            const flag = entry === null ? null : (flags[entry] ?? null);
+            const flagId = `${field.id}-flag-${position}`;
+            const note = (
               <input
                 class="entry-row__note"
                 type="text"
                 value={row.note}
-                placeholder="Note"
-                aria-label={`Note ${position + 1}`}
+                placeholder={noteName}
+                aria-label={`${noteName} ${position + 1}`}
                 onInput={(event) => changeNote(position, event.currentTarget.value)}
               />
-              <button type="button" class="entry-row__remove" aria-label={`Remove entry ${position + 1}`} title="Remove entry" onClick={() => remove(position)}>
-                ×
-              </button>
-            </div>
-          ))}
+            );
+            return (
+              <div
+                class={commentColumn?.before === 0 ? "entry-row entry-row--comment-first" : "entry-row"}
+                key={position}
+                data-entry={entry ?? undefined}
+                onFocusOut={(event) => leave(position, event)}
+              >
+                {commentColumn?.before === 0 && note}
+                <input
+                  class="entry-row__value"
+                  type="text"
+                  value={row.value}
+                  spellcheck={false}
+                  aria-label={`${word} ${position + 1}`}
+                  aria-invalid={flag !== null ? "true" : undefined}
+                  aria-describedby={flag !== null ? flagId : undefined}
+                  onInput={(event) => changeValue(position, event.currentTarget.value)}
+                />
+                {commentColumn?.before !== 0 && note}
+                <button type="button" class="entry-row__remove" aria-label={`Remove entry ${position + 1}`} title="Remove entry" onClick={() => remove(position)}>
+                  ×
+                </button>
+                {flag !== null && (
+                  <p class="entry-row__flag" id={flagId}>
+                    {flag.message}
+                  </p>
+                )}
+              </div>
+            );
+          })}
         </>
       ) : (
-        children
+        <>
+          {children}
+          {flags.map((flag, entry) => flag !== null && <p class="entry-row__flag" key={entry}>{flag.message}</p>)}
+        </>
       )}
       <div class="entry-list__foot">
         <button type="button" class="entry-list__add" onClick={add}>
           Add entry
         </button>
         {field.kind === "amounts" && (showRows || amounts > 1) && (
-          <span class="entry-list__total">{total === null ? "Total: not every entry is an amount" : `Total: ${total}`}</span>
+          <span class="entry-list__total">
+            {total === null || flags.some((flag) => flag !== null) ? "Total: not every entry is an amount" : `Total: ${total}`}
+          </span>
         )}
       </div>
     </div>

@@ -1,6 +1,7 @@
 import { Component } from "preact";
 import { useMemo } from "preact/hooks";
-import { fieldOptions, filterFields, groupBySection, shownChoice, type TemplateField } from "../model/template";
+import { fieldOptions, filterFields, groupBySection, shownChoice, writtenChoice, type TemplateField } from "../model/template";
+import { entryFlags, type EntryFlag } from "../model/entryChecks";
 import { EntryList, type EntriesChange } from "./EntryList";
 import { sameField } from "./fieldList";
 import { namesOutputFile } from "../model/outputFiles";
@@ -8,7 +9,12 @@ import { OutputFilePicker } from "./OutputFilePicker";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
+type Flags = readonly (EntryFlag | null)[];
+const NO_FLAGS: Flags = [];
+
 interface Props {
+  /** The text the fields were read from: the entries' checks read their lines as the solver does. */
+  text: string;
   fields: readonly TemplateField[];
   searchText: string;
   onSearchChange: (text: string) => void;
@@ -18,8 +24,21 @@ interface Props {
 
 export const fieldCount = (n: number): string => (n === 1 ? "1 field" : `${n} fields`);
 
-export function FieldsView({ fields, searchText, onSearchChange, onFieldChange, onEntriesChange }: Props) {
+/** The entries' flags joined, to tell whether a card's flags changed. */
+const flagsKey = (flags: Flags) => flags.map((flag) => flag?.message ?? "").join("\n");
+
+export function FieldsView({ text, fields, searchText, onSearchChange, onFieldChange, onEntriesChange }: Props) {
   const visibleFields = useMemo(() => filterFields(fields, searchText), [fields, searchText]);
+  const flags = useMemo(() => {
+    const lines = text.split("\n");
+    const byField = new Map<string, Flags>();
+    for (const field of fields) {
+      if (field.entries.length === 0) continue;
+      const found = entryFlags(lines, field);
+      if (found.some((flag) => flag !== null)) byField.set(field.id, found);
+    }
+    return byField;
+  }, [text, fields]);
   const groups = useMemo(() => groupBySection(visibleFields), [visibleFields]);
   return (
     <section class="fields-view">
@@ -36,6 +55,7 @@ export function FieldsView({ fields, searchText, onSearchChange, onFieldChange, 
             key={group.section}
             section={group.section}
             fields={group.fields}
+            flags={flags}
             onFieldChange={onFieldChange}
             onEntriesChange={onEntriesChange}
           />
@@ -57,6 +77,7 @@ export function FieldsView({ fields, searchText, onSearchChange, onFieldChange, 
 interface SectionProps {
   section: string;
   fields: readonly TemplateField[];
+  flags: ReadonlyMap<string, Flags>;
   onFieldChange: FieldChange;
   onEntriesChange: EntriesChange;
 }
@@ -66,16 +87,17 @@ class FieldSection extends Component<SectionProps> {
     const { section, fields, onFieldChange, onEntriesChange } = this.props;
     if (next.section !== section || next.onFieldChange !== onFieldChange || next.onEntriesChange !== onEntriesChange) return true;
     if (next.fields.length !== fields.length) return true;
-    return next.fields.some((field, index) => !sameField(field, fields[index]));
+    const flagsOf = (props: SectionProps, field: TemplateField) => flagsKey(props.flags.get(field.id) ?? NO_FLAGS);
+    return next.fields.some((field, index) => !sameField(field, fields[index]) || flagsOf(next, field) !== flagsOf(this.props, fields[index]));
   }
 
-  render({ section, fields, onFieldChange, onEntriesChange }: SectionProps) {
+  render({ section, fields, flags, onFieldChange, onEntriesChange }: SectionProps) {
     return (
       <section class="field-section">
         <h3>{section}</h3>
         <div class="field-grid">
           {fields.map((field) => (
-            <TaxField key={field.id} field={field} onChange={onFieldChange} onEntriesChange={onEntriesChange} />
+            <TaxField key={field.id} field={field} flags={flags.get(field.id) ?? NO_FLAGS} onChange={onFieldChange} onEntriesChange={onEntriesChange} />
           ))}
         </div>
       </section>
@@ -90,6 +112,7 @@ interface FieldProps {
 
 interface TaxFieldProps extends FieldProps {
   onEntriesChange: EntriesChange;
+  flags: Flags;
 }
 
 // A caption that is only a form's line code ("L1a", "S12") reads as words with the description beside it.
@@ -109,11 +132,16 @@ function standsOnOneLine(field: TemplateField): boolean {
 
 class TaxField extends Component<TaxFieldProps> {
   shouldComponentUpdate(next: TaxFieldProps): boolean {
-    const { onChange, onEntriesChange, field } = this.props;
-    return next.onChange !== onChange || next.onEntriesChange !== onEntriesChange || !sameField(next.field, field);
+    const { onChange, onEntriesChange, field, flags } = this.props;
+    return (
+      next.onChange !== onChange ||
+      next.onEntriesChange !== onEntriesChange ||
+      !sameField(next.field, field) ||
+      flagsKey(next.flags) !== flagsKey(flags)
+    );
   }
 
-  render({ field, onChange, onEntriesChange }: TaxFieldProps) {
+  render({ field, flags, onChange, onEntriesChange }: TaxFieldProps) {
     const besideLabel = LINE_CODE.test(field.label) && field.description !== "";
     const caption = (
       <>
@@ -147,7 +175,7 @@ class TaxField extends Component<TaxFieldProps> {
     return (
       <div class="tax-field tax-field--list" role="group" aria-labelledby={labelId(field)} data-field={field.id}>
         <span class="tax-field__caption">{caption}</span>
-        <EntryList field={field} onChange={onEntriesChange} oneLine={oneLine}>
+        <EntryList field={field} onChange={onEntriesChange} oneLine={oneLine} flags={flags}>
           <FieldControl field={field} onChange={onChange} />
         </EntryList>
         {hint}
@@ -169,12 +197,13 @@ export function FieldControl({ field, onChange }: FieldProps) {
     "aria-describedby": field.description !== "" ? hintId(field) : undefined,
   };
   if (options !== null) {
-    // A value written in another letter case shows as its choice ("no" as "No") without
-    // touching the line; one that is no choice at all is shown as it is, never hidden.
+    // A value written in another spelling shows as its choice ("no" and "N" as "No") without
+    // touching the line; one that is no choice at all is shown as it is, never hidden. A
+    // picked yes/no is written in the spelling the field already uses.
     const shown = shownChoice(options, field.value) ?? field.value;
-    const listed = options.includes(shown) ? options : [...options, shown];
+    const listed = options.includes(shown) ? options : shown === "" ? ["", ...options] : [...options, shown];
     return (
-      <select {...names} value={shown} onChange={(event) => onChange(field, event.currentTarget.value)}>
+      <select {...names} value={shown} onChange={(event) => onChange(field, writtenChoice(field, event.currentTarget.value))}>
         {listed.map((option) => (
           <option key={option} value={option}>
             {option === "" ? "Blank" : option}

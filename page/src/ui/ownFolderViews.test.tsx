@@ -86,6 +86,7 @@ describe("the output file picker", () => {
     const view = render(
       <OutputFiles.Provider value={context}>
         <FieldsView
+          text={TEXT}
           fields={parseTemplate(TEXT)}
           searchText=""
           onSearchChange={() => {}}

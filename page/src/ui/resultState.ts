@@ -1,3 +1,4 @@
+import { faultPlace, type FaultPlace } from "../model/faultPlace";
 import { fieldNamed, runFailureText, solverReason } from "../model/results";
 import type { TemplateField } from "../model/template";
 import type { EditorState } from "./editorStore";
@@ -10,4 +11,11 @@ export const resultsStale = ({ resultRun, templateText }: EditorState): boolean 
 export function faultyField({ result, error }: EditorState, fields: readonly TemplateField[]): TemplateField | undefined {
   if (!result || result.status_code === 0 || error !== runFailureText(result.status_code, result.stdout, result.stderr)) return undefined;
   return fieldNamed(fields, solverReason(result.stdout, result.stderr)?.keys ?? []);
+}
+
+/** The field and, in a list, the entry that a failed run's reason names, while its failure still shows. */
+export function faultyPlace(state: EditorState, fields: readonly TemplateField[]): FaultPlace | undefined {
+  const { result } = state;
+  if (!result || faultyField(state, fields) === undefined) return undefined;
+  return faultPlace(state.templateText, fields, solverReason(result.stdout, result.stderr));
 }

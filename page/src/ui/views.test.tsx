@@ -59,10 +59,12 @@ describe("ResultsView", () => {
 });
 
 describe("FieldsView", () => {
-  const fields = parseTemplate("{ --- Income --- }\nL1  ;  { Wages }\nL2  ;\nBlind?  no  { Answer yes or no }\n");
+  const TEXT = "{ --- Income --- }\nL1  ;  { Wages }\nL2  ;\nBlind?  no  { Answer yes or no }\n";
+  const fields = parseTemplate(TEXT);
   const draw = (searchText: string) =>
     render(
       <FieldsView
+        text={TEXT}
         fields={fields}
         searchText={searchText}
         onSearchChange={vi.fn()}
@@ -282,7 +284,7 @@ describe("FieldsView entry rows", () => {
     const fields = useMemo(() => parseTemplate(current), [current]);
     const onFieldChange = useCallback((f: TemplateField, v: string) => setCurrent((t) => rewriteField(t, f, v)), []);
     const onEntriesChange = useCallback((f: TemplateField, e: readonly EntryText[]) => setCurrent((t) => setFieldEntries(t, f, e)), []);
-    return <FieldsView fields={fields} searchText="" onSearchChange={() => {}} onFieldChange={onFieldChange} onEntriesChange={onEntriesChange} />;
+    return <FieldsView text={current} fields={fields} searchText="" onSearchChange={() => {}} onFieldChange={onFieldChange} onEntriesChange={onEntriesChange} />;
   }
   const WAGES = "{ -- Wages, box 1 -- }\nL7\t100\t{ Acme }\n\t200\t{ Beta }\n\t;\nL8 ;\n";
   const card = (label: string) => [...document.querySelectorAll(".tax-field")].find((c) => c.querySelector(".tax-field__label")?.textContent === label)!;
