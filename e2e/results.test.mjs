@@ -1,4 +1,4 @@
-// The results view of the shipped US 1040: headline figures and the output as a table,
+// The results view of the shipped US 1040: summary figures and the output as a table,
 // a bad amount leading back to its field, and the official forms filled as PDF.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
@@ -25,7 +25,7 @@ const shown = () =>
     };
   });
 
-test("computing the US 1040 shows the headline figures first and the output as a table", async () => {
+test("computing the US 1040 shows the summary figures first and the output as a table", async () => {
   await typeInto(app, await fieldControl(app, "L1a"), "52,000 1500.25");
   await typeInto(app, await fieldControl(app, "L26"), "4000");
   assert.deepEqual(await runCommand(app, at.computeTax), { kind: "notice", text: "Solver completed." });
@@ -52,9 +52,13 @@ test("computing the US 1040 shows the headline figures first and the output as a
   assert.equal(second.rows.find((r) => r[0] === "L1a")[4], false);
   await screenshotAfterPaint(app, "results-summary-and-table");
 
-  // Every tile is one of the output's lines, grouped in thousands; the stand-in has to print
-  // the lines the US 1040 table names (L34 or L37, L24, L11, L15) for any to show.
-  assert.ok(first.tiles.length > 0, "no headline figures");
+  // The stand-in computes no tax: it echoes the US 1040's own summary lines as the return holds
+  // them (blank, so nothing is refunded or owed). Every tile is one of the output's lines,
+  // grouped in thousands.
+  assert.deepEqual(
+    first.tiles.map(([caption, , key]) => [caption, key]),
+    [["Refund", "L35a"], ["Amount owed", "L37"], ["Total tax", "L24"], ["Adjusted gross income", "L11a"], ["Taxable income", "L15"]],
+  );
   for (const [, amount, key] of first.tiles) {
     assert.equal(amount.replace(/,/g, ""), row(key)[2].split(/\s/)[0]);
   }

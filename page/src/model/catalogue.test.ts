@@ -57,4 +57,23 @@ describe("form catalogue", () => {
   it.each(["federal", "", "Local"])("no form has the category %j", (category) => {
     expect(formsInCategory(category)).toEqual([]);
   });
+
+  it("names the summary figures of every form in a shape the summary can use", () => {
+    for (const form of formCatalogue) {
+      const parts = form.resultLines.flatMap((line) => (line.part ? [line.part] : []));
+      expect(new Set(parts).size, form.id).toBe(parts.length);
+      for (const line of form.resultLines) {
+        expect(line.caption, form.id).toMatch(/^\S/);
+        for (const code of line.lines) expect(code, form.id).toMatch(/^L\d+[a-z]?$/);
+        // Only the rest of an overpayment may be figured rather than read, from the two lines it lies between.
+        if (line.lines.length === 0) expect([line.part, parts], form.id).toEqual(["rest", expect.arrayContaining(["overpaid", "refund"])]);
+        if (line.uncertain || line.markedBy) expect(line.note, `${form.id} ${line.caption}`).toMatch(/\S/);
+      }
+      // A return: its refund, amount owed, total tax, the income its tax starts from and its taxable income.
+      if (form.id === "us-1040" || form.category === "State") {
+        expect(parts.filter((part) => part === "refund" || part === "owed"), form.id).toEqual(["refund", "owed"]);
+        expect(form.resultLines.filter((line) => !line.part).length, form.id).toBeGreaterThanOrEqual(3);
+      }
+    }
+  });
 });

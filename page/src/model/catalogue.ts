@@ -6,6 +6,30 @@
 
 import rows from "./catalogue.json";
 
+/** Where a figure stands among a return's refund and amount owed. */
+export type ResultPart = "overpaid" | "refund" | "rest" | "owed";
+
+/** One figure of the results summary, as a form's output prints it. */
+export interface ResultLine {
+  /** What the figure is, shown when the line is certain. */
+  caption: string;
+  /**
+   * The output line codes that may hold it, the first one printed counting. None
+   * for the rest of an overpayment that no line prints: the amount overpaid less
+   * the refund.
+   */
+  lines: readonly string[];
+  part?: ResultPart;
+  /** Of the lines, the one whose own words say this (any letter case) counts; when none does, the row is uncertain. */
+  markedBy?: string;
+  /** Not known for sure to be what the caption says: shown under the output's own words. */
+  uncertain?: boolean;
+  /** Why an uncertain row is uncertain. */
+  note?: string;
+  /** The other form and line that take this figure, for the schedules and worksheets. */
+  goesTo?: string;
+}
+
 export interface FormDefinition {
   id: string;
   category: string; // "Federal" | "State"
@@ -15,10 +39,12 @@ export interface FormDefinition {
   defaultFileName: string;
   /** Stem of the PDF filler's data files in src/formdata/; null when the form has none. */
   pdfDataName: string | null;
+  /** The figures the results summary shows, in order. */
+  resultLines: readonly ResultLine[];
 }
 
 export const formCatalogue: readonly FormDefinition[] = Object.freeze(
-  rows.map((row): FormDefinition => Object.freeze({ ...row })),
+  rows.map((row): FormDefinition => Object.freeze({ ...row, resultLines: row.resultLines as ResultLine[] })),
 );
 
 /** The row with exactly this id; the first row when none has it, so callers always get a usable form. */

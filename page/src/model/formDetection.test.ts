@@ -3,7 +3,7 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { formCatalogue } from "./catalogue";
-import { loadedFileNotice, titleOf, writtenForAnotherForm } from "./formDetection";
+import { bestTitleMatch, holdsAnotherForm, loadedFileNotice, titleFits, titleOf, writtenForAnotherForm } from "./formDetection";
 
 const shippedCopy = fileURLToPath(new URL("../../../vendor/opentaxsolver/2025/", import.meta.url));
 
@@ -23,16 +23,55 @@ describe("titleOf", () => {
     expect(titleOf(text)).toBe(title);
   });
 
-  it("tells every shipped template apart from the others by its title", () => {
-    const titles = formCatalogue.map((form) => titleOf(readFileSync(shippedCopy + form.templatePath, "utf8")));
-    expect(titles.every((title) => title !== null && title !== "")).toBe(true);
-    expect(new Set(titles).size).toBe(formCatalogue.length);
+  it("finds every shipped template's own form by its title, also with words added", () => {
+    const titled = formCatalogue.map((form) => [form, titleOf(readFileSync(shippedCopy + form.templatePath, "utf8"))] as const);
+    for (const [form, title] of titled) {
+      expect(title, form.id).toMatch(/\S/);
+      expect(bestTitleMatch(title!, titled), form.id).toBe(form);
+      expect(bestTitleMatch(`${title}  - 2025 -- EXAMPLE  Ada Lovelace`, titled), form.id).toBe(form);
+    }
+  });
+});
+
+describe("titleFits: a form's title found inside the file's, white space ignored", () => {
+  it.each([
+    ["the same title", "US 1040 - 2025", "US 1040 - 2025", true],
+    ["words added after it", "US Individual Income Tax Return - 2025", "US Individual Income Tax Return - 2025 -- EXAMPLE", true],
+    ["a name added before it", "CA State 540 - 2025", "Ada Lovelace CA State 540 - 2025", true],
+    ["spaced otherwise", "US 1040 - 2025", "US1040  -\t2025", true],
+    ["spaces inside the file's words", "NJ-1040", "NJ - 1040 2025", true],
+    ["another form's title", "US 1040 - 2025", "CA 540 - 2025", false],
+    ["another letter case", "US 1040", "us 1040 2025", false],
+    ["only part of the form's title", "US 1040 Schedule C", "US 1040 2025", false],
+    ["an empty file title", "US 1040", "", false],
+  ])("%s", (_name, formTitle, fileTitle, fits) => {
+    expect(titleFits(formTitle, fileTitle)).toBe(fits);
+  });
+});
+
+describe("bestTitleMatch", () => {
+  const forms: [string, string | null][] = [
+    ["us-1040", "US 1040 - 2025"],
+    ["sched-c", "US 1040 Schedule C - 2025"],
+    ["sched-c-short", "Schedule C"],
+    ["untitled", null],
+    ["empty", ""],
+    ["twin", "Schedule C"],
+  ];
+  it.each([
+    ["one title found", "US 1040 - 2025 -- EXAMPLE", "us-1040"],
+    ["the longest of several found", "US 1040 Schedule C - 2025 -- Ada", "sched-c"],
+    ["the earliest of equally long ones", "Schedule C for Ada", "sched-c-short"],
+    ["none found: a form without a title or with an empty one fits nothing", "Oregon 40", null],
+  ])("%s", (_name, fileTitle, expected) => {
+    expect(bestTitleMatch(fileTitle, forms)).toBe(expected);
   });
 });
 
 describe("writtenForAnotherForm", () => {
   it.each([
     ["the same title, spaced differently", "Title:  US 1040   2025\nL1 ;\n", "US 1040 2025", false],
+    ["the title with words added", "Title: US 1040 2025 -- EXAMPLE\nL1 ;\n", "US 1040 2025", false],
     ["another form's title", "Title: CA 540 2025\n", "US 1040 2025", true],
     ["a title differing in case", "Title: us 1040 2025\n", "US 1040 2025", true],
     ["a text without a title line", "L1 ;\n", "US 1040 2025", true],
@@ -40,6 +79,20 @@ describe("writtenForAnotherForm", () => {
     ["a template without a title", "Title: CA 540 2025\n", null, false],
   ])("%s", (_name, text, templateTitle, expected) => {
     expect(writtenForAnotherForm(text, templateTitle)).toBe(expected);
+  });
+});
+
+describe("holdsAnotherForm: a file about to be written over", () => {
+  const US = "US 1040 Individual Income Tax Return 2025";
+  it.each([
+    ["another form's file", "Title:  CA Form 540 California Resident Income Tax Return 2025\nL1 ;\n", US, true],
+    ["the same form's file, filled in and named", `Title: ${US} - Ada Lovelace\r\nL1 500 ;\r\n`, US, false],
+    ["the same title spaced otherwise", "Title:US 1040  Individual Income\tTax Return 2025\n", US, false],
+    ["a file without a title line", "some notes\n", US, false],
+    ["an empty file", "", US, false],
+    ["a form title not known", "Title: CA 540\n", null, false],
+  ])("%s", (_name, existing, formTitle, other) => {
+    expect(holdsAnotherForm(existing, formTitle)).toBe(other);
   });
 });
 

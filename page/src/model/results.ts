@@ -1,18 +1,34 @@
 // Reading a solver's answer into what the results view shows: the `{key} = {value}`
-// rows of its output, the headline figures, and the reason of a failed run.
+// rows of its output with their own words, the summary figures, and the reason of
+// a failed run.
 
+import type { ResultLine, ResultPart } from "./catalogue";
+import { amountsTotal } from "./entries";
 import type { TemplateField } from "./template";
 
 export interface OutputRow {
   key: string;
+  /** The value as printed, without the line's own words. */
   value: string;
+  /** The words the solver prints after an amount to say what the line is ("Taxable Income"); "" when none. */
+  words: string;
 }
 
-export interface Tile {
+export interface SummaryTile {
   caption: string;
+  /** The line the figure comes from ("L35a"), or the two it is figured from ("L97 − L115"). */
   key: string;
   /** The amount as printed, with thousands separators. */
   amount: string;
+  /** The output's own words on that line; "" when it prints none. */
+  words: string;
+  /** Not known for sure to be what the caption says. */
+  uncertain: boolean;
+  /** Why an uncertain figure is uncertain; "" otherwise. */
+  note: string;
+  /** The other form and line that take the figure; "" when not said. */
+  goesTo: string;
+  part: ResultPart | null;
 }
 
 export interface SolverReason {
@@ -23,13 +39,19 @@ export interface SolverReason {
 }
 
 const ROW = /^\s*([A-Za-z][\w?#+/&.-]*:?)\s*=\s*(.*?)\s*$/;
+// An amount, then words that start with a letter or "(" and whose first word holds
+// no digit: a record list echoed on one line goes on with dates and amounts instead.
+const OWN_WORDS = /^(\S+)\s+([A-Za-z(][^\s\d]*(?:\s.*)?)$/;
 
 /** Every `{key} = {value}` line of an output, in order; headings and other lines are left out. */
 export function outputRows(text: string): OutputRow[] {
   const rows: OutputRow[] = [];
   for (const line of text.split("\n")) {
     const match = ROW.exec(line);
-    if (match) rows.push({ key: match[1], value: match[2] });
+    if (!match) continue;
+    const words = OWN_WORDS.exec(match[2]);
+    if (words && groupedAmount(words[1]) !== null) rows.push({ key: match[1], value: words[1], words: words[2] });
+    else rows.push({ key: match[1], value: match[2], words: "" });
   }
   return rows;
 }
@@ -42,10 +64,10 @@ export function valuesByKey(rows: readonly OutputRow[]): Map<string, string> {
 }
 
 /** Rows whose key, description or value holds the search text (trimmed, any case). */
-export function filterRows(rows: readonly OutputRow[], search: string, describe: (key: string) => string): OutputRow[] {
+export function filterRows(rows: readonly OutputRow[], search: string, describe: (row: OutputRow) => string): OutputRow[] {
   const needle = search.trim().toLowerCase();
   if (needle === "") return rows as OutputRow[];
-  return rows.filter((row) => `${row.key} ${describe(row.key)} ${row.value}`.toLowerCase().includes(needle));
+  return rows.filter((row) => `${row.key} ${describe(row)} ${row.value}`.toLowerCase().includes(needle));
 }
 
 const AMOUNT = /^([+-]?)\$?(\d[\d,]*)(\.\d*)?$/;
@@ -58,25 +80,91 @@ export function groupedAmount(value: string): string | null {
   return match[1] + whole + (match[3] ?? "");
 }
 
-export const TILE_CAPTIONS = ["Refund", "Amount owed", "Total tax", "Adjusted gross income", "Taxable income"];
+/** The leading amount of a value in whole cents; null when it starts with no amount. */
+function cents(value: string): number | null {
+  const grouped = groupedAmount(value);
+  return grouped === null ? null : Math.round(Number(grouped.replace(/,/g, "")) * 100);
+}
 
-// The line of each headline figure on a form's output, in the order of
-// TILE_CAPTIONS ("-" where the form has no such line): the refund is the amount
-// overpaid. Forms missing here have no headline figures.
-const TILE_LINES: Record<string, string> = {
-  "us-1040": "L34 L37 L24 L11 L15",
-  "ca-540": "L97 L111 L64 L17 L19",
-};
+interface Found {
+  row: OutputRow;
+  cents: number;
+  uncertain: boolean;
+}
 
-/** The headline figures that a form's output holds, in caption order. */
-export function resultTiles(formId: string, rows: readonly OutputRow[]): Tile[] {
-  const lines = TILE_LINES[formId]?.split(" ") ?? [];
-  const values = valuesByKey(rows);
-  const tiles: Tile[] = [];
-  lines.forEach((key, index) => {
-    const amount = groupedAmount(values.get(key) ?? "");
-    if (amount !== null) tiles.push({ caption: TILE_CAPTIONS[index], key, amount });
-  });
+/** The row a summary line takes: the first of its lines printed with an amount, or the one its words mark. */
+function lineFound(line: ResultLine | undefined, firstRows: ReadonlyMap<string, OutputRow>): Found | null {
+  if (!line) return null;
+  const printed: Found[] = [];
+  for (const key of line.lines) {
+    const row = firstRows.get(key);
+    const amount = row && cents(row.value);
+    if (row && amount !== null && amount !== undefined) printed.push({ row, cents: amount, uncertain: line.uncertain === true });
+  }
+  if (printed.length === 0) return null;
+  if (line.markedBy === undefined) return printed[0];
+  const mark = line.markedBy.toLowerCase();
+  return printed.find((found) => found.row.words.toLowerCase().includes(mark)) ?? { ...printed[0], uncertain: true };
+}
+
+/**
+ * The summary figures a form's output holds, in the order of its result lines.
+ * A refund (with the amount overpaid when that differs, and what became of the
+ * rest) and an amount owed are not shown together: the amount owed only when
+ * nothing is refunded or overpaid, since some forms print penalties on the
+ * owed line of a return with a refund.
+ */
+export function resultSummary(lines: readonly ResultLine[], rows: readonly OutputRow[]): SummaryTile[] {
+  const firstRows = new Map<string, OutputRow>();
+  for (const row of rows) if (!firstRows.has(row.key)) firstRows.set(row.key, row);
+  const ofPart = (part: ResultPart) => lineFound(lines.find((line) => line.part === part), firstRows);
+  const overpaid = ofPart("overpaid");
+  const refund = ofPart("refund");
+  const owed = ofPart("owed");
+  const refundSide = (refund?.cents ?? 0) > 0 || (overpaid?.cents ?? 0) > 0;
+  const owedSide = (owed?.cents ?? 0) > 0;
+
+  const tiles: SummaryTile[] = [];
+  const tile = (line: ResultLine, found: Found) =>
+    tiles.push({
+      caption: line.caption,
+      key: found.row.key,
+      amount: groupedAmount(found.row.value)!,
+      words: found.row.words,
+      uncertain: found.uncertain,
+      note: found.uncertain ? (line.note ?? "") : "",
+      goesTo: line.goesTo ?? "",
+      part: line.part ?? null,
+    });
+  for (const line of lines) {
+    switch (line.part) {
+      case "overpaid":
+        if ((refundSide || !owedSide) && overpaid && (!refund || refund.cents !== overpaid.cents)) tile(line, overpaid);
+        break;
+      case "refund":
+        if ((refundSide || !owedSide) && refund) tile(line, refund);
+        break;
+      case "rest": {
+        if (!refundSide) break;
+        if (line.lines.length > 0) {
+          const rest = lineFound(line, firstRows);
+          if (rest && rest.cents !== 0) tile(line, rest);
+        } else if (overpaid && refund && overpaid.cents !== refund.cents) {
+          const amount = ((overpaid.cents - refund.cents) / 100).toFixed(2);
+          const row = { key: `${overpaid.row.key} − ${refund.row.key}`, value: amount, words: "" };
+          tile(line, { row, cents: overpaid.cents - refund.cents, uncertain: false });
+        }
+        break;
+      }
+      case "owed":
+        if (!refundSide && owed) tile(line, owed);
+        break;
+      default: {
+        const found = lineFound(line, firstRows);
+        if (found) tile(line, found);
+      }
+    }
+  }
   return tiles;
 }
 
@@ -113,15 +201,38 @@ export function repeatsOutput(stdout: string, outputText: string | null): boolea
 }
 
 const bare = (key: string) => key.replace(/:$/, "");
+const spaced = (text: string) => text.replace(/\s+/g, " ").trim();
 
-/** Looks up a key's description among a template's fields: its `description` when it has one, else its comment. */
-export function keyDescriptions(fields: readonly TemplateField[]): (key: string) => string {
-  const texts = new Map<string, string>();
-  for (const field of fields) {
-    const key = bare(field.key);
-    if (!texts.has(key)) texts.set(key, (field as { description?: string }).description ?? field.comment);
+/** Whether an output row prints the field's own value: the field echoed, not a figure of the same code. */
+function echoes(field: TemplateField, row: OutputRow): boolean {
+  switch (field.kind) {
+    case "amounts": {
+      const total = amountsTotal(field.entries);
+      const printed = cents(row.value);
+      return total !== null && printed !== null && cents(total) === printed;
+    }
+    case "records":
+      return spaced(field.entries.map((entry) => entry.value).join(" ")) === spaced(row.value);
+    default:
+      // A one-word answer may come back with its number: "Married/Joint (2)".
+      return field.value !== "" ? spaced(row.value).split(" ")[0] === field.value || spaced(row.value) === spaced(field.value) : row.value === "";
   }
-  return (key) => texts.get(bare(key)) ?? "";
+}
+
+/**
+ * Describes an output row: by its own words, else by the description of the
+ * input line it echoes. A line of the same code that prints another value is
+ * another figure (an answer in the return may be a credit in the output), so it
+ * takes nothing from the input.
+ */
+export function outputDescriptions(fields: readonly TemplateField[]): (row: OutputRow) => string {
+  const byKey = new Map<string, TemplateField>();
+  for (const field of fields) if (!byKey.has(bare(field.key))) byKey.set(bare(field.key), field);
+  return (row) => {
+    if (row.words !== "") return row.words;
+    const field = byKey.get(bare(row.key));
+    return field && echoes(field, row) ? field.description || field.comment : "";
+  };
 }
 
 /** The first field that has one of the keys, trying the keys in order. */

@@ -92,9 +92,11 @@ describe("shipped templates hold every kind of entry that real returns hold", ()
     expect(text).toMatch(/\n {2}- Enter for each: {2}\$Cost Date_acquired, \$Proceeds Date_sold, Code \$Adjustment\n[^{}]*\}\nSchD_Trades\n\s+;\n/);
   });
 
-  it("US 1040: value lines for the figures the results summary shows", () => {
+  it("US 1040: value lines for the figures the results summary shows, which the stand-in echoes", () => {
     const keys = fieldsOf("us-1040").map((field) => field.key);
-    for (const key of ["L11", "L15", "L24", "L34", "L37"]) expect(keys, key).toContain(key);
+    const summary = formCatalogue[0].resultLines.filter((line) => line.lines.length > 0).map((line) => line.lines[0]);
+    expect(summary).toEqual(["L34", "L35a", "L36", "L37", "L24", "L11a", "L15"]);
+    for (const key of summary) expect(keys, key).toContain(key);
   });
 
   it.each(formCatalogue.filter((form) => form.category === "State").map((form) => [form.title, form] as const))(

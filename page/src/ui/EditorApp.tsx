@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
 import { findForm } from "../model/catalogue";
-import { keyDescriptions } from "../model/results";
+import { outputDescriptions } from "../model/results";
+import { parseTemplate } from "../model/template";
 import type { CommandClient } from "../platform/commands";
 import { writeFormFiles, writePreferences, writeWizardAnswers } from "../platform/storage";
 import { isEdited, type EditorState, type EditorStore } from "./editorStore";
@@ -64,13 +65,18 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
 
   const selectedForm = findForm(selectedFormId);
   // The fields are read only for the views that show them (the results table describes its
-  // keys), so typing in the raw view never waits on it.
+  // rows by them), so typing in the raw view never waits on it.
   const fields = useMemo(
     () => (activeTab === "fields" || activeTab === "results" ? store.fieldsOf(templateText) : []),
     [store, activeTab, templateText],
   );
   const busy = state.busyState !== "idle";
-  const describe = useMemo(() => keyDescriptions(fields), [fields]);
+  // Output rows are described from the text the solver ran on, which may be older than the working text.
+  const runInput = state.resultRun?.input;
+  const describe = useMemo(() => {
+    if (activeTab !== "results") return () => "";
+    return outputDescriptions(runInput === undefined || runInput === templateText ? fields : parseTemplate(runInput));
+  }, [activeTab, fields, runInput, templateText]);
   // Only a failed run's banner leads to a field.
   const faulty = state.error !== "" ? faultyPlace(state, store.fieldsOf(templateText)) : undefined;
   const outputFiles = useMemo(

@@ -1,11 +1,12 @@
 import { useMemo, useState } from "preact/hooks";
-import { filterRows, outputRows, valuesByKey } from "../model/results";
+import { filterRows, outputRows, valuesByKey, type OutputRow } from "../model/results";
 
 interface Props {
   outputText: string;
   /** Output of the previous successful run of the same form, for the "Before" column. */
   beforeText: string | null;
-  describe: (key: string) => string;
+  /** What a row is: its own words, or the input line it echoes. */
+  describe: (row: OutputRow) => string;
 }
 
 /** The output's `{key} = {value}` lines as rows, with a search box and the plain text one click away. */
@@ -35,7 +36,7 @@ export function OutputTable({ outputText, beforeText, describe }: Props) {
             return (
               <tr key={index} class={before && old !== row.value ? "is-changed" : undefined}>
                 <td>{row.key}</td>
-                <td>{describe(row.key)}</td>
+                <td>{describe(row)}</td>
                 {before && <td>{old}</td>}
                 <td>{row.value}</td>
               </tr>

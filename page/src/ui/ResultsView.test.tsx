@@ -5,10 +5,15 @@ import { EditorApp } from "./EditorApp";
 import type { ResultRun } from "./editorStore";
 import { fakeHost } from "../testing/fakeHost";
 import type { SolverRunResponse } from "../platform/commands";
+import { outputDescriptions } from "../model/results";
+import { parseTemplate } from "../model/template";
 
 afterEach(cleanup);
 
-const OUTPUT = "US 1040 2025\nStatus = Single (1)\nL1a = 64000.00\nL11 = 64000.00\nL24 = 5200.50\nL34 = 310.00\n";
+const OUTPUT =
+  "US 1040 2025\nStatus = Single (1)\nL1a = 64000.00\nL9 = 153.00\nL11a = 64000.00  Adjusted Gross Income\nL24 = 5200.50\nL34 = 310.00  Amount you Overpaid!!!\nL35a = 310.00\n";
+// The return the output came from: L9 is an answer there and a credit in the output.
+const INPUT = "Title: US 1040\nStatus Single { Filing status }\nL1a 64000.00 ; { Wages, salaries, tips }\nL9 1 { Over 65? (answer: 0, 1, 2) }\nL24 ; { Total tax }\n";
 const result = (changes: Partial<SolverRunResponse> = {}): SolverRunResponse => ({
   status_code: 0,
   stdout: "",
@@ -19,21 +24,27 @@ const result = (changes: Partial<SolverRunResponse> = {}): SolverRunResponse => 
 });
 const run = (changes: Partial<ResultRun> = {}): ResultRun => ({ formId: "us-1040", input: "", before: null, pdfPath: null, ...changes });
 const texts = (container: ParentNode, selector: string) => [...container.querySelectorAll(selector)].map((e) => e.textContent);
-const describeKey = (key: string) => ({ L1a: "Wages, salaries, tips", L24: "Total tax" })[key] ?? "";
+const describeRow = outputDescriptions(parseTemplate(INPUT));
+const tileTexts = (container: ParentNode) => [...container.querySelectorAll(".result-tiles > div")].map((tile) => texts(tile, "*"));
 
 describe("results summary and table", () => {
-  it("shows the headline figures of the form with their lines, then the rows with descriptions", () => {
-    const { container } = render(<ResultsView result={result()} run={run()} describe={describeKey} />);
-    expect(texts(container, ".result-tiles span")).toEqual(["Refund", "Total tax", "Adjusted gross income"]);
-    expect(texts(container, ".result-tiles strong")).toEqual(["310.00", "5,200.50", "64,000.00"]);
-    expect(texts(container, ".result-tiles small")).toEqual(["L34", "L24", "L11"]);
+  it("shows the summary figures of the form with their lines and words, then the rows with descriptions", () => {
+    const { container } = render(<ResultsView result={result()} run={run()} describe={describeRow} />);
+    // The whole overpayment is refunded: one figure.
+    expect(tileTexts(container)).toEqual([
+      ["Refund", "310.00", "L35a"],
+      ["Total tax", "5,200.50", "L24"],
+      ["Adjusted gross income", "64,000.00", "L11a", "Adjusted Gross Income"],
+    ]);
     expect(texts(container, ".output-table th")).toEqual(["Key", "Description", "Value"]);
     expect([...container.querySelectorAll(".output-table tbody tr")].map((tr) => texts(tr, "td"))).toEqual([
-      ["Status", "", "Single (1)"],
+      ["Status", "Filing status", "Single (1)"],
       ["L1a", "Wages, salaries, tips", "64000.00"],
-      ["L11", "", "64000.00"],
-      ["L24", "Total tax", "5200.50"],
-      ["L34", "", "310.00"],
+      ["L9", "", "153.00"],
+      ["L11a", "Adjusted Gross Income", "64000.00"],
+      ["L24", "", "5200.50"],
+      ["L34", "Amount you Overpaid!!!", "310.00"],
+      ["L35a", "", "310.00"],
     ]);
     // The plain text stays in the page, folded under its summary.
     expect(container.querySelector("details summary")?.textContent).toBe("Show output text");
@@ -41,18 +52,35 @@ describe("results summary and table", () => {
     expect(container.querySelector(".results-stale")).toBeNull();
   });
 
-  it("shows no tiles for a form without a table", () => {
+  it.each([
+    [
+      "an uncertain figure under its line and the output's words, not in bold",
+      "ma-1",
+      "L28 = 3780.00  Total Income Tax\n",
+      [["Total Income Tax", "3,780.00", "L28", "Perhaps the total income tax; line 37 adds use tax and contributions"]],
+      true,
+    ],
+    ["an uncertain figure without words under its line", "ma-1", "L28 = 3780.00\n", [["Line L28", "3,780.00", "L28", "Perhaps the total income tax; line 37 adds use tax and contributions"]], true],
+    ["a schedule's figure with the line that takes it", "us-1040-sched-c", "L31 = 61000.00\n", [["Net profit or (loss)", "61,000.00", "L31", "Goes to Schedule 1 line 3 and Schedule SE line 2"]], false],
+  ])("shows %s", (_name, formId, output, tiles, uncertain) => {
+    const { container } = render(<ResultsView result={result({ output_text: output })} run={run({ formId })} />);
+    expect(tileTexts(container)).toEqual(tiles);
+    expect(container.querySelectorAll(".result-tiles strong")).toHaveLength(uncertain ? 0 : 1);
+    expect(container.querySelectorAll(".result-tile--uncertain")).toHaveLength(uncertain ? 1 : 0);
+  });
+
+  it("shows no tiles when the output holds none of the form's lines", () => {
     const { container } = render(<ResultsView result={result()} run={run({ formId: "form-8606" })} />);
     expect(container.querySelector(".result-tiles")).toBeNull();
-    expect(container.querySelectorAll(".output-table tbody tr")).toHaveLength(5);
+    expect(container.querySelectorAll(".output-table tbody tr")).toHaveLength(7);
   });
 
   it("filters rows by the search box", () => {
-    const { container } = render(<ResultsView result={result()} run={run()} describe={describeKey} />);
-    fireEvent.input(screen.getByLabelText("Search output"), { target: { value: "total" } });
-    expect(texts(container, ".output-table tbody td:first-child")).toEqual(["L24"]);
+    const { container } = render(<ResultsView result={result()} run={run()} describe={describeRow} />);
+    fireEvent.input(screen.getByLabelText("Search output"), { target: { value: "overpaid" } });
+    expect(texts(container, ".output-table tbody td:first-child")).toEqual(["L34"]);
     fireEvent.input(screen.getByLabelText("Search output"), { target: { value: "64000" } });
-    expect(texts(container, ".output-table tbody td:first-child")).toEqual(["L1a", "L11"]);
+    expect(texts(container, ".output-table tbody td:first-child")).toEqual(["L1a", "L11a"]);
   });
 
   it("compares with the previous run and marks the rows that changed", () => {
@@ -63,9 +91,11 @@ describe("results summary and table", () => {
     expect(rows.map((tr) => [texts(tr, "td")[0], texts(tr, "td")[2], tr.classList.contains("is-changed")])).toEqual([
       ["Status", "Single (1)", false],
       ["L1a", "60000.00", true],
-      ["L11", "", true],
+      ["L9", "", true],
+      ["L11a", "", true],
       ["L24", "5200.50", false],
       ["L34", "", true],
+      ["L35a", "", true],
     ]);
   });
 

@@ -1,7 +1,7 @@
 import { Calculator } from "lucide-preact";
 import { useRef } from "preact/hooks";
 import { findForm } from "../model/catalogue";
-import { outputRows, repeatsOutput, resultTiles } from "../model/results";
+import { outputRows, repeatsOutput, resultSummary, type OutputRow, type SummaryTile } from "../model/results";
 import type { SolverRunResponse } from "../platform/commands";
 import type { ResultRun } from "./editorStore";
 import { OutputTable } from "./OutputTable";
@@ -14,8 +14,8 @@ interface Props {
   standIn?: boolean;
   /** The working text changed since the run. */
   stale?: boolean;
-  /** A key's description in the working text's template. */
-  describe?: (key: string) => string;
+  /** An output row's description: its own words, or the input line it echoes. */
+  describe?: (row: OutputRow) => string;
   busy?: boolean;
   reader?: PdfReader;
   onFillPdf?: (wholeDollars: boolean) => void;
@@ -35,7 +35,7 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
   }
   const completed = result.status_code === 0;
   const status = completed ? "Completed" : `Exit ${result.status_code ?? "unknown"}`;
-  const tiles = run && result.output_text ? resultTiles(run.formId, outputRows(result.output_text)) : [];
+  const tiles = run && result.output_text ? resultSummary(findForm(run.formId).resultLines, outputRows(result.output_text)) : [];
   const canFill = completed && result.output_path !== null && run && findForm(run.formId).pdfDataName !== null;
   return (
     <div class={standIn ? "results-grid results-grid--stand-in" : "results-grid"}>
@@ -54,11 +54,7 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
       {tiles.length > 0 && (
         <div class="result-tiles">
           {tiles.map((tile) => (
-            <div key={tile.key}>
-              <span>{tile.caption}</span>
-              <strong>{tile.amount}</strong>
-              <small>{tile.key}</small>
-            </div>
+            <SummaryFigure key={tile.key} tile={tile} />
           ))}
         </div>
       )}
@@ -108,6 +104,25 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
           )}
         </div>
       )}
+    </div>
+  );
+}
+
+/**
+ * One summary figure. A certain one under what it is, with the output's own words
+ * below; an uncertain one only under its line and the output's own words, the
+ * amount not made bold.
+ */
+function SummaryFigure({ tile }: { tile: SummaryTile }) {
+  const detail = tile.uncertain
+    ? `Perhaps the ${tile.caption.toLowerCase()}${tile.note ? `; ${tile.note}` : ""}`
+    : [tile.words, tile.goesTo && `Goes to ${tile.goesTo}`].filter(Boolean).join(" · ");
+  return (
+    <div class={tile.uncertain ? "result-tile--uncertain" : undefined}>
+      <span>{tile.uncertain ? tile.words || `Line ${tile.key}` : tile.caption}</span>
+      {tile.uncertain ? <span class="result-tile__amount">{tile.amount}</span> : <strong>{tile.amount}</strong>}
+      <small>{tile.key}</small>
+      {detail && <small class="result-tile__detail">{detail}</small>}
     </div>
   );
 }

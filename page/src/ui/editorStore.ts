@@ -11,12 +11,11 @@ import { FieldList } from "./fieldList";
 import type { ChooserPurpose, CommandClient, OtsFolderCheck, SolverRunResponse } from "../platform/commands";
 import { errorText } from "./errorText";
 import { rememberFile, type FormFiles } from "../model/formFiles";
-import { holdsOtherForm } from "../model/titleLine";
 import { UndoHistory } from "../model/undoHistory";
 import type { Choice, Question } from "./questions";
 import { runFailureText } from "../model/results";
 import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
-import { loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
+import { holdsAnotherForm, loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
 import { carryValues, templateModel } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
 
@@ -270,7 +269,7 @@ export class EditorStore {
     });
   };
 
-  /** Loads the file at the load path; the selected form follows the file's title when a template of the folder has it. */
+  /** Loads the file at the load path; the selected form follows the file's title when it holds a template title of the folder. */
   loadFile = (): Promise<void> =>
     this.unlessCancelled(() => {
       const path = this.state.loadPath;
@@ -317,13 +316,15 @@ export class EditorStore {
     // The text as it stands now is what is written, whatever happens meanwhile.
     const content = this.state.templateText;
     const formId = this.state.selectedFormId;
+    const form = this.selectedForm();
+    const otsRoot = this.state.otsRoot;
     const load = this.latestTextLoad;
     let written = false;
     return this.runCommand(
       "saving",
       {},
       false,
-      async () => ((await this.mayWriteOver(path, content)) ? this.client.writeTextFile(path, content) : null),
+      async () => ((await this.mayWriteOver(path, content, form, otsRoot)) ? this.client.writeTextFile(path, content) : null),
       (answer): Partial<EditorState> => {
         if (answer === null) return {};
         written = true;
@@ -335,15 +336,20 @@ export class EditorStore {
     ).then(() => written);
   }
 
-  /** False when the file at `path` holds another form and the user keeps it. A file that cannot be read is no obstacle. */
-  private async mayWriteOver(path: string, content: string): Promise<boolean> {
+  /**
+   * False when the file at `path` holds another form and the user keeps it. The
+   * form's title is its template's when read, else the working text's own. A
+   * file that cannot be read is no obstacle.
+   */
+  private async mayWriteOver(path: string, content: string, form: FormDefinition, otsRoot: string): Promise<boolean> {
     let existing: string;
     try {
       existing = (await this.client.readTextFile(path)).content;
     } catch {
       return true;
     }
-    return !holdsOtherForm(existing, content) || (await this.ask({ kind: "otherForm" })) === "replace";
+    const formTitle = this.titles.known(otsRoot, form) ?? titleOf(content);
+    return !holdsAnotherForm(existing, formTitle) || (await this.ask({ kind: "otherForm" })) === "replace";
   }
 
   /**
@@ -431,7 +437,8 @@ export class EditorStore {
   /**
    * Runs the selected form's solver: on the working text's own file in its
    * folder when it has one (the host saves it first), else in the scratch
-   * folder. Asks first when the text's title is not the form's template title.
+   * folder. Asks first when the text's title does not hold the form's template
+   * title.
    */
   computeTax = (): Promise<void> => {
     const form = this.selectedForm();

@@ -121,32 +121,53 @@ describe("finding OpenTaxSolver folders", () => {
 });
 
 describe("loading a file picks its form by title", () => {
-  it("follows the file to the form whose template carries its title, reading templates once per folder", async () => {
-    const { host, store, state } = setUp({ otsRoot: "/ots", loadPath: "/t/ca.txt", inputFileName: "mine.txt" });
-    const loaded = store.loadFile();
-    await host.next().answer({ content: CA });
-    // The selected form's template first, then the catalogue in order.
-    expect(host.next().args.templatePath).toBe("tax_form_files/US_1040/US_1040_template.txt");
-    await host.next().answer({ content: US });
-    for (const form of formCatalogue.slice(1, 13)) {
-      expect(host.next().args).toEqual({ otsRoot: "/ots", templatePath: form.templatePath });
-      if (form.id === "form-8606") await host.next().fail("Could not read template x: gone");
-      else await host.next().answer({ content: `Title: ${form.title}\n` });
+  // Template titles as a real folder's read; Form 8606's template cannot be read.
+  const TEMPLATE_TITLES: Record<string, string> = {
+    "us-1040": "US Individual Income Tax Return - 2025",
+    "us-1040-sched-c": "US Individual Income Tax Return - 2025 Schedule C",
+    "ca-540": "CA State 540 - 2025",
+  };
+  async function answerTemplates(host: ReturnType<typeof fakeHost>) {
+    while (host.pending() > 0) {
+      const request = host.next();
+      const form = formCatalogue.find((f) => f.templatePath === request.args.templatePath)!;
+      expect(request.args.otsRoot).toBe("/ots");
+      if (form.id === "form-8606") await request.fail("Could not read template x: gone");
+      else await request.answer({ content: `Title:  ${TEMPLATE_TITLES[form.id] ?? `${form.title} - 2025`}\nL1 ;\n` });
     }
+  }
+
+  it("follows a filled return to the form whose template title its title holds, the longest one winning", async () => {
+    const { host, store, state } = setUp({ otsRoot: "/ots", selectedFormId: "ca-540", loadPath: "/t/us.txt", inputFileName: "mine.txt" });
+    const us = "Title:  US Individual   Income Tax Return - 2025 -- EXAMPLE\nL1 ;\n";
+    const loaded = store.loadFile();
+    await host.next().answer({ content: us });
+    // The selected form's template first, then every other one: a longer title may fit better.
     expect(host.next().args.templatePath).toBe("tax_form_files/CA_540/CA_540_2025_template.txt");
-    await host.next().answer({ content: CA });
+    await answerTemplates(host);
     await loaded;
+    expect(host.requests.filter((r) => r.command === "read_template")).toHaveLength(formCatalogue.length);
     expect(state()).toMatchObject({
-      templateText: CA, selectedFormId: "ca-540", inputFileName: "CA_540_2025.txt", filePath: "/t/ca.txt",
-      notice: "Loaded /t/ca.txt. Its title is that of California 540, so the form is now California 540.",
+      templateText: us, selectedFormId: "us-1040", inputFileName: "US_1040_2025.txt", filePath: "/t/us.txt",
+      notice: "Loaded /t/us.txt. Its title is that of US 1040, so the form is now US 1040.",
     });
-    // The titles are known now: another load reads no template.
-    store.setLoadPath("/t/us.txt");
-    const again = store.loadFile();
-    await host.next().answer({ content: US.replace("  ", " ") });
-    await again;
-    expect(host.pending()).toBe(0);
-    expect(state()).toMatchObject({ selectedFormId: "us-1040", inputFileName: "US_1040_2025.txt" });
+    // The solver would find its title in the file's: computing asks nothing.
+    store.computeTax();
+    expect(state().question).toBeNull();
+    expect(host.next().command).toBe("run_solver_on_file");
+    await host.next().answer(solved);
+
+    // The titles are known now: other loads read no template.
+    for (const [title, formId] of [
+      ["US Individual Income Tax Return - 2025 Schedule C -- Ada Lovelace", "us-1040-sched-c"],
+      ["CA State 540 - 2025 -- EXAMPLE", "ca-540"],
+    ]) {
+      const again = store.loadFile();
+      await host.next().answer({ content: `Title: ${title}\n` });
+      await again;
+      expect(host.pending()).toBe(0);
+      expect(state().selectedFormId).toBe(formId);
+    }
   });
 
   it("keeps the form and says so when no template has the title", async () => {

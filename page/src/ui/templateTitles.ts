@@ -3,7 +3,7 @@
 // its form and a computation checked against the selected form.
 
 import type { FormDefinition } from "../model/catalogue";
-import { titleOf } from "../model/formDetection";
+import { bestTitleMatch, titleOf } from "../model/formDetection";
 import type { CommandClient } from "../platform/commands";
 
 export class TemplateTitles {
@@ -33,8 +33,9 @@ export class TemplateTitles {
   }
 
   /**
-   * The form whose template in the folder carries `title`, trying `first`, then
-   * the others in order and reading each template not read yet; null when none does.
+   * The form whose template title the file's title holds, the longest such
+   * title winning (`first` among equals, then catalogue order); every template
+   * of the folder not read yet is read first. Null when no title fits.
    */
   async formWithTitle(
     otsRoot: string,
@@ -43,17 +44,16 @@ export class TemplateTitles {
     forms: readonly FormDefinition[],
   ): Promise<FormDefinition | null> {
     const titles = this.folder(otsRoot);
-    for (const form of [first, ...forms.filter((f) => f !== first)]) {
-      if (!titles.has(form.id)) {
-        try {
-          titles.set(form.id, titleOf((await this.client.readTemplate(otsRoot, form.templatePath)).content));
-        } catch {
-          // A form without a readable template in this folder matches nothing.
-          titles.set(form.id, null);
-        }
+    const order = [first, ...forms.filter((f) => f !== first)];
+    for (const form of order) {
+      if (titles.has(form.id)) continue;
+      try {
+        titles.set(form.id, titleOf((await this.client.readTemplate(otsRoot, form.templatePath)).content));
+      } catch {
+        // A form without a readable template in this folder matches nothing.
+        titles.set(form.id, null);
       }
-      if (titles.get(form.id) === title) return form;
     }
-    return null;
+    return bestTitleMatch(title, order.map((form) => [form, titles.get(form.id)] as const));
   }
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { EditorStore, initialEditorState, isEdited, type EditorState } from "./editorStore";
 import { fakeHost, type FakeHost } from "../testing/fakeHost";
 import { parseTemplate } from "../model/template";
+import { findForm } from "../model/catalogue";
 import { PAUSE_MS } from "../model/undoHistory";
 import { guardUnsavedWork } from "./unsavedGuard";
 
@@ -177,7 +178,8 @@ describe("saving", () => {
   it("writes over the same form's file, or a file it cannot read, without asking", async () => {
     const { host, store, state } = setUp({ templateText: EDITED, savePath: "a.txt" });
     store.saveFile();
-    await host.next().answer({ content: SAVED.replace("L2  ;", "L2  9;") });
+    // Filled in and named after its owner: still this form's file, as the solver sees it.
+    await host.next().answer({ content: SAVED.replace("L2  ;", "L2  9;").replace("2025\n", "2025 -- Ada  Lovelace\n") });
     expect(host.next().command).toBe("write_text_file");
     await host.next().answer({ path: "a.txt" });
     store.setSavePath("b.txt");
@@ -234,9 +236,11 @@ describe("each form's own file", () => {
     const { host, store, state } = setUp({ formFiles: files, loadPath: "~/returns/my1040.txt" });
     const done = store.loadFile();
     await host.next().answer({ content: SAVED });
-    // The form follows the file's title: the selected form's template is read to compare.
-    expect(host.next().command).toBe("read_template");
-    await host.next().answer({ content: SAVED });
+    // The form follows the file's title: the templates are read to compare.
+    while (host.pending() > 0) {
+      expect(host.next().command).toBe("read_template");
+      await host.next().answer({ content: host.next().args.templatePath === findForm("us-1040").templatePath ? SAVED : "Title: Other\n" });
+    }
     await done;
     expect([...state().formFiles]).toEqual([["ca-540", "/home/u/ca.txt"], ["us-1040", "~/returns/my1040.txt"]]);
   });

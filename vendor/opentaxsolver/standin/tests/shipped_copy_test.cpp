@@ -24,6 +24,7 @@ struct Form {
   std::string template_path;
   std::string input_name;
   std::string pdf_data_name;  // "" when the form has none
+  std::vector<std::string> summary_lines;  // the first output line of each summary figure that names one
 };
 
 // The editor's own catalogue file, the one list of the forms.
@@ -32,8 +33,12 @@ std::vector<Form> catalogue() {
   std::vector<Form> forms;
   for (const nlohmann::json& row : rows) {
     const nlohmann::json& pdf = row.at("pdfDataName");
+    std::vector<std::string> summary_lines;
+    for (const nlohmann::json& line : row.at("resultLines")) {
+      if (!line.at("lines").empty()) summary_lines.push_back(line.at("lines").at(0));
+    }
     forms.push_back({row.at("id"), row.at("category"), row.at("solverName"), row.at("templatePath"), row.at("defaultFileName"),
-                     pdf.is_null() ? "" : pdf.get<std::string>()});
+                     pdf.is_null() ? "" : pdf.get<std::string>(), std::move(summary_lines)});
   }
   return forms;
 }
@@ -84,12 +89,17 @@ TEST(ShippedCopy, RunsEveryBlankTemplateThroughItsSolver) {
   }
 }
 
-// The figures the results summary shows come out of a blank US 1040 as amount lines, and
-// each state form reads the federal output file's name as a text line.
+// The stand-in computes no tax, so the summary shows only what a return holds: the US 1040
+// template holds a line for each figure of its summary (the first line the catalogue names
+// for it), and the stand-in echoes it. Each state form reads the federal output file's name
+// as a text line.
 TEST(ShippedCopy, GivesTheSummaryLinesOfTheUs1040AndTheFederalFileLineOfEveryState) {
   for (const Form& form : catalogue()) {
     std::vector<std::string> wanted;
-    if (form.id == "us-1040") wanted = {"\nL11 = 0\n", "\nL15 = 0\n", "\nL24 = 0\n", "\nL34 = 0\n", "\nL37 = 0\n"};
+    if (form.id == "us-1040") {
+      EXPECT_EQ(form.summary_lines.size(), 7u);
+      for (const std::string& line : form.summary_lines) wanted.push_back("\n" + line + " = 0\n");
+    }
     if (form.category == "State") wanted = {"\nFederalReturn:\n"};
     if (wanted.empty()) continue;
     TempWorkFolder folder;
