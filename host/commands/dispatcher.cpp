@@ -6,6 +6,7 @@
 #include "commands/arguments.h"
 #include "commands/folder_commands.h"
 #include "commands/json_text.h"
+#include "commands/link_commands.h"
 #include "commands/pdf_commands.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
@@ -95,9 +96,13 @@ Outcome run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
   std::string solver_name = in.take("solverName");
   std::string path = in.take("path");
   std::string content = in.take("content");
+  // Optional: the return's own folder unless the page asks for the OpenTaxSolver folder.
+  std::string run_in = args.is_object() && args.contains("runIn") ? in.take("runIn") : "returnFolder";
+  auto where = ots::run_folder_named(run_in);
+  if (!where) in.fail("runIn", "expected returnFolder or otsFolder");
   if (in.failure()) return failed(*in.failure());
 
-  return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content));
+  return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content, *where));
 }
 
 Outcome stop_solver(const ots::AppContext& ctx) {
@@ -110,7 +115,8 @@ Outcome stop_solver(const ots::AppContext& ctx) {
 bool runs_in_background(std::string_view name) {
   // Commands that start programs or read whole documents: the window keeps going meanwhile.
   return name == "run_solver" || name == "run_solver_on_file" || name == "fill_pdf_forms" ||
-         name == "pdf_page_count" || name == "render_pdf_page" || name == "find_ots_folders";
+         name == "pdf_page_count" || name == "render_pdf_page" || name == "find_ots_folders" ||
+         name == "look_for_files";
 }
 
 Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
@@ -123,6 +129,7 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "check_ots_folder") return check_ots_folder(args, ctx);
   if (name == "find_ots_folders") return find_ots_folders(args);
   if (name == "list_output_files") return list_output_files(args);
+  if (name == "look_for_files") return look_for_files(args, ctx);
   if (name == "fill_pdf_forms") return fill_pdf_forms(args, ctx);
   if (name == "pdf_page_count") return pdf_page_count(args);
   if (name == "render_pdf_page") return render_pdf_page(args);

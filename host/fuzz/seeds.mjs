@@ -30,6 +30,7 @@ for (const file of files.slice(0, 6)) {
 message("read_text_file", { path: "return.txt" });
 message("check_ots_folder", { otsRoot: ".", forms: [{ templatePath: "tax_form_files/a.txt", solverName: "s" }] });
 message("list_output_files", { folder: "." });
+message("look_for_files", { otsRoot: ".", paths: ["return_out.txt", "~/trades.csv"], inOtsFolder: ["tax_form_files/US_1040/fed_2025_out.txt"] });
 message("fill_pdf_forms", { otsRoot: ".", formDataName: "f1040", outputPath: "return_out.txt", wholeDollars: true });
 message("pdf_page_count", { path: "return.pdf" });
 message("render_pdf_page", { path: "return.pdf", page: 0, scale: 1.5 });

@@ -224,7 +224,7 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
 }
 
 Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
-                                     std::string_view path, std::string_view content) {
+                                     std::string_view path, std::string_view content, RunFolder where) {
   auto root = resolve_ots_root(ctx, ots_root);
   if (!root) return Failure{root.error()};
   auto s = find_solver(root.value(), solver_name);
@@ -241,6 +241,11 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   // The user's earlier output stays until the solver replaces it, but is not shown as this run's.
   Version before = version_of(output);
   ProgramStart start{absolute_program(s.value()), {argument_for(n)}, folder.empty() ? "." : folder};
+  if (where == RunFolder::ots_folder) {
+    // The solver writes its output beside the input path it is given: the return's full path.
+    start.arguments = {absolute_program(file).native()};
+    start.folder = ots_working_folder(root.value());
+  }
   auto run = run_and_collect(start, s.value(), ticket, ctx.run_limits);
   if (!run) return run;
   Version after = version_of(output);

@@ -337,6 +337,7 @@ class RunSolverOnFile : public RunSolver {
   Result<SolverRun> run_on(const std::string& path, const std::string& content) {
     return run_solver_on_file(ctx, root.string(), "solve", path, content);
   }
+  static fs::path output_of(const fs::path& file) { return file.parent_path() / output_file_name(file.filename().string()); }
 };
 
 TEST_F(RunSolverOnFile, SavesRunsInTheFoldersAndLeavesNothingButTheOutputBesideIt) {
@@ -373,6 +374,22 @@ TEST_F(RunSolverOnFile, HomeRelativeDashedAndUnsavablePaths) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Input file name is too long: its output file name would be longer than 255 bytes.");
   EXPECT_EQ(names_in(returns), (std::vector<std::string>{"-dash.txt", "-dash_out.txt"}));
+}
+
+TEST_F(RunSolverOnFile, InTheOtsFolderTheSolverGetsTheFullPathAndItsOutputLandsBesideTheReturn) {
+  ScopedEnv home("HOME", dir.path().string());
+  for (const std::string& path : {(returns / "return.txt").string(), std::string("~/returns/-dash.txt")}) {
+    fs::path file = path.starts_with("~/") ? dir / path.substr(2) : fs::path(path);
+    auto r = run_solver_on_file(ctx, root.string() + "/", "solve", path, "args\necho-input\n", RunFolder::ots_folder);
+    ASSERT_TRUE(r) << r.error();
+    // Names relative to the OpenTaxSolver folder resolve there; a leading "-" cannot read as an option.
+    EXPECT_EQ(r.value().stdout_text, (root / "bin/solve").string() + "|" + file.string() + "|" + fs::canonical(root).string() + "\n");
+    EXPECT_EQ(r.value().output_path, output_of(file).string());
+    EXPECT_EQ(r.value().output_text, "args\necho-input\n");
+  }
+  EXPECT_EQ(names_in(returns), (std::vector<std::string>{"-dash.txt", "-dash_out.txt", "return.txt", "return_out.txt"}));
+  EXPECT_EQ(names_in(root), (std::vector<std::string>{"bin"}));
+  EXPECT_FALSE(fs::exists(work));
 }
 
 TEST_F(RunSolver, ARelativeFolderMeansTheCurrentFolder) {

@@ -120,6 +120,9 @@ describe("commands beyond the file and solver four", () => {
     ["pdfPageCount", (c) => c.pdfPageCount("/r/a.pdf"), "pdf_page_count", { path: "/r/a.pdf" }, { pages: [{ width: 612, height: 792 }] }],
     ["renderPdfPage", (c) => c.renderPdfPage("/r/a.pdf", 0, 1.5), "render_pdf_page", { path: "/r/a.pdf", page: 0, scale: 1.5 }, { png: "iVBORw0KGgo=" }],
     ["openInViewer", (c) => c.openInViewer("/r/a.pdf"), "open_in_viewer", { path: "/r/a.pdf" }, {}],
+    ["lookForFiles", (c) => c.lookForFiles("__bundled__", ["~/t/fed_out.txt"], ["tax_form_files/US_1040/fed_out.txt"]), "look_for_files", { otsRoot: "__bundled__", paths: ["~/t/fed_out.txt"], inOtsFolder: ["tax_form_files/US_1040/fed_out.txt"] }, { ots_folder: "/o", paths: [{ path: "/home/a/t/fed_out.txt", found: true }], in_ots_folder: [{ path: "/o/tax_form_files/US_1040/fed_out.txt", found: false }] }],
+    ["runSolverOnFile in the OpenTaxSolver folder", (c) => c.runSolverOnFile("/o", "s", "/r/a.txt", "x", "otsFolder"), "run_solver_on_file", { otsRoot: "/o", solverName: "s", path: "/r/a.txt", content: "x", runIn: "otsFolder" }, { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }],
+    ["runSolverOnFile in the return's folder", (c) => c.runSolverOnFile("/o", "s", "/r/a.txt", "x", "returnFolder"), "run_solver_on_file", { otsRoot: "/o", solverName: "s", path: "/r/a.txt", content: "x" }, { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }],
   ];
   it.each(cases)("%s sends exactly its keys and resolves with a record of the right shape", async (_n, send, command, args, answer) => {
     const { invoke, client } = clientAnswering(answer);
@@ -145,6 +148,7 @@ describe("commands beyond the file and solver four", () => {
     ["a fill without its PDF path", (c) => c.fillPdfForms("", "f", "a_out.txt", true), { stdout: "", stderr: "" }, "At path: pdf_path -- Expected a string, but received: undefined"],
     ["a page without its height", (c) => c.pdfPageCount("a.pdf"), { pages: [{ width: 612 }] }, "At path: pages.0.height -- Expected a number, but received: undefined"],
     ["an image as null", (c) => c.renderPdfPage("a.pdf", 0, 1), { png: null }, "At path: png -- Expected a string, but received: null"],
+    ["a look without its finding", (c) => c.lookForFiles("", ["a"], []), { ots_folder: "/o", paths: [{ path: "/a" }], in_ots_folder: [] }, "At path: paths.0.found -- Expected a value of type `boolean`, but received: `undefined`"],
   ];
   it.each(badAnswers)("rejects %s", async (_n, send, answer, message) => {
     expect(await failureOf(send(clientAnswering(answer).client))).toBe(message);

@@ -28,6 +28,8 @@ export const OutputFileNames = object({ names: array(string()) });
 export const PdfFillResponse = object({ pdf_path: string(), stdout: string(), stderr: string() });
 export const PdfPages = object({ pages: array(object({ width: number(), height: number() })) });
 export const PdfPageImage = object({ png: string() });
+const FileLook = object({ path: string(), found: boolean() });
+export const FileLooks = object({ ots_folder: string(), paths: array(FileLook), in_ots_folder: array(FileLook) });
 
 export type ContentResponse = Infer<typeof ContentResponse>;
 export type PathResponse = Infer<typeof PathResponse>;
@@ -38,6 +40,9 @@ export type EmptyResponse = Infer<typeof EmptyResponse>;
 export type OtsFolderCheck = Infer<typeof OtsFolderCheck>;
 export type PdfFillResponse = Infer<typeof PdfFillResponse>;
 export type PdfPages = Infer<typeof PdfPages>;
+export type FileLooks = Infer<typeof FileLooks>;
+/** Where a return with a file is computed: its own folder, or the OpenTaxSolver folder with its full path. */
+export type RunFolder = "returnFolder" | "otsFolder";
 
 export type ChooserPurpose = "open" | "save" | "folder";
 /** A catalogue form's two places inside an OpenTaxSolver folder. */
@@ -54,8 +59,13 @@ export interface CommandClient {
   readTextFile(path: string): Promise<ContentResponse>;
   writeTextFile(path: string, content: string): Promise<PathResponse>;
   runSolver(otsRoot: string, solverName: string, inputFileName: string, content: string): Promise<SolverRunResponse>;
-  /** Saves the text to the return's file and runs the solver on it there, output beside it. */
-  runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string): Promise<SolverRunResponse>;
+  /**
+   * Saves the text to the return's file and runs the solver on it, output beside it: in the
+   * return's folder, or with `runIn` "otsFolder" in the OpenTaxSolver folder.
+   */
+  runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string, runIn?: RunFolder): Promise<SolverRunResponse>;
+  /** Whether a file is at each path ("~/" is home) and at each name inside the OpenTaxSolver folder, with full paths. */
+  lookForFiles(otsRoot: string, paths: string[], inOtsFolder: string[]): Promise<FileLooks>;
   /** Ends the running solver; its run then fails with "Solver was stopped.". */
   stopSolver(): Promise<StopResponse>;
   /** The desktop's file chooser; `path` is null when the user cancels. */
@@ -86,8 +96,15 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     writeTextFile: (path, content) => call(invoke, "write_text_file", { path, content }, PathResponse),
     runSolver: (otsRoot, solverName, inputFileName, content) =>
       call(invoke, "run_solver", { otsRoot, solverName, inputFileName, content }, SolverRunResponse),
-    runSolverOnFile: (otsRoot, solverName, path, content) =>
-      call(invoke, "run_solver_on_file", { otsRoot, solverName, path, content }, SolverRunResponse),
+    // The run folder goes only when it is not the return's own, so that older hosts take the call.
+    runSolverOnFile: (otsRoot, solverName, path, content, runIn = "returnFolder") =>
+      call(
+        invoke,
+        "run_solver_on_file",
+        runIn === "returnFolder" ? { otsRoot, solverName, path, content } : { otsRoot, solverName, path, content, runIn },
+        SolverRunResponse,
+      ),
+    lookForFiles: (otsRoot, paths, inOtsFolder) => call(invoke, "look_for_files", { otsRoot, paths, inOtsFolder }, FileLooks),
     stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
     choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
     setUnsavedChanges: (unsaved) => call(invoke, "set_unsaved_changes", { unsaved }, EmptyResponse),

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "preact/hooks";
-import { QUESTION_TEXTS, type Choice, type Question } from "./questions";
+import { QUESTION_TEXTS, questionDetails, type Choice, type Question } from "./questions";
 
 interface Props {
   question: Question;
@@ -14,6 +14,7 @@ interface Props {
 export function ConfirmDialog({ question, onAnswer }: Props) {
   const box = useRef<HTMLDivElement>(null);
   const { text, choices, focus } = QUESTION_TEXTS[question.kind];
+  const details = questionDetails(question);
 
   useEffect(() => {
     const dialog = box.current!;
@@ -49,8 +50,22 @@ export function ConfirmDialog({ question, onAnswer }: Props) {
 
   return (
     <div class="dialog-backdrop">
-      <div ref={box} class="dialog" role="alertdialog" aria-modal="true" aria-labelledby="dialog-text">
+      <div
+        ref={box}
+        class="dialog"
+        role="alertdialog"
+        aria-modal="true"
+        aria-labelledby="dialog-text"
+        aria-describedby={details.length > 0 ? "dialog-details" : undefined}
+      >
         <p id="dialog-text">{text}</p>
+        {details.length > 0 && (
+          <ul class="dialog-details" id="dialog-details">
+            {details.map((line) => (
+              <li key={line}>{line}</li>
+            ))}
+          </ul>
+        )}
         <div class="dialog-actions">
           {choices.map(([choice, label], index) => (
             <button

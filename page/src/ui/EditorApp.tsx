@@ -20,6 +20,8 @@ import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
 import { OutputFiles } from "./OutputFilePicker";
+import { FileLinkChecks } from "./FileLinkStatus";
+import { fileLinks, linkCheckKey } from "../model/fileLinks";
 
 function useEditorState(store: EditorStore): EditorState {
   const [state, setState] = useState(store.getState);
@@ -83,6 +85,19 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     () => ({ filePath: state.filePath, files: state.outputFiles, list: store.listOutputFiles }),
     [store, state.filePath, state.outputFiles],
   );
+  // The files the return names are looked for whenever the fields view shows and whenever a name,
+  // the return's file or the folder changes: a file may have appeared meanwhile.
+  const linkKey = useMemo(
+    () => (activeTab === "fields" ? linkCheckKey(otsRoot, state.filePath, fileLinks(fields).filter((link) => link.name !== "")) : ""),
+    [activeTab, otsRoot, state.filePath, fields],
+  );
+  useEffect(() => {
+    if (linkKey !== "") void store.checkLinks();
+  }, [store, linkKey]);
+  const linkChecks = useMemo(
+    () => ({ checks: state.linkChecks, writePath: store.writeLinkPath, choose: store.chooseLinkedFile }),
+    [store, state.linkChecks],
+  );
 
   return (
     <div class="app-shell">
@@ -141,14 +156,16 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         )}
         {activeTab === "fields" && (
           <OutputFiles.Provider value={outputFiles}>
-            <FieldsView
-              text={templateText}
-              fields={fields}
-              searchText={state.searchText}
-              onSearchChange={store.setSearchText}
-              onFieldChange={store.editField}
-              onEntriesChange={store.editEntries}
-            />
+            <FileLinkChecks.Provider value={linkChecks}>
+              <FieldsView
+                text={templateText}
+                fields={fields}
+                searchText={state.searchText}
+                onSearchChange={store.setSearchText}
+                onFieldChange={store.editField}
+                onEntriesChange={store.editEntries}
+              />
+            </FileLinkChecks.Provider>
           </OutputFiles.Provider>
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}

@@ -6,6 +6,7 @@ import { EntryList, type EntriesChange } from "./EntryList";
 import { sameField } from "./fieldList";
 import { namesOutputFile } from "../model/outputFiles";
 import { OutputFilePicker } from "./OutputFilePicker";
+import { FileLinkStatus } from "./FileLinkStatus";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -168,6 +169,7 @@ class TaxField extends Component<TaxFieldProps> {
           <span class="tax-field__caption">{caption}</span>
           <FieldControl field={field} onChange={onChange} />
           {namesOutputFile(field) && <OutputFilePicker field={field} onChange={onChange} />}
+          <FileLinkStatus field={field} />
           {hint}
         </label>
       );

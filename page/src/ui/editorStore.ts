@@ -18,6 +18,7 @@ import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
 import { holdsAnotherForm, loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
 import { carryValues, templateModel } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
+import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan, type LinkStatus } from "../model/fileLinks";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results";
 export type BusyState = "idle" | "loading" | "saving" | "running";
@@ -55,6 +56,16 @@ export interface EditorState {
   resultFromStandIn: boolean;
   /** The "_out.txt" files of the return's folder, for the lines that name another form's output. */
   outputFiles: OutputFilesState | null;
+  /** The last look for the files the working text names, for the fields view. */
+  linkChecks: LinkChecksState | null;
+}
+
+export interface LinkChecksState {
+  /** What was looked for (linkCheckKey): a status is shown only while its line still names the same file. */
+  key: string;
+  /** By field id: the name looked for and what was found. */
+  statuses: ReadonlyMap<string, { name: string; status: LinkStatus }>;
+  failure: string;
 }
 
 export interface FolderCheckState {
@@ -116,6 +127,7 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers, 
     foundFolders: [],
     resultFromStandIn: false,
     outputFiles: null,
+    linkChecks: null,
   };
 }
 
@@ -143,6 +155,7 @@ export class EditorStore {
   private settledRoot: string;
   private folderCheckTicket = 0;
   private searchedFolders = false;
+  private linkCheckTicket = 0;
 
   constructor(
     private readonly client: CommandClient,
@@ -443,11 +456,82 @@ export class EditorStore {
   computeTax = (): Promise<void> => {
     const form = this.selectedForm();
     const templateTitle = this.titles.known(this.state.otsRoot, form);
-    if (!writtenForAnotherForm(this.state.templateText, templateTitle)) return this.runSolver();
-    return this.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? this.runSolver() : undefined));
+    if (!writtenForAnotherForm(this.state.templateText, templateTitle)) return this.runWithLinks();
+    return this.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? this.runWithLinks() : undefined));
   };
 
-  private runSolver(): Promise<void> {
+  /**
+   * Looks for the files the return names first: the run starts in the folder where
+   * they resolve, and never with a named file missing unless the user says so.
+   */
+  private async runWithLinks(): Promise<void> {
+    const links = fileLinks(this.fieldsOf(this.state.templateText)).filter((link) => link.name !== "");
+    if (links.length === 0) return this.runSolver("returnFolder");
+    const looked: { plan?: LinkPlan } = {};
+    await this.runCommand(
+      "running",
+      {},
+      false,
+      () =>
+        this.lookForLinks(links).catch((failure) => {
+          throw `Could not look for the files this return names: ${errorText(failure)}`;
+        }),
+      (plan) => {
+        looked.plan = plan;
+        return {};
+      },
+    );
+    const plan = looked.plan;
+    if (plan === undefined) return;
+    const missing = missingLinks(links, plan);
+    if (missing.length > 0 && (await this.ask({ kind: "missingLinks", missing })) !== "compute") return;
+    return this.runSolver(plan.runFolder);
+  }
+
+  private async lookForLinks(links: readonly FileLink[]): Promise<LinkPlan> {
+    const { otsRoot, filePath } = this.state;
+    const { candidates, request } = lookRequest(links, filePath);
+    const answer = await this.client.lookForFiles(otsRoot, request.paths, request.inOtsFolder);
+    return planLinks(links, looksFrom(candidates, answer), filePath !== "");
+  }
+
+  /** Looks for the files the working text names and keeps what was found for the fields view. */
+  checkLinks = async (): Promise<void> => {
+    const { otsRoot, filePath, templateText } = this.state;
+    const links = fileLinks(this.fieldsOf(templateText)).filter((link) => link.name !== "");
+    const key = linkCheckKey(otsRoot, filePath, links);
+    const ticket = ++this.linkCheckTicket;
+    if (links.length === 0) {
+      if (this.state.linkChecks !== null) this.update({ linkChecks: null });
+      return;
+    }
+    let changes: LinkChecksState;
+    try {
+      const plan = await this.lookForLinks(links);
+      const statuses = new Map(links.map((link, index) => [link.field.id, { name: link.name, status: plan.statuses[index]! }]));
+      changes = { key, statuses, failure: "" };
+    } catch (failure) {
+      changes = { key, statuses: new Map(), failure: errorText(failure) };
+    }
+    if (ticket === this.linkCheckTicket) this.update({ linkChecks: changes });
+  };
+
+  /** Writes a full path into a line that names a file: one step of its own to undo. */
+  writeLinkPath = (field: TemplateField, path: string): void => {
+    const before = this.state.templateText;
+    const templateText = rewriteField(before, field, path);
+    this.history.record(before, templateText, `link ${field.id}`, this.now());
+    this.update({ templateText });
+  };
+
+  /** The chooser for a line that names a file; the chosen file's full path is written into it. */
+  chooseLinkedFile = async (field: TemplateField): Promise<void> => {
+    const start = this.state.filePath || "~/";
+    const path = await this.choose("open", start);
+    if (path !== null) this.writeLinkPath(field, path);
+  };
+
+  private runSolver(runIn: "returnFolder" | "otsFolder"): Promise<void> {
     const form = this.selectedForm();
     const { otsRoot, filePath, inputFileName, templateText: input } = this.state;
     const resultFromStandIn = isBundledRoot(otsRoot);
@@ -458,7 +542,7 @@ export class EditorStore {
       false,
       () =>
         filePath !== ""
-          ? this.client.runSolverOnFile(otsRoot, form.solverName, filePath, input)
+          ? this.client.runSolverOnFile(otsRoot, form.solverName, filePath, input, runIn)
           : this.client.runSolver(otsRoot, form.solverName, inputFileName, input),
       (answer) => {
         const run: ResultRun = { formId: form.id, input, before: null, pdfPath: null };

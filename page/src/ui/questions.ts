@@ -4,9 +4,14 @@ import { ANOTHER_FORM_QUESTION } from "../model/formDetection";
 
 /**
  * "unsaved": the working text would be replaced or closed; "otherForm": a save would replace
- * another form's file; "anotherForm": the return's title is not the selected form's.
+ * another form's file; "anotherForm": the return's title is not the selected form's;
+ * "missingLinks": files the return names are not where the solver will look (each "key: path").
  */
-export type Question = { kind: "unsaved" } | { kind: "otherForm" } | { kind: "anotherForm" };
+export type Question =
+  | { kind: "unsaved" }
+  | { kind: "otherForm" }
+  | { kind: "anotherForm" }
+  | { kind: "missingLinks"; missing: readonly string[] };
 export type Choice = "save" | "discard" | "replace" | "compute" | "cancel";
 
 interface QuestionText {
@@ -33,4 +38,13 @@ export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
     choices: [["compute", "Compute anyway"], ["cancel", "Cancel"]],
     focus: "compute",
   },
+  missingLinks: {
+    text: "The solver will not find these files that the return names. Compute anyway?",
+    choices: [["compute", "Compute anyway"], ["cancel", "Cancel"]],
+    focus: "cancel",
+  },
 };
+
+/** The lines a question lists under its text. */
+export const questionDetails = (question: Question): readonly string[] =>
+  question.kind === "missingLinks" ? question.missing : [];

@@ -1,8 +1,9 @@
 // The stand-in solver: started like an OpenTaxSolver solver (one argument, the input file's
-// name; working folder, the folder that holds it), it writes the input's totals to
-// {stem}_out.txt beside it. Exit 0 when written; otherwise 1, with the reason on standard
-// output as a solver gives it (an amount that is not a number, an input that cannot be
-// read, an output that cannot be written).
+// path, relative to its working folder or absolute), it writes the input's totals to
+// {stem}_out.txt beside the input. A state form's federal return is opened as named, from the
+// working folder. Exit 0 when written; otherwise 1, with the reason on standard output as a
+// solver gives it (an amount that is not a number, an input or a federal return that cannot
+// be read, an output that cannot be written).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "links.h"
 #include "standin.h"
 
 namespace {
@@ -67,9 +69,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string input = argv[1];
-  // The output goes to the working folder, named after the input's last path component.
-  std::string base = input.substr(input.rfind('/') == std::string::npos ? 0 : input.rfind('/') + 1);
-  std::string output = output_file_name(base);
+  // The output goes beside the input, named after the input's last path component.
+  size_t slash = input.rfind('/');
+  std::string base = input.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string output = input.substr(0, slash == std::string::npos ? 0 : slash + 1) + output_file_name(base);
 
   std::string text;
   int error = 0;
@@ -78,6 +81,14 @@ int main(int argc, char** argv) {
     // An output file left by an earlier run must not pass for this run's results.
     std::remove(output.c_str());
     return 1;
+  }
+  if (auto federal = federal_return_name(text)) {
+    std::string federal_text;
+    if (!read_whole(federal->c_str(), federal_text, error)) {
+      std::printf("%s\n", federal_return_error(*federal).c_str());
+      std::remove(output.c_str());
+      return 1;
+    }
   }
   Report report = total_up(text, base);
 
