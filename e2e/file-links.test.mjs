@@ -81,6 +81,7 @@ test("a name found nowhere is shown in the fields view and asked about before th
   await typeInto(app, input, missingName);
   const where = join(home, "taxes", missingName);
   await linkStatus(`Not found: ${where} — compute the US 1040 first, or choose the file.`);
+  await app.screenshot("file-links-missing");
 
   await app.click(at.computeTax);
   const asked = await app.waitFor("the question about the missing file", () => {
