@@ -33,10 +33,10 @@ test("typing in a field keeps its control and caret and rewrites exactly its lin
   await screenshotAfterPaint(app, "editor-fields-view");
 });
 
-test("a yes/no field offers Blank, Yes, No, Y and N, and a choice rewrites its line", async () => {
+test("an unanswered yes/no field offers Yes and No, and a choice rewrites its line", async () => {
   const select = await fieldControl(app, "Digital Assets?");
   const options = await app.script((el) => [...el.options].map((o) => o.textContent), element(select));
-  assert.deepEqual(options, ["Blank", "Yes", "No", "Y", "N"]);
+  assert.deepEqual(options, ["Blank", "Yes", "No"]);
   await app.session.click(select);
   await app.script((el) => { el.dataset.probe = "choice"; }, element(select));
   await app.click('.tax-field select[data-probe="choice"] option[value="No"]');

@@ -110,19 +110,19 @@ describe("FieldControl", () => {
   });
 
   it.each([
-    ["a value in another letter case shows as its choice", blind, ["Blank", "Yes", "No", "Y", "N"], "No"],
-    ["n/a joins the choices", wages, ["Blank", "Yes", "No", "n/a", "Y", "N"], "Yes"],
-    ["a list of words is a choice list", status, ["Blank", "Single", "Married"], "Single"],
-    ["a value that is no listed answer is shown, not hidden", kids, ["Blank", "0", "1", "2", "7"], "7"],
-  ])("%s", (_name, field, options, shown) => {
+    ["a yes/no offers Yes and No, and writes the field's own spelling", blind, ["Yes", "No"], "No", "Yes", "yes"],
+    ["n/a joins the choices", wages, ["Yes", "No", "n/a"], "Yes", "No", "No"],
+    ["a list of words is a choice list", status, ["Blank", "Single", "Married"], "Single", "", ""],
+    ["a value that is no listed answer is shown, not hidden", kids, ["Blank", "0", "1", "2", "7"], "7", "", ""],
+  ])("%s", (_name, field, options, shown, picked, written) => {
     const onChange = vi.fn();
     render(<FieldControl field={field} onChange={onChange} />);
     const select = screen.getByRole("combobox") as HTMLSelectElement;
     expect([...select.options].map((o) => o.textContent)).toEqual(options);
     expect(select.options[select.selectedIndex].textContent).toBe(shown);
     expect(onChange).not.toHaveBeenCalled();
-    fireEvent.change(select, { target: { value: "" } });
-    expect(onChange).toHaveBeenLastCalledWith(field, "");
+    fireEvent.change(select, { target: { value: picked } });
+    expect(onChange).toHaveBeenLastCalledWith(field, written);
   });
 });
 

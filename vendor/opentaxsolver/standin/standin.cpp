@@ -14,8 +14,13 @@
 //     A list whose description says "Enter for each", or that holds "~" or a date, is a
 //     record list: its words are echoed, not totalled. Every other list is an amount list;
 //   - one-word value: any other key; it takes the words of its line.
-// A key's description is the comment on its line, or else the comment that ends on the
-// line right above it.
+// A key's description is the comment on its line and the comment that ends on the line
+// right above it.
+// A comment written right after another's "}", with no white space between, opens no
+// comment: its "{" starts a word ("{two}" in "12 { first }{two}").
+// When a record list's "Enter for each:" names a description column ("Description, DateIn,
+// DateOut, $Sales, $Cost"), each record holds that description as a comment in the column's
+// place among its words; a record without one there stops the reading.
 // An amount is an optional sign, an optional "$", digits with optional thousands commas
 // (1,234,567) and optional decimals: at most 18 digits before the point and 9 after it,
 // far beyond any tax amount, so that totals are exact in 128-bit integers.
@@ -87,14 +92,17 @@ Scan scan(std::string_view text) {
   Scan result;
   int line = 1;
   size_t i = 0;
+  bool just_closed = false;  // a comment's "}" came right before
   while (i < text.size()) {
     char c = text[i];
+    const bool after_comment = just_closed;
+    just_closed = false;
     if (c == '\n') {
       ++line;
       ++i;
     } else if (size_t n = white_space_at(text, i)) {
       i += n;
-    } else if (c == '{') {
+    } else if (c == '{' && !after_comment) {
       // A comment left open runs to the end of the text.
       size_t close = std::min(text.find('}', i + 1), text.size());
       Comment comment{text.substr(i + 1, close - i - 1), line, line, result.words.size()};
@@ -102,11 +110,12 @@ Scan scan(std::string_view text) {
       line = comment.last_line;
       result.comments.push_back(comment);
       i = close + 1;
+      just_closed = true;
     } else if (c == ';') {
       result.words.push_back({text.substr(i, 1), line, i + 1});
       ++i;
     } else {
-      size_t start = i;
+      size_t start = i++;
       while (i < text.size() && text[i] != '{' && text[i] != ';' && white_space_at(text, i) == 0) ++i;
       result.words.push_back({text.substr(start, i - start), line, i});
     }
@@ -224,6 +233,51 @@ std::string format_total(const Amount& total) {
 }
 
 
+// The columns an "Enter for each:" description names: how many hold words, and where the one
+// that holds a comment (a description) stands among them, if any.
+struct Columns {
+  size_t words = 0;
+  size_t comment_before = 0;  // word columns before the comment column
+  char comment_letter = 0;    // 0 when no column holds a comment
+};
+
+Columns columns_of(const std::vector<std::string_view>& description) {
+  std::string joined;
+  for (std::string_view part : description) joined.append(part).append(" ");
+  std::string lower = joined;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  Columns columns;
+  size_t at = lower.find("enter for each");
+  if (at == std::string::npos) return columns;
+  size_t colon = lower.find(':', at);
+  std::string_view list = std::string_view(joined).substr(colon == std::string::npos ? at + 14 : colon + 1);
+  for (size_t index = 0; !list.empty(); ++index) {
+    size_t comma = std::min(list.find(','), list.size());
+    std::vector<std::string_view> names;
+    std::string_view item = list.substr(0, comma);
+    for (size_t i = 0; i < item.size();) {
+      if (white_space_at(item, i) != 0) {
+        i += white_space_at(item, i);
+        continue;
+      }
+      size_t start = i;
+      while (i < item.size() && white_space_at(item, i) == 0) ++i;
+      names.push_back(item.substr(start, i - start));
+    }
+    // A column name is a word or two; anything longer is the sentence after the list.
+    if (names.empty() || names.size() > 2) break;
+    const bool description = names.size() == 1 && names[0].size() >= 4 && contains_lower(names[0].substr(0, 4), "desc");
+    if (description && columns.comment_letter == 0) {
+      columns.comment_before = columns.words;
+      columns.comment_letter = static_cast<char>('a' + std::min<size_t>(index, 25));
+    } else {
+      columns.words += names.size();
+    }
+    list = comma < list.size() ? list.substr(comma + 1) : std::string_view();
+  }
+  return columns;
+}
+
 std::string join(const std::vector<Word>& words, size_t from, size_t to) {
   std::string joined;
   for (size_t i = from; i < to; ++i) {
@@ -271,7 +325,7 @@ class Reader {
       } else {
         size_t end = j;
         while (end < words.size() && words[end].text != ";") ++end;
-        read_list(key, i + 1, end, records_described);
+        read_list(key, i + 1, end, records_described, description);
         i = end + 1;
       }
     }
@@ -279,8 +333,8 @@ class Reader {
   }
 
  private:
-  // The comments that describe the key at words[index]: those on its line, or else the
-  // one ending on the line above it. Also notes the key line's comments for the answer test.
+  // The comments that describe the key at words[index]: those on its line and the one
+  // ending on the line above it. Also notes the key line's comments for the answer test.
   std::vector<std::string_view> description_of(size_t index) {
     const Word& key = scan_.words[index];
     line_comments_.clear();
@@ -295,9 +349,10 @@ class Reader {
     for (size_t c = next_comment_; c < scan_.comments.size() && scan_.comments[c].first_line == key.line; ++c) {
       line_comments_.push_back(scan_.comments[c].text);
     }
-    if (!line_comments_.empty()) return line_comments_;
-    if (above.empty()) return {};
-    return {above};
+    // A record's own comment may stand on the key line: the lines above still say what each record holds.
+    std::vector<std::string_view> description = line_comments_;
+    if (!above.empty()) description.push_back(above);
+    return description;
   }
 
   void read_text_line(const Word& key) {
@@ -321,11 +376,24 @@ class Reader {
     ++report_.other_entries;
   }
 
-  void read_list(const Word& key, size_t from, size_t to, bool records) {
+  void read_list(const Word& key, size_t from, size_t to, bool records,
+                 const std::vector<std::string_view>& description) {
     const std::vector<Word>& words = scan_.words;
     records = records || std::any_of(words.begin() + from, words.begin() + to,
                                      [](const Word& w) { return w.text == "~" || is_date(w.text); });
     if (records) {
+      const Columns columns = columns_of(description);
+      if (columns.comment_letter != 0 && columns.words > 0) {
+        // Each record's comment must stand right before the word in the column after it.
+        for (size_t record = 0; from + record * columns.words < to; ++record) {
+          size_t before = from + record * columns.words + columns.comment_before;
+          if (before > to || (before == to && columns.comment_before == 0)) break;
+          if (!comment_before_word(before)) {
+            report_.error = ReadError{std::string(key.text), "", static_cast<int>(record + 1), columns.comment_letter};
+            return;
+          }
+        }
+      }
       add_value(key, join(words, from, to));
       --report_.other_entries;
       ++report_.record_lists;
@@ -335,13 +403,19 @@ class Reader {
     for (size_t i = from; i < to; ++i) {
       std::optional<Amount> amount = parse_amount(words[i].text);
       if (!amount) {
-        report_.error = AmountError{std::string(key.text), std::string(words[i].text)};
+        report_.error = ReadError{std::string(key.text), std::string(words[i].text)};
         return;
       }
       add(total, *amount);
     }
     out_.append(key.text).append(" = ").append(format_total(total)).append("\n");
     ++report_.amount_lists;
+  }
+
+  // Whether a comment stands right before words[index] (after the word before it).
+  bool comment_before_word(size_t index) const {
+    return std::any_of(scan_.comments.begin(), scan_.comments.end(),
+                       [&](const Comment& comment) { return comment.next_word == index; });
   }
 
   Report finish(std::string_view file_name) {
@@ -364,7 +438,10 @@ class Reader {
 
 Report total_up(std::string_view text, std::string_view file_name) { return Reader(text).read(file_name); }
 
-std::string error_message(const AmountError& error) {
+std::string error_message(const ReadError& error) {
+  if (error.record > 0) {
+    return "Expected comment, " + error.key + " entry#" + std::to_string(error.record) + ", column (" + error.column + ")";
+  }
   return "Bad float '" + error.word + "', reading " + error.key;
 }
 

@@ -106,6 +106,15 @@ TEST(TotalUp, ReadsEachKindOfEntry) {
       {"answer list of numbers", "Kids  2  { How many? (answer: 0, 1, 2) }\nL1 ;\n", "Kids = 2\nL1 = 0\n"},
       {"one-word value naming a file", "Federal_Output_File  fed_out.txt  { File }\nL1 ;\n",
        "Federal_Output_File = fed_out.txt\nL1 = 0\n"},
+      {"keys are whole words", "Rate%  4.5\nYourSocSec#: 123\nSched_L5b(i) 1 ;\nTrades-A/D{x} 2 ;\nWages/Tips 3;\n",
+       "Rate% = 4.5\nYourSocSec#: 123\nSched_L5b(i) = 1\nTrades-A/D = 2\nWages/Tips = 3\n"},
+      {"records with their description column", 
+       "{ Enter for each: Description, DateIn, DateOut, $Sales, $Cost }\nL10 { 20 sh ABC } 1-2-25 2-10-25\n 1000 1100\n"
+       " { 5 sh XYZ } 3-4-25 5-6-25\n 400 380\n ;\n",
+       "L10 = 1-2-25 2-10-25 1000 1100 3-4-25 5-6-25 400 380\n"},
+      {"a description column in the middle", "{ Enter for each: Date, Description, $Amount }\nGifts 3-1-25 { Ann } 200\n ;\n",
+       "Gifts = 3-1-25 200\n"},
+      {"a note after a space is a comment", "L2b 100 { first } {two}\n ;\n", "L2b = 100\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(entries_of("Title: T\n" + c.text), c.entries) << c.name;
 }
@@ -137,7 +146,7 @@ TEST(TotalUp, WritesTotalsExactlyWithTheDecimalsTheirAmountsHad) {
   for (const Case& c : cases) EXPECT_EQ(total_of(c.values), c.total) << "values: " << c.values;
 }
 
-TEST(TotalUp, StopsAtTheFirstWordOfAnAmountListThatIsNotANumber) {
+TEST(TotalUp, StopsAtWhatASolverRefuses) {
   for (const std::string word : {"1,23", "12,3456", ",123", "1,,234", "1..2", "abc", "1e5", "--5", "$", ".", "5-",
                                  "1,234.5.6", "$$5", "1234567890123456789", "0.1234567890", "(a)", "}"}) {
     Report report = total_up("Title: T\nL1  4 " + word + " ;\nL2 x ;\n", "in.txt");
@@ -153,6 +162,17 @@ TEST(TotalUp, StopsAtTheFirstWordOfAnAmountListThatIsNotANumber) {
       {"L7 { Wages }\n 100 { A }\n 12x { B }\n ;\nL8 y ;\n", "Bad float '12x', reading L7"},
       {"L1 5 ;\nL2 1\n 2 x ;\n", "Bad float 'x', reading L2"},
       {"Blind? Yes ;\nL2 1 ; { ok }\nL3\n 1,2 ;\n", "Bad float '1,2', reading L3"},
+      // A note written against another note's "}" is read as a word.
+      {"L2b 100 { first }\n 12 { second }{two}\n ;\n", "Bad float '{two}', reading L2b"},
+      {"Rate% 1 ;\nL2 5{a}{b c} ;\n", "Bad float '{b', reading L2"},
+      // A record without its description comment where its column stands.
+      {"{ Enter for each: Description, DateIn, DateOut, $Sales, $Cost }\nL10 1-2-25 2-10-25 { 20 sh }\n 1000 1100\n ;\n",
+       "Expected comment, L10 entry#1, column (a)"},
+      {"{ Enter for each: Description, DateIn, DateOut, $Sales, $Cost }\nL10 { a } 1-2-25 2-10-25\n 1000 1100\n"
+       " 3-4-25 { b } 5-6-25\n 400 380\n ;\n",
+       "Expected comment, L10 entry#2, column (a)"},
+      {"{ Enter for each: Date, Description, $Amount }\nGifts 3-1-25 200 { Ann }\n ;\n",
+       "Expected comment, Gifts entry#1, column (b)"},
   };
   for (const Case& c : cases) {
     Report report = total_up(c.text, "in.txt");
