@@ -1,8 +1,8 @@
 // The stand-in solver: started like an OpenTaxSolver solver (one argument, the input file's
 // name; working folder, the folder that holds it), it writes the input's totals to
 // {stem}_out.txt beside it. Exit 0 when written; otherwise 1, with the reason on standard
-// output as a solver gives it (an amount that is not a number, an input that cannot be
-// read, an output that cannot be written).
+// output as a solver gives it (an amount that is not a number, a trades spreadsheet it
+// refuses, an input that cannot be read, an output that cannot be written).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "spreadsheet.h"
 #include "standin.h"
 
 namespace {
@@ -86,6 +87,14 @@ int main(int argc, char** argv) {
     std::remove(output.c_str());
     return 1;
   }
+  // The trades spreadsheets the return names are read from the working folder, as the solver reads them.
+  SpreadsheetsRead trades = read_spreadsheets(text);
+  if (trades.error) {
+    std::printf("%s\n", trades.error->c_str());
+    std::remove(output.c_str());
+    return 1;
+  }
+  report.output_text.append(trades.output_lines);
   if (!write_whole(output, report.output_text, error)) {
     std::printf("Could not write output file %s: %s\n", output.c_str(), std::strerror(error));
     std::remove(output.c_str());
