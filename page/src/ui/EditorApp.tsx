@@ -19,6 +19,7 @@ import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
 import { OutputFiles } from "./OutputFilePicker";
+import { Trades, TradesPanel, type OpenTrades } from "./TradesPanel";
 
 function useEditorState(store: EditorStore): EditorState {
   const [state, setState] = useState(store.getState);
@@ -73,6 +74,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   const describe = useMemo(() => keyDescriptions(fields), [fields]);
   // Only a failed run's banner leads to a field.
   const faulty = state.error !== "" ? faultyField(state, store.fieldsOf(templateText)) : undefined;
+  const [openTrades, setOpenTrades] = useState<OpenTrades | null>(null);
+  const trades = useMemo(() => ({ filePath: state.filePath, open: setOpenTrades }), [state.filePath]);
   const outputFiles = useMemo(
     () => ({ filePath: state.filePath, files: state.outputFiles, list: store.listOutputFiles }),
     [store, state.filePath, state.outputFiles],
@@ -135,13 +138,15 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         )}
         {activeTab === "fields" && (
           <OutputFiles.Provider value={outputFiles}>
-            <FieldsView
-              fields={fields}
-              searchText={state.searchText}
-              onSearchChange={store.setSearchText}
-              onFieldChange={store.editField}
-              onEntriesChange={store.editEntries}
-            />
+            <Trades.Provider value={trades}>
+              <FieldsView
+                fields={fields}
+                searchText={state.searchText}
+                onSearchChange={store.setSearchText}
+                onFieldChange={store.editField}
+                onEntriesChange={store.editEntries}
+              />
+            </Trades.Provider>
           </OutputFiles.Provider>
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
@@ -160,6 +165,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         )}
         </div>
       </main>
+      {openTrades && <TradesPanel trades={openTrades} client={client} onClose={() => setOpenTrades(null)} />}
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}
     </div>
   );

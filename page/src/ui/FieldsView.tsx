@@ -5,6 +5,7 @@ import { EntryList, type EntriesChange } from "./EntryList";
 import { sameField } from "./fieldList";
 import { namesOutputFile } from "../model/outputFiles";
 import { OutputFilePicker } from "./OutputFilePicker";
+import { EditTradesButton } from "./TradesPanel";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -140,6 +141,7 @@ class TaxField extends Component<TaxFieldProps> {
           <span class="tax-field__caption">{caption}</span>
           <FieldControl field={field} onChange={onChange} />
           {namesOutputFile(field) && <OutputFilePicker field={field} onChange={onChange} />}
+          <EditTradesButton field={field} onChange={onChange} />
           {hint}
         </label>
       );

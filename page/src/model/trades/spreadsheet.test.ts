@@ -77,7 +77,7 @@ describe("writing a spreadsheet back", () => {
     const after = writeSpreadsheet(sheet).split("\r\n");
     expect(after.length).toBe(before.length);
     const changed = after.flatMap((line, i) => (line === before[i] ? [] : [[before[i], line]]));
-    expect(changed).toEqual([["'5 sh XYZ' , 1-2-25,6-1-25,140,-150,W,10", "'5 sh XYZ', 1-2-25, 6-1-25, 145.25, -150, W, 10"]]);
+    expect(changed).toEqual([["'5 sh XYZ' , 1-2-25,6-1-25,140,-150,W,10", "'5 sh XYZ',1-2-25,6-1-25,145.25,-150,W,10"]]);
   });
 
   it("quotes a new cell that holds the delimiter, and ends a last line that had no line end when a row follows", () => {

@@ -26,6 +26,8 @@ export interface TradeRow {
 
 export interface Spreadsheet {
   delimiter: Delimiter;
+  /** What edited rows are joined with: the delimiter, with the space after it the header has. */
+  separator: string;
   /** The header line as read, line end included. */
   header: string;
   headerCells: string[];
@@ -127,6 +129,7 @@ export function readSpreadsheet(text: string, name: string): SpreadsheetReading 
     ok: true,
     sheet: {
       delimiter,
+      separator: delimiter === "," && /^[^,]*, /.test(first) ? ", " : delimiter,
       header: all[0].body + all[0].ending,
       headerCells,
       rows,
@@ -146,10 +149,9 @@ function writeCell(cell: string, quote: string | null, delimiter: Delimiter): st
   return mark + cell + mark;
 }
 
-export function writeRow(row: TradeRow, delimiter: Delimiter): string {
+export function writeRow(row: TradeRow, sheet: Pick<Spreadsheet, "delimiter" | "separator">): string {
   if (row.raw !== null) return row.raw;
-  const separator = delimiter === "," ? ", " : "\t";
-  return row.cells.map((cell, i) => writeCell(cell, row.quotes[i] ?? null, delimiter)).join(separator);
+  return row.cells.map((cell, i) => writeCell(cell, row.quotes[i] ?? null, sheet.delimiter)).join(sheet.separator);
 }
 
 export function writeSpreadsheet(sheet: Spreadsheet): string {
@@ -160,7 +162,7 @@ export function writeSpreadsheet(sheet: Spreadsheet): string {
   sheet.rows.forEach((row, i) => {
     const last = i === sheet.rows.length - 1;
     const ending = row.ending !== "" || (last && sheet.trailing === "") ? row.ending : sheet.newline;
-    parts.push(row.before, writeRow(row, sheet.delimiter), ending);
+    parts.push(row.before, writeRow(row, sheet), ending);
   });
   parts.push(sheet.trailing);
   return parts.join("");
@@ -185,9 +187,11 @@ export function newRow(sheet: Pick<Spreadsheet, "newline">, cells: readonly stri
 export function blankSpreadsheet(name: string): Spreadsheet {
   const delimiter: Delimiter = name.toLowerCase().endsWith(".tsv") ? "\t" : ",";
   const headerCells = ["Description", "Date_Acquired", "Date_Sold", "Proceeds", "Cost", "Code", "Adjustment"];
+  const separator = delimiter === "," ? ", " : "\t";
   return {
     delimiter,
-    header: headerCells.join(delimiter === "," ? ", " : "\t") + "\n",
+    separator,
+    header: headerCells.join(separator) + "\n",
     headerCells,
     rows: [],
     trailing: "",
