@@ -75,7 +75,18 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   // Only a failed run's banner leads to a field.
   const faulty = state.error !== "" ? faultyField(state, store.fieldsOf(templateText)) : undefined;
   const [openTrades, setOpenTrades] = useState<OpenTrades | null>(null);
-  const trades = useMemo(() => ({ filePath: state.filePath, open: setOpenTrades }), [state.filePath]);
+  // Each opening starts the panel anew.
+  const [openCount, setOpenCount] = useState(0);
+  const trades = useMemo(
+    () => ({
+      filePath: state.filePath,
+      open: (request: OpenTrades) => {
+        setOpenCount((n) => n + 1);
+        setOpenTrades(request);
+      },
+    }),
+    [state.filePath],
+  );
   const outputFiles = useMemo(
     () => ({ filePath: state.filePath, files: state.outputFiles, list: store.listOutputFiles }),
     [store, state.filePath, state.outputFiles],
@@ -165,7 +176,9 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         )}
         </div>
       </main>
-      {openTrades && <TradesPanel trades={openTrades} client={client} onClose={() => setOpenTrades(null)} />}
+      {openTrades && (
+        <TradesPanel key={openCount} trades={openTrades} filePath={state.filePath} client={client} onClose={() => setOpenTrades(null)} />
+      )}
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}
     </div>
   );

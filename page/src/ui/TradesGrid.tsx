@@ -22,6 +22,9 @@ import {
   type GridState,
 } from "./tradesGridStore";
 
+// The import is fetched with the grid: both come from a spreadsheet line.
+export { TradesImport } from "./TradesImport";
+
 export interface TradesGridProps {
   /** The name as written on the return's line. */
   name: string;

@@ -21,10 +21,10 @@ const loadGrid = () =>
     throw error;
   }));
 
-export interface OpenTrades {
-  name: string;
-  path: string;
-}
+/** A spreadsheet's grid, or the import that writes one and names it on the line. */
+export type OpenTrades =
+  | { mode: "grid"; name: string; path: string }
+  | { mode: "import"; suggested: string; onNamed: (name: string) => void };
 
 export interface TradesContext {
   /** The return's file; "" when it has none yet. */
@@ -40,12 +40,12 @@ interface ButtonProps {
   onChange: (field: TemplateField, value: string) => void;
 }
 
-/** "Edit trades" beside a spreadsheet line; an empty line is first given a name beside the return. */
+/** "Edit trades" and "Import trades" beside a spreadsheet line; an empty line is first given a name beside the return. */
 export function EditTradesButton({ field, onChange }: ButtonProps) {
   const context = useContext(Trades);
   const [reason, setReason] = useState("");
   if (context === null || !namesSpreadsheet(field)) return null;
-  const onClick = () => {
+  const edit = () => {
     const name = field.value.trim() || suggestedName(context.filePath, field.key);
     const place = spreadsheetPath(name, context.filePath);
     if (!place.ok) {
@@ -54,12 +54,26 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
     }
     setReason("");
     if (field.value.trim() === "") onChange(field, name);
-    context.open({ name, path: place.path });
+    context.open({ mode: "grid", name, path: place.path });
+  };
+  const importTrades = () => {
+    // The spreadsheet is written beside the return, so the return needs its file first.
+    const place = spreadsheetPath("x.csv", context.filePath);
+    if (!place.ok) {
+      setReason(place.reason);
+      return;
+    }
+    setReason("");
+    const suggested = field.value.trim() || suggestedName(context.filePath, field.key);
+    context.open({ mode: "import", suggested, onNamed: (name) => name !== field.value.trim() && onChange(field, name) });
   };
   return (
     <span class="trades-link">
-      <button type="button" class="button button--secondary" onClick={onClick}>
+      <button type="button" class="button button--secondary" onClick={edit}>
         Edit trades
+      </button>
+      <button type="button" class="button button--secondary" onClick={importTrades}>
+        Import trades
       </button>
       {reason !== "" && (
         <span class="trades-link__reason" role="alert">
@@ -72,12 +86,16 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
 
 interface PanelProps {
   trades: OpenTrades;
+  /** The return's file. */
+  filePath: string;
   client: CommandClient;
   onClose: () => void;
 }
 
 /** The open grid, once its script is there. */
-export function TradesPanel({ trades, client, onClose }: PanelProps) {
+export function TradesPanel({ trades, filePath, client, onClose }: PanelProps) {
+  // An import, once written, gives way to the grid of what it wrote.
+  const [view, setView] = useState(trades);
   const [script, setScript] = useState<GridScript | null>(null);
   const [failure, setFailure] = useState("");
   useEffect(() => {
@@ -100,6 +118,21 @@ export function TradesPanel({ trades, client, onClose }: PanelProps) {
       </div>
     );
   if (script === null) return <div class="trades-grid">Opening the trades grid…</div>;
-  const { TradesGrid } = script;
-  return <TradesGrid key={trades.path} name={trades.name} path={trades.path} client={client} onClose={onClose} />;
+  const { TradesGrid, TradesImport } = script;
+  if (view.mode === "import") {
+    const { onNamed } = view;
+    return (
+      <TradesImport
+        returnPath={filePath}
+        suggested={view.suggested}
+        client={client}
+        onWritten={(name, path) => {
+          onNamed(name);
+          setView({ mode: "grid", name, path });
+        }}
+        onClose={onClose}
+      />
+    );
+  }
+  return <TradesGrid key={view.path} name={view.name} path={view.path} client={client} onClose={onClose} />;
 }
