@@ -34,7 +34,9 @@ export const ADJUSTMENT_CODES = "BTNHDQXRWLESCMOZYP";
 // Month-day-year, joined by "-" or "/": 3-14-25, 3/14/2025.
 const DATE = /^(\d{1,2})([-/])(\d{1,2})\2(\d{2}|\d{4})$/;
 
-const daysIn = (year: number, month: number) => new Date(Date.UTC(year, month, 0)).getUTCDate();
+const DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const leap = (year: number) => (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+const daysIn = (year: number, month: number) => DAYS[month - 1] + (month === 2 && leap(year) ? 1 : 0);
 
 /** A month-day-year date, or null. Two-digit years below 70 are 20xx, others 19xx. */
 export function parseDay(text: string): Day | null {
