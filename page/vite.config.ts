@@ -1,13 +1,14 @@
 import { defineConfig } from "vite";
 import { fileURLToPath } from "node:url";
 import { EDITOR_SCRIPT } from "./src/ui/editorScript.ts";
+import { TRADES_GRID_SCRIPT } from "./src/ui/tradesGridScript.ts";
 
 const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 
 // The built page becomes the asset table compiled into the host, so the output
 // goes to the project's dist/: index.html with its one script and one stylesheet,
-// and the raw view's editor, a second entry that the main script fetches by its
-// fixed name the first time the raw view is shown.
+// and the raw view's editor and the trades grid, entries of their own that the main
+// script fetches by their fixed names the first time they are shown.
 export default defineConfig({
   root: here("."),
   base: "/",
@@ -19,11 +20,15 @@ export default defineConfig({
     cssCodeSplit: false,
     assetsInlineLimit: 0,
     rolldownOptions: {
-      input: { index: here("index.html"), rawEditor: here("src/ui/rawEditor.ts") },
+      input: { index: here("index.html"), rawEditor: here("src/ui/rawEditor.ts"), tradesGrid: here("src/ui/TradesGrid.tsx") },
       preserveEntrySignatures: "strict",
       output: {
         entryFileNames: (chunk: { name: string }) =>
-          chunk.name === "rawEditor" ? EDITOR_SCRIPT.slice(1) : "assets/[name]-[hash].js",
+          chunk.name === "rawEditor"
+            ? EDITOR_SCRIPT.slice(1)
+            : chunk.name === "tradesGrid"
+              ? TRADES_GRID_SCRIPT.slice(1)
+              : "assets/[name]-[hash].js",
       },
     },
   },

@@ -92,6 +92,13 @@ describe("shipped templates hold every kind of entry that real returns hold", ()
     expect(text).toMatch(/\n {2}- Enter for each: {2}\$Cost Date_acquired, \$Proceeds Date_sold, Code \$Adjustment\n[^{}]*\}\nSchD_Trades\n\s+;\n/);
   });
 
+  it("US 1040: an empty text line naming a trades spreadsheet for each Form 8949 box group", () => {
+    const lines = fieldsOf("us-1040").filter((field) => field.key.startsWith("f8949_spreadsheet-"));
+    expect(lines.map((field) => [field.key, field.kind, field.value])).toEqual(
+      ["A/D", "B/E", "C/F", "G/J", "H/K", "I/L"].map((boxes) => [`f8949_spreadsheet-${boxes}:`, "text", ""]),
+    );
+  });
+
   it("US 1040: value lines for the figures the results summary shows, which the stand-in echoes", () => {
     const keys = fieldsOf("us-1040").map((field) => field.key);
     const summary = formCatalogue[0].resultLines.filter((line) => line.lines.length > 0).map((line) => line.lines[0]);

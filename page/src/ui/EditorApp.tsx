@@ -22,6 +22,7 @@ import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
 import { OutputFiles } from "./OutputFilePicker";
 import { FileLinkChecks } from "./FileLinkStatus";
 import { fileLinks, linkCheckKey } from "../model/fileLinks";
+import { Trades, TradesPanel, type OpenTrades } from "./TradesPanel";
 
 function useEditorState(store: EditorStore): EditorState {
   const [state, setState] = useState(store.getState);
@@ -81,6 +82,19 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   }, [activeTab, fields, runInput, templateText]);
   // Only a failed run's banner leads to a field.
   const faulty = state.error !== "" ? faultyPlace(state, store.fieldsOf(templateText)) : undefined;
+  const [openTrades, setOpenTrades] = useState<OpenTrades | null>(null);
+  // Each opening starts the panel anew.
+  const [openCount, setOpenCount] = useState(0);
+  const trades = useMemo(
+    () => ({
+      filePath: state.filePath,
+      open: (request: OpenTrades) => {
+        setOpenCount((n) => n + 1);
+        setOpenTrades(request);
+      },
+    }),
+    [state.filePath],
+  );
   const outputFiles = useMemo(
     () => ({ filePath: state.filePath, files: state.outputFiles, list: store.listOutputFiles }),
     [store, state.filePath, state.outputFiles],
@@ -157,14 +171,16 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         {activeTab === "fields" && (
           <OutputFiles.Provider value={outputFiles}>
             <FileLinkChecks.Provider value={linkChecks}>
-              <FieldsView
-                text={templateText}
-                fields={fields}
-                searchText={state.searchText}
-                onSearchChange={store.setSearchText}
-                onFieldChange={store.editField}
-                onEntriesChange={store.editEntries}
-              />
+              <Trades.Provider value={trades}>
+                <FieldsView
+                  text={templateText}
+                  fields={fields}
+                  searchText={state.searchText}
+                  onSearchChange={store.setSearchText}
+                  onFieldChange={store.editField}
+                  onEntriesChange={store.editEntries}
+                />
+              </Trades.Provider>
             </FileLinkChecks.Provider>
           </OutputFiles.Provider>
         )}
@@ -184,6 +200,9 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         )}
         </div>
       </main>
+      {openTrades && (
+        <TradesPanel key={openCount} trades={openTrades} filePath={state.filePath} client={client} onClose={() => setOpenTrades(null)} />
+      )}
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}
     </div>
   );

@@ -7,6 +7,7 @@ import { sameField } from "./fieldList";
 import { namesOutputFile } from "../model/outputFiles";
 import { OutputFilePicker } from "./OutputFilePicker";
 import { FileLinkStatus } from "./FileLinkStatus";
+import { EditTradesButton } from "./TradesPanel";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -170,6 +171,7 @@ class TaxField extends Component<TaxFieldProps> {
           <FieldControl field={field} onChange={onChange} />
           {namesOutputFile(field) && <OutputFilePicker field={field} onChange={onChange} />}
           <FileLinkStatus field={field} />
+          <EditTradesButton field={field} onChange={onChange} />
           {hint}
         </label>
       );

@@ -1,9 +1,10 @@
 // The stand-in solver: started like an OpenTaxSolver solver (one argument, the input file's
 // path, relative to its working folder or absolute), it writes the input's totals to
-// {stem}_out.txt beside the input. A state form's federal return is opened as named, from the
-// working folder. Exit 0 when written; otherwise 1, with the reason on standard output as a
-// solver gives it (an amount that is not a number, an input or a federal return that cannot
-// be read, an output that cannot be written).
+// {stem}_out.txt beside the input. A state form's federal return and a US 1040's trades
+// spreadsheets are opened as named, from the working folder. Exit 0 when written; otherwise 1,
+// with the reason on standard output as a solver gives it (an amount that is not a number, a
+// trades spreadsheet it refuses, an input or a federal return that cannot be read, an output
+// that cannot be written).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "links.h"
+#include "spreadsheet.h"
 #include "standin.h"
 
 namespace {
@@ -97,6 +99,14 @@ int main(int argc, char** argv) {
     std::remove(output.c_str());
     return 1;
   }
+  // The trades spreadsheets the return names are read from the working folder, as the solver reads them.
+  SpreadsheetsRead trades = read_spreadsheets(text);
+  if (trades.error) {
+    std::printf("%s\n", trades.error->c_str());
+    std::remove(output.c_str());
+    return 1;
+  }
+  report.output_text.append(trades.output_lines);
   if (!write_whole(output, report.output_text, error)) {
     std::printf("Could not write output file %s: %s\n", output.c_str(), std::strerror(error));
     std::remove(output.c_str());

@@ -1,0 +1,98 @@
+// Importing a broker's export: the trades are converted, written beside the return and named on
+// its spreadsheet line; computing with the shipped stand-in reads that spreadsheet and gives its totals.
+import assert from "node:assert/strict";
+import { copyFile, mkdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { makeHome, projectRoot, removeHome } from "./lib/app.mjs";
+import { at, banner, elementFrom, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+
+let home;
+let app;
+let seam;
+before(async () => {
+  home = await makeHome();
+  seam = join(home, "chooser-answer");
+  await writeFile(seam, "");
+  app = await startEditor({ home, env: { VELLTAX_TEST_CHOOSER: seam } });
+});
+after(async () => {
+  await app?.stop();
+  if (home) await removeHome(home);
+});
+
+const text = (css) => app.script((selector) => document.querySelector(selector)?.textContent ?? null, css);
+
+test("an imported broker export is written beside the return, named on its line, and totalled by the stand-in", async () => {
+  // The return gets its file first: the spreadsheet goes beside it.
+  await mkdir(join(home, "returns"));
+  await mkdir(join(home, "downloads"));
+  await copyFile(join(projectRoot, "page/src/model/trades/fixtures/broker-columns-by-name.csv"), join(home, "downloads/export.csv"));
+  await writeFile(seam, "~/returns/fed.txt\n");
+  await app.click(".sidebar > label:nth-of-type(4) .icon-button");
+  assert.match((await banner(app)).text, /^Saved .*returns\/fed\.txt\.$/);
+
+  await app.click(at.tab.fields);
+  // The card is scrolled to and laid out (sections out of view are not) before the click is aimed.
+  const findButton = () =>
+    elementFrom(app, () => {
+      const card = [...document.querySelectorAll(".tax-field")].find(
+        (f) => f.querySelector(".tax-field__label").textContent === "f8949 spreadsheet-A/D",
+      );
+      card?.scrollIntoView({ block: "center" });
+      return [...(card?.querySelectorAll("button") ?? [])].find((b) => b.textContent === "Import trades");
+    });
+  await findButton();
+  await app.asyncScript(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await app.session.click(await findButton());
+
+  await writeFile(seam, "~/downloads/export.csv\n");
+  // The import view, or what stands in its way.
+  const opened = await app
+    .waitFor("the import view", () =>
+      document.querySelector(".trades-import") ? "import" : document.querySelector(".trades-link__reason, .trades-grid[role=alert]")?.textContent,
+    )
+    .catch(async (error) => {
+      error.message += ` (panel: ${await text(".trades-grid")}, tab: ${await text(".tab-list [aria-selected=true]")})`;
+      throw error;
+    });
+  assert.equal(opened, "import");
+  await app.session.click(await elementFrom(app, () => [...document.querySelectorAll(".trades-import button")].find((b) => b.textContent === "Choose broker file…")));
+  assert.equal(
+    await app.waitFor("the converted rows", () => document.querySelector(".trades-import__summary")?.textContent),
+    "4 trades converted, none with problems.",
+  );
+  await screenshotAfterPaint(app, "trades-import-preview");
+  await app.session.click(
+    await elementFrom(app, () => [...document.querySelectorAll(".trades-import button")].find((b) => b.textContent.startsWith("Write spreadsheet"))),
+  );
+
+  // The grid of the written file follows, with its totals.
+  await app.waitFor("the grid's totals", () => document.querySelector(".trades-grid__totals") !== null);
+  assert.equal(await text(".trades-grid__totals tbody tr:nth-child(1)"), "Short term32635.502750.7510.00-105.25");
+  assert.equal(await text(".trades-grid__totals tbody tr:nth-child(2)"), "Long term11210.00900.000.00310.00");
+  const written = await readFile(join(home, "returns/fed_trades_AD.csv"), "utf8");
+  assert.equal(written.split("\n")[2], "5 WXYZ INC, 1/2/2025, 6/1/2025, 140.00, 150.00, W, 10.00");
+  await app.session.click(await elementFrom(app, () => [...document.querySelectorAll(".trades-grid button")].find((b) => b.textContent === "Close")));
+  await app.waitFor("the grid to close", () => document.querySelector(".trades-grid") === null);
+
+  const line = await app.script(() =>
+    [...document.querySelectorAll(".tax-field")]
+      .find((f) => f.querySelector(".tax-field__label").textContent === "f8949 spreadsheet-A/D")
+      .querySelector("input").value,
+  );
+  assert.equal(line, "fed_trades_AD.csv");
+
+  assert.deepEqual(await runCommand(app, at.computeTax), { kind: "notice", text: "Solver completed." });
+  const output = (await text(".output-panel")).split("\n");
+  for (const expected of [
+    "f8949_spreadsheet-A/D: fed_trades_AD.csv",
+    "f8949_ShortTerm_Trades = 3",
+    "f8949_ShortTerm_GainLoss = -105.25",
+    "f8949_LongTerm_Proceeds = 1210.00",
+    "f8949_LongTerm_GainLoss = 310.00",
+  ])
+    assert.ok(output.includes(expected), `${expected} in\n${output.join("\n")}`);
+  await screenshotAfterPaint(app, "trades-import-results");
+});

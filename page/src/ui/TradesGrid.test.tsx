@@ -1,0 +1,86 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
+import { TradesGrid } from "./TradesGrid";
+
+const file =
+  "Description,Date_Acquired,Date_Sold,Proceeds,Cost,Code,Adjustment\r\n" +
+  '"10 sh ABC, Inc.",3-14-24,9-30-25,1210.00,900,,\r\n' +
+  "5 sh XYZ,1-2-25,6-1-25,140,150,W,10\r\n" +
+  "2 sh QRS,1-2-25,6-1-25,\"$1,210.00\",5,,\r\n";
+
+function client(content: string | Error) {
+  return {
+    readTextFile: vi.fn(async () => {
+      if (content instanceof Error) throw content;
+      return { content };
+    }),
+    writeTextFile: vi.fn(async (path: string) => ({ path })),
+  };
+}
+
+const cell = (column: string, row: number) => screen.getByRole("textbox", { name: `${column}, row ${row}` }) as HTMLInputElement;
+const totalsRow = (label: string) =>
+  within(screen.getByRole("region", { name: "Trade totals" }))
+    .getByRole("rowheader", { name: label })
+    .parentElement!.textContent;
+
+describe("the trades grid", () => {
+  afterEach(cleanup);
+
+  it("shows each trade with its term, marks a refused cell with its reason and totals the rest", async () => {
+    render(<TradesGrid name="t.csv" path="/r/t.csv" client={client(file)} onClose={vi.fn()} />);
+    await waitFor(() => expect(cell("Description", 1).value).toBe("10 sh ABC, Inc."));
+    const proceeds = cell("Proceeds", 3);
+    expect(proceeds.getAttribute("aria-invalid")).toBe("true");
+    expect(document.getElementById(proceeds.getAttribute("aria-describedby")!)!.textContent).toMatch(/'\$1,210.00' is not a plain number/);
+    expect(cell("Proceeds", 1).getAttribute("aria-invalid")).toBe(null);
+    expect([...document.querySelectorAll(".trades-grid__term")].map((td) => td.textContent)).toEqual(["Long", "Short", "Short"]);
+    expect(totalsRow("Short term")).toBe("Short term1140.00150.0010.000.00");
+    expect(totalsRow("Long term")).toBe("Long term11210.00900.000.00310.00");
+    expect(screen.getByText(/1 trade holds a cell the solver refuses/)).toBeTruthy();
+  });
+
+  it("saves one edited cell as one changed line, the rest as it was read", async () => {
+    const host = client(file);
+    render(<TradesGrid name="t.csv" path="/r/t.csv" client={host} onClose={vi.fn()} />);
+    await waitFor(() => cell("Proceeds", 3));
+    fireEvent.input(cell("Proceeds", 3), { target: { value: "1210.00" } });
+    expect(cell("Proceeds", 3).getAttribute("aria-invalid")).toBe(null);
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(host.writeTextFile).toHaveBeenCalled());
+    expect(host.writeTextFile.mock.calls[0]).toEqual(["/r/t.csv", file.replace('"$1,210.00"', '"1210.00"')]);
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe("Saved /r/t.csv."));
+  });
+
+  it("asks before closing on unsaved changes, and undoes with Ctrl+Z without reaching the return", async () => {
+    const onClose = vi.fn();
+    const windowKeys = vi.fn();
+    window.addEventListener("keydown", windowKeys);
+    render(<TradesGrid name="t.csv" path="/r/t.csv" client={client(file)} onClose={onClose} />);
+    await waitFor(() => cell("Code", 1));
+    fireEvent.input(cell("Code", 1), { target: { value: "K" } });
+    expect(cell("Code", 1).getAttribute("aria-invalid")).toBe("true");
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(within(screen.getByRole("alertdialog")).getByRole("button", { name: "Cancel" }));
+    fireEvent.keyDown(cell("Code", 1), { key: "z", ctrlKey: true });
+    expect(windowKeys).not.toHaveBeenCalled();
+    window.removeEventListener("keydown", windowKeys);
+    expect(cell("Code", 1).value).toBe("");
+    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it("pastes rows copied from a spreadsheet and offers a new file when there is none", async () => {
+    render(
+      <TradesGrid name="new.csv" path="/r/new.csv" client={client(new Error("Could not read file /r/new.csv: No such file or directory"))} onClose={vi.fn()} />,
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Start a new spreadsheet" }));
+    fireEvent.click(screen.getByRole("button", { name: "Add row" }));
+    const paste = new Event("paste", { bubbles: true, cancelable: true }) as Event & { clipboardData: unknown };
+    paste.clipboardData = { getData: () => "A\t1-2-25\t3-4-25\t10\t4\nB\t1-2-24\t3-4-25\t20\t5\n" };
+    fireEvent(cell("Description", 1), paste);
+    expect([cell("Description", 2).value, cell("Cost", 2).value]).toEqual(["B", "5"]);
+    expect(totalsRow("Long term")).toBe("Long term120.005.000.0015.00");
+  });
+});

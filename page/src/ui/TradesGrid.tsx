@@ -1,0 +1,304 @@
+// The trades grid: a spreadsheet named on a return's f8949 line, one row per trade, each
+// cell checked as the solver checks it. A script of its own, fetched the first time a grid
+// is opened (see TradesPanel.tsx).
+
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { COLUMNS, formatMoney, totalTrades, type Column, type TermTotals } from "../model/trades/checks";
+import { blankSpreadsheet, readSpreadsheet, writeSpreadsheet } from "../model/trades/spreadsheet";
+import type { CommandClient } from "../platform/commands";
+import { errorText } from "./errorText";
+import {
+  addRow,
+  checkRow,
+  gridState,
+  isGridEdited,
+  moveRow,
+  pasteRows,
+  redo,
+  removeRow,
+  saved,
+  setCell,
+  undo,
+  type GridState,
+} from "./tradesGridStore";
+
+// The import is fetched with the grid: both come from a spreadsheet line.
+export { TradesImport } from "./TradesImport";
+
+export interface TradesGridProps {
+  /** The name as written on the return's line. */
+  name: string;
+  /** Where the file lies. */
+  path: string;
+  client: Pick<CommandClient, "readTextFile" | "writeTextFile">;
+  onClose: () => void;
+}
+
+const HEADINGS: Record<Column, string> = {
+  Description: "Description",
+  Date_Acquired: "Date acquired",
+  Date_Sold: "Date sold",
+  Proceeds: "Proceeds",
+  Cost: "Cost",
+  Code: "Code",
+  Adjustment: "Adjustment",
+};
+
+// Rows drawn at first, and added by "Show more": a long file opens at once.
+const PAGE = 300;
+
+type Load = { kind: "loading" } | { kind: "failed"; reason: string; missing: boolean } | { kind: "open"; state: GridState };
+
+export function TradesGrid({ name, path, client, onClose }: TradesGridProps) {
+  const [load, setLoad] = useState<Load>({ kind: "loading" });
+  const [shown, setShown] = useState(PAGE);
+  const [notice, setNotice] = useState("");
+  const [closing, setClosing] = useState(false);
+  const box = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    let current = true;
+    client.readTextFile(path).then(
+      ({ content }) => {
+        if (!current) return;
+        const reading = readSpreadsheet(content, name);
+        setLoad(reading.ok ? { kind: "open", state: gridState(reading.sheet, content) } : { kind: "failed", reason: reading.reason, missing: false });
+      },
+      (error: unknown) => {
+        if (!current) return;
+        const reason = errorText(error);
+        setLoad({ kind: "failed", reason, missing: /no such file/i.test(reason) });
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [client, path, name]);
+
+  const state = load.kind === "open" ? load.state : null;
+  const change = (next: (s: GridState) => GridState) =>
+    setLoad((l) => (l.kind === "open" ? { kind: "open", state: next(l.state) } : l));
+
+  const rows = state?.sheet.rows ?? [];
+  const checked = useMemo(() => rows.map(checkRow), [rows]);
+  const totals = useMemo(() => totalTrades(checked), [checked]);
+  const edited = state !== null && isGridEdited(state);
+
+  const save = async (): Promise<boolean> => {
+    if (state === null) return false;
+    const text = writeSpreadsheet(state.sheet);
+    try {
+      await client.writeTextFile(path, text);
+      change((s) => saved(s, text));
+      setNotice(`Saved ${path}.`);
+      return true;
+    } catch (error) {
+      setNotice(errorText(error));
+      return false;
+    }
+  };
+
+  const close = () => (edited ? setClosing(true) : onClose());
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (!event.ctrlKey || event.altKey || event.metaKey) return;
+    const key = event.key.toLowerCase();
+    const act = key === "z" ? (event.shiftKey ? redo : undo) : key === "y" ? redo : null;
+    if (act) change(act);
+    else if (key === "s") void save();
+    else return;
+    // The return's own shortcuts must not act on the return while the grid is in use.
+    event.preventDefault();
+    event.stopPropagation();
+  };
+
+  return (
+    <div class="trades-grid" role="dialog" aria-label={`Trades in ${name}`} ref={box} onKeyDown={onKeyDown}>
+      <header class="trades-grid__header">
+        <h2>
+          Trades in {name}
+          {edited && <span class="trades-grid__edited"> (unsaved changes)</span>}
+        </h2>
+        <span class="trades-grid__path">{path}</span>
+        <div class="trades-grid__actions">
+          <button type="button" class="button button--secondary" disabled={!state} onClick={() => change((s) => addRow(s))}>
+            Add row
+          </button>
+          <button type="button" class="button button--secondary" disabled={!state?.past.length} onClick={() => change(undo)}>
+            Undo
+          </button>
+          <button type="button" class="button button--secondary" disabled={!state?.future.length} onClick={() => change(redo)}>
+            Redo
+          </button>
+          <button type="button" class="button button--primary" disabled={!edited} onClick={() => void save()}>
+            Save
+          </button>
+          <button type="button" class="button button--secondary" onClick={close}>
+            Close
+          </button>
+        </div>
+      </header>
+      {notice !== "" && (
+        <p class="trades-grid__notice" role="status">
+          {notice}
+        </p>
+      )}
+      {closing && (
+        <div class="trades-grid__question" role="alertdialog" aria-label="Unsaved trades">
+          <p>Save the changes to {name} before closing?</p>
+          <button type="button" class="button button--primary" onClick={() => void save().then((ok) => ok && onClose())}>
+            Save
+          </button>
+          <button type="button" class="button button--secondary" onClick={onClose}>
+            Discard changes
+          </button>
+          <button type="button" class="button button--secondary" onClick={() => setClosing(false)}>
+            Cancel
+          </button>
+        </div>
+      )}
+      {load.kind === "loading" && <p class="trades-grid__notice">Reading {path}…</p>}
+      {load.kind === "failed" && (
+        <div class="trades-grid__failure" role="alert">
+          <p>{load.reason}</p>
+          {load.missing && (
+            <button
+              type="button"
+              class="button button--primary"
+              onClick={() => setLoad({ kind: "open", state: gridState(blankSpreadsheet(name), "") })}
+            >
+              Start a new spreadsheet
+            </button>
+          )}
+        </div>
+      )}
+      {state && (
+        <>
+          <div class="trades-grid__scroll">
+            <table class="trades-grid__table">
+              <thead>
+                <tr>
+                  <th scope="col">#</th>
+                  {COLUMNS.map((c) => (
+                    <th scope="col" key={c}>
+                      {HEADINGS[c]}
+                    </th>
+                  ))}
+                  <th scope="col">Term</th>
+                  <th scope="col">
+                    <span class="visually-hidden">Row</span>
+                  </th>
+                </tr>
+              </thead>
+              <tbody>
+                {rows.slice(0, shown).map((row, r) => {
+                  const check = checked[r];
+                  return (
+                    <tr key={r} data-row={r}>
+                      <th scope="row">{r + 1}</th>
+                      {COLUMNS.map((column, c) => {
+                        const problem = check.problems.find((p) => p.column === column);
+                        const id = `trade-${r}-${c}-problem`;
+                        return (
+                          <td key={column} class={problem ? "trades-grid__cell trades-grid__cell--refused" : "trades-grid__cell"}>
+                            <input
+                              type="text"
+                              spellcheck={false}
+                              aria-label={`${HEADINGS[column]}, row ${r + 1}`}
+                              aria-invalid={problem ? "true" : undefined}
+                              aria-describedby={problem ? id : undefined}
+                              value={row.cells[c] ?? ""}
+                              onInput={(event) => {
+                                const value = event.currentTarget.value;
+                                change((s) => setCell(s, r, c, value));
+                              }}
+                              onPaste={(event) => {
+                                const text = event.clipboardData?.getData("text/plain") ?? "";
+                                if (!/[\t\n]/.test(text)) return;
+                                event.preventDefault();
+                                change((s) => pasteRows(s, r, c, text));
+                              }}
+                            />
+                            {problem && (
+                              <span class="trades-grid__problem" id={id}>
+                                {problem.reason}
+                              </span>
+                            )}
+                          </td>
+                        );
+                      })}
+                      <td class="trades-grid__term">{check.term === null ? "—" : check.term === "long" ? "Long" : "Short"}</td>
+                      <td class="trades-grid__row-actions">
+                        <button type="button" aria-label={`Move row ${r + 1} up`} disabled={r === 0} onClick={() => change((s) => moveRow(s, r, -1))}>
+                          ↑
+                        </button>
+                        <button
+                          type="button"
+                          aria-label={`Move row ${r + 1} down`}
+                          disabled={r === rows.length - 1}
+                          onClick={() => change((s) => moveRow(s, r, 1))}
+                        >
+                          ↓
+                        </button>
+                        <button type="button" aria-label={`Remove row ${r + 1}`} onClick={() => change((s) => removeRow(s, r))}>
+                          ✕
+                        </button>
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </div>
+          {rows.length > shown && (
+            <button type="button" class="button button--secondary" onClick={() => setShown((n) => n + PAGE)}>
+              Show more rows ({rows.length - shown} not shown)
+            </button>
+          )}
+          <TotalsTable short={totals.short} long={totals.long} refused={totals.refused} />
+        </>
+      )}
+    </div>
+  );
+}
+
+function TotalsTable({ short, long, refused }: { short: TermTotals; long: TermTotals; refused: number }) {
+  const line = (label: string, t: TermTotals) => (
+    <tr>
+      <th scope="row">{label}</th>
+      <td>{t.count}</td>
+      <td>{formatMoney(t.proceeds)}</td>
+      <td>{formatMoney(t.cost)}</td>
+      <td>{formatMoney(t.adjustment)}</td>
+      <td>{formatMoney(t.gain)}</td>
+    </tr>
+  );
+  return (
+    <section class="trades-grid__totals" aria-label="Trade totals">
+      <table>
+        <thead>
+          <tr>
+            <th scope="col">
+              <span class="visually-hidden">Term</span>
+            </th>
+            <th scope="col">Trades</th>
+            <th scope="col">Proceeds</th>
+            <th scope="col">Cost</th>
+            <th scope="col">Adjustments</th>
+            <th scope="col">Gain or loss</th>
+          </tr>
+        </thead>
+        <tbody>
+          {line("Short term", short)}
+          {line("Long term", long)}
+        </tbody>
+      </table>
+      {refused > 0 && (
+        <p class="trades-grid__refused" role="alert">
+          {refused === 1 ? "1 trade holds" : `${refused} trades hold`} a cell the solver refuses: it stops on the first one, and
+          these trades are left out of the totals.
+        </p>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,138 @@
+// The way from a spreadsheet line of the fields view to its trades grid. The grid is a
+// script of its own, fetched the first time a grid is opened; the build names it without
+// a hash (see vite.config.ts), as it does the raw view's editor.
+
+import { createContext } from "preact";
+import { useContext, useEffect, useState } from "preact/hooks";
+import { namesSpreadsheet, spreadsheetPath, suggestedName } from "../model/trades/paths";
+import type { TemplateField } from "../model/template";
+import type { CommandClient } from "../platform/commands";
+import { errorText } from "./errorText";
+import { TRADES_GRID_SCRIPT } from "./tradesGridScript";
+
+type GridScript = typeof import("./TradesGrid");
+let gridScript: Promise<GridScript> | null = null;
+const loadGrid = () =>
+  (gridScript ??= (
+    import.meta.env.PROD ? (import(/* @vite-ignore */ TRADES_GRID_SCRIPT) as Promise<GridScript>) : import("./TradesGrid")
+  ).catch((error: unknown) => {
+    // The next opening tries again.
+    gridScript = null;
+    throw error;
+  }));
+
+/** A spreadsheet's grid, or the import that writes one and names it on the line. */
+export type OpenTrades =
+  | { mode: "grid"; name: string; path: string }
+  | { mode: "import"; suggested: string; onNamed: (name: string) => void };
+
+export interface TradesContext {
+  /** The return's file; "" when it has none yet. */
+  filePath: string;
+  open: (trades: OpenTrades) => void;
+}
+
+// Given by EditorApp around the fields view, so the field cards need no new props.
+export const Trades = createContext<TradesContext | null>(null);
+
+interface ButtonProps {
+  field: TemplateField;
+  onChange: (field: TemplateField, value: string) => void;
+}
+
+/** "Edit trades" and "Import trades" beside a spreadsheet line; an empty line is first given a name beside the return. */
+export function EditTradesButton({ field, onChange }: ButtonProps) {
+  const context = useContext(Trades);
+  const [reason, setReason] = useState("");
+  if (context === null || !namesSpreadsheet(field)) return null;
+  const edit = () => {
+    const name = field.value.trim() || suggestedName(context.filePath, field.key);
+    const place = spreadsheetPath(name, context.filePath);
+    if (!place.ok) {
+      setReason(place.reason);
+      return;
+    }
+    setReason("");
+    if (field.value.trim() === "") onChange(field, name);
+    context.open({ mode: "grid", name, path: place.path });
+  };
+  const importTrades = () => {
+    // The spreadsheet is written beside the return, so the return needs its file first.
+    const place = spreadsheetPath("x.csv", context.filePath);
+    if (!place.ok) {
+      setReason(place.reason);
+      return;
+    }
+    setReason("");
+    const suggested = field.value.trim() || suggestedName(context.filePath, field.key);
+    context.open({ mode: "import", suggested, onNamed: (name) => name !== field.value.trim() && onChange(field, name) });
+  };
+  return (
+    <span class="trades-link">
+      <button type="button" class="button button--secondary" onClick={edit}>
+        Edit trades
+      </button>
+      <button type="button" class="button button--secondary" onClick={importTrades}>
+        Import trades
+      </button>
+      {reason !== "" && (
+        <span class="trades-link__reason" role="alert">
+          {reason}
+        </span>
+      )}
+    </span>
+  );
+}
+
+interface PanelProps {
+  trades: OpenTrades;
+  /** The return's file. */
+  filePath: string;
+  client: CommandClient;
+  onClose: () => void;
+}
+
+/** The open grid, once its script is there. */
+export function TradesPanel({ trades, filePath, client, onClose }: PanelProps) {
+  // An import, once written, gives way to the grid of what it wrote.
+  const [view, setView] = useState(trades);
+  const [script, setScript] = useState<GridScript | null>(null);
+  const [failure, setFailure] = useState("");
+  useEffect(() => {
+    let shown = true;
+    loadGrid().then(
+      (loaded) => shown && setScript(loaded),
+      (error: unknown) => shown && setFailure(errorText(error)),
+    );
+    return () => {
+      shown = false;
+    };
+  }, []);
+  if (failure !== "")
+    return (
+      <div class="trades-grid" role="alert">
+        <p>The trades grid could not be loaded: {failure}</p>
+        <button type="button" class="button button--secondary" onClick={onClose}>
+          Close
+        </button>
+      </div>
+    );
+  if (script === null) return <div class="trades-grid">Opening the trades grid…</div>;
+  const { TradesGrid, TradesImport } = script;
+  if (view.mode === "import") {
+    const { onNamed } = view;
+    return (
+      <TradesImport
+        returnPath={filePath}
+        suggested={view.suggested}
+        client={client}
+        onWritten={(name, path) => {
+          onNamed(name);
+          setView({ mode: "grid", name, path });
+        }}
+        onClose={onClose}
+      />
+    );
+  }
+  return <TradesGrid key={view.path} name={view.name} path={view.path} client={client} onClose={onClose} />;
+}

@@ -1,0 +1,96 @@
+// The trades grid's own state: the spreadsheet being edited, its undo history and its saving.
+// Apart from the return's store: the spreadsheet is a file of its own, saved on its own.
+
+import { checkTrade, type CheckedTrade } from "../model/trades/checks";
+import { editCell, newRow, writeSpreadsheet, type Spreadsheet, type TradeRow } from "../model/trades/spreadsheet";
+
+export interface GridState {
+  sheet: Spreadsheet;
+  /** The file's text as last read or written. */
+  savedText: string;
+  past: Spreadsheet[];
+  future: Spreadsheet[];
+  /** The cell the last edit typed in, so that typing on in it is one undo step. */
+  lastCell: string | null;
+}
+
+export const gridState = (sheet: Spreadsheet, savedText: string): GridState => ({ sheet, savedText, past: [], future: [], lastCell: null });
+
+export const isGridEdited = (state: GridState): boolean => writeSpreadsheet(state.sheet) !== state.savedText;
+
+function step(state: GridState, rows: TradeRow[], cell: string | null = null): GridState {
+  const typingOn = cell !== null && cell === state.lastCell;
+  return {
+    ...state,
+    sheet: { ...state.sheet, rows },
+    past: typingOn ? state.past : [...state.past, state.sheet],
+    future: [],
+    lastCell: cell,
+  };
+}
+
+export function setCell(state: GridState, row: number, column: number, value: string): GridState {
+  const rows = [...state.sheet.rows];
+  if (rows[row].cells[column] === value) return state;
+  rows[row] = editCell(rows[row], column, value);
+  return step(state, rows, `${row}:${column}`);
+}
+
+export function addRow(state: GridState, at: number = state.sheet.rows.length): GridState {
+  const rows = [...state.sheet.rows];
+  rows.splice(at, 0, newRow(state.sheet));
+  return step(state, rows);
+}
+
+export function removeRow(state: GridState, at: number): GridState {
+  return step(state, state.sheet.rows.filter((_, i) => i !== at));
+}
+
+export function moveRow(state: GridState, at: number, by: -1 | 1): GridState {
+  const to = at + by;
+  if (to < 0 || to >= state.sheet.rows.length) return state;
+  const rows = [...state.sheet.rows];
+  [rows[at], rows[to]] = [rows[to], rows[at]];
+  return step(state, rows);
+}
+
+/** Rows copied from a spreadsheet (tab-separated lines), written from the given cell on; rows are added as needed. */
+export function pasteRows(state: GridState, row: number, column: number, text: string): GridState {
+  const lines = text.replace(/\r\n?/g, "\n").replace(/\n$/, "").split("\n");
+  const rows = [...state.sheet.rows];
+  lines.forEach((line, i) => {
+    const at = row + i;
+    if (at >= rows.length) rows.push(newRow(state.sheet));
+    let edited = rows[at];
+    line.split("\t").forEach((value, j) => {
+      if (column + j < 7) edited = editCell(edited, column + j, value.trim());
+    });
+    rows[at] = edited;
+  });
+  return step(state, rows);
+}
+
+export function undo(state: GridState): GridState {
+  const previous = state.past.at(-1);
+  if (!previous) return state;
+  return { ...state, sheet: previous, past: state.past.slice(0, -1), future: [state.sheet, ...state.future], lastCell: null };
+}
+
+export function redo(state: GridState): GridState {
+  const [next, ...future] = state.future;
+  if (!next) return state;
+  return { ...state, sheet: next, past: [...state.past, state.sheet], future, lastCell: null };
+}
+
+export const saved = (state: GridState, text: string): GridState => ({ ...state, savedText: text, lastCell: null });
+
+// A row's checks are kept while the row object is the same: only edited rows are checked again.
+const checks = new WeakMap<TradeRow, CheckedTrade>();
+export function checkRow(row: TradeRow): CheckedTrade {
+  let checked = checks.get(row);
+  if (!checked) {
+    checked = checkTrade(row.cells);
+    checks.set(row, checked);
+  }
+  return checked;
+}
