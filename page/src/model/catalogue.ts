@@ -6,6 +6,12 @@
 
 import rows from "./catalogue.json";
 
+/** One other form's output that a form reads, through the text line (or one-word line) `key` naming its file. */
+export interface FormRead {
+  form: string;
+  key: string;
+}
+
 export interface FormDefinition {
   id: string;
   category: string; // "Federal" | "State"
@@ -15,10 +21,12 @@ export interface FormDefinition {
   defaultFileName: string;
   /** Stem of the PDF filler's data files in src/formdata/; null when the form has none. */
   pdfDataName: string | null;
+  /** The forms whose output this form reads, each through its own line. */
+  reads: readonly FormRead[];
 }
 
 export const formCatalogue: readonly FormDefinition[] = Object.freeze(
-  rows.map((row): FormDefinition => Object.freeze({ ...row })),
+  rows.map((row): FormDefinition => Object.freeze({ ...row, reads: Object.freeze(row.reads.map((read) => Object.freeze({ ...read }))) })),
 );
 
 /** The row with exactly this id; the first row when none has it, so callers always get a usable form. */
