@@ -271,6 +271,18 @@ export class ReturnStore {
     else this.failures.set(path, failure);
   }
 
+  /** "New return" after the desktop's folder chooser; true when the return was started. */
+  newReturnInChosenFolder = async (formIds: readonly string[]): Promise<boolean> => {
+    let folder: string | null;
+    try {
+      folder = (await this.client.choosePath("folder", "~/")).path;
+    } catch (failure) {
+      this.update({ outcome: `New return: ${errorText(failure)}` });
+      return false;
+    }
+    return folder ? this.newReturn(folder, formIds) : false;
+  };
+
   /** Opens a form of the folder in the editor (after the unsaved-changes question). */
   openForm = (path: string): Promise<void> => this.editor.openFile(path);
 
@@ -279,7 +291,7 @@ export class ReturnStore {
    * its plain name, each naming the full path of the outputs it reads among the
    * chosen forms, then opens the first. Writes nothing when a name is taken.
    */
-  newReturn = async (folder: string, formIds: readonly string[]): Promise<void> => {
+  newReturn = async (folder: string, formIds: readonly string[]): Promise<boolean> => {
     const forms = formCatalogue.filter((form) => formIds.includes(form.id));
     const { otsRoot } = this.editor.open();
     const base = folder.replace(/\/+$/, "") || "/";
@@ -290,7 +302,7 @@ export class ReturnStore {
       const taken = forms.map(plainFileName).filter((name) => files.some((file) => file.name === name));
       if (taken.length > 0) {
         this.update({ outcome: `${taken.join(", ")} already in ${base}: nothing was written. Choose an empty folder.` });
-        return;
+        return false;
       }
       for (const form of forms) {
         let text = (await this.client.readTemplate(otsRoot, form.templatePath)).content;
@@ -303,10 +315,11 @@ export class ReturnStore {
       }
     } catch (failure) {
       this.update({ outcome: `New return: ${errorText(failure)}` });
-      return;
+      return false;
     }
     await this.editor.openFile(pathOf(forms[0] ?? findForm("us-1040")));
     await this.refresh();
     this.update({ outcome: `Started a return of ${forms.length} forms in ${base}.` });
+    return true;
   };
 }

@@ -19,6 +19,24 @@ import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
 import { OutputFiles } from "./OutputFilePicker";
+import { ReturnStore } from "../store/returnStore";
+
+type ReturnViewModule = typeof import("./ReturnView");
+
+/** The whole return's store, lent what it needs of the editor: the open file, its save, opening a file. */
+function returnStoreOf(client: CommandClient, store: EditorStore): ReturnStore {
+  return new ReturnStore(client, {
+    open: () => {
+      const state = store.getState();
+      return { otsRoot: state.otsRoot, filePath: state.filePath, text: state.templateText, edited: isEdited(state) };
+    },
+    save: store.save,
+    openFile: (path) => {
+      store.setLoadPath(path);
+      return store.loadFile();
+    },
+  });
+}
 
 function useEditorState(store: EditorStore): EditorState {
   const [state, setState] = useState(store.getState);
@@ -36,6 +54,9 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   // The entry starts the store before the first draw; without it, the first draw does.
   const [store] = useState(() => started ?? startEditor(client));
   const state = useEditorState(store);
+  const [returnStore] = useState(() => returnStoreOf(client, store));
+  // The Return view is loaded the first time its tab is shown.
+  const [returnView, setReturnView] = useState<ReturnViewModule | null>(null);
   const { otsRoot, selectedFormId, savePath, loadPath, answers, templateText, activeTab } = state;
 
   // After each display in which a stored value changed (the start writes them first).
@@ -61,6 +82,13 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     );
     return () => cancelAnimationFrame(frame);
   }, [store]);
+
+  useEffect(() => {
+    if (activeTab !== "return") return;
+    if (returnView === null) void import("./ReturnView").then((module) => setReturnView(() => module));
+    // What the editor saved, ran or loaded since may have changed the folder.
+    void returnStore.refresh();
+  }, [activeTab, returnStore, state.filePath, state.savedText, state.result]);
 
   const selectedForm = findForm(selectedFormId);
   // The fields are read only for the views that show them (the results table describes its
@@ -158,6 +186,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             onOpenInViewer={store.openInViewer}
           />
         )}
+        {activeTab === "return" && returnView && <returnView.ReturnView store={returnStore} />}
         </div>
       </main>
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}

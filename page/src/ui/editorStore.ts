@@ -20,7 +20,7 @@ import { loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formD
 import { carryValues, templateModel } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
 
-export type EditorTab = "wizard" | "fields" | "raw" | "results";
+export type EditorTab = "wizard" | "fields" | "raw" | "results" | "return";
 export type BusyState = "idle" | "loading" | "saving" | "running";
 
 export interface EditorState {
