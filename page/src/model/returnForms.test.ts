@@ -142,6 +142,7 @@ describe("what is out of date", () => {
     ["the federal form computed again alone", [1, 20], [1, 11], [1, 12], {}, ["Computed", "Computed", "Computed before US 1040 changed"]],
     ["the federal form open with unsaved edits", [1, 10], [1, 11], [1, 12], { editedOpen: "US_1040.txt" }, ["Edited since computed", "Computed before US 1040 changed", "Computed before US 1040 changed"]],
     ["a form of the loop edited", [1, 10], [15, 11], [1, 12], {}, ["Computed before Form 8960 changed", "Edited since computed", "Computed"]],
+    ["a loop computed in rounds, each run saving its file", [14, 15], [12, 13], [16, 17], {}, ["Computed", "Computed", "Computed"]],
     ["the state form never computed", [1, 10], [1, 11], [1, null], {}, ["Computed", "Computed", "Not computed yet"]],
     [
       "a failed run",

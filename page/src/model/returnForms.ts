@@ -196,9 +196,10 @@ export interface SessionFacts {
 
 /**
  * Each form's status. A form is out of date when a form it reads was edited or
- * computed after it was computed. Within a loop only edits count: its members are
- * computed one after the other until they settle, so their outputs are always
- * newer than a member's.
+ * computed after it was computed. Within a loop a member is out of date only while
+ * another member is edited since it was computed: the members are computed in
+ * turn until they settle, and each run saves its file again, so their times say
+ * nothing about which came first.
  */
 export function formStatuses(
   forms: readonly ReturnForm[],
@@ -226,8 +227,9 @@ export function formStatuses(
     else {
       const changed = facts.reads.find((name) => {
         const read = byName.get(name)!.file;
-        if (edited(name) || read.modified > computedAt) return true;
-        return loopOf.get(name) !== loopOf.get(file.name) && (read.outputModified ?? 0) > computedAt;
+        if (edited(name)) return true;
+        if (loopOf.get(name) === loopOf.get(file.name)) return read.outputModified === null || read.modified > read.outputModified;
+        return read.modified > computedAt || (read.outputModified ?? 0) > computedAt;
       });
       status = changed ? { kind: "stale", changed: byName.get(changed)!.form.title } : { kind: "computed" };
     }

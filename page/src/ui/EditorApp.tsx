@@ -3,9 +3,10 @@ import { findForm } from "../model/catalogue";
 import { keyDescriptions } from "../model/results";
 import type { CommandClient } from "../platform/commands";
 import { writeFormFiles, writePreferences, writeWizardAnswers } from "../platform/storage";
-import { isEdited, type EditorState, type EditorStore } from "./editorStore";
+import { isEdited, type EditorStore } from "./editorStore";
 import { startEditor } from "./startEditor";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { BringValuesDialog } from "./BringValuesDialog";
 import { HistoryButtons } from "./HistoryButtons";
 import { installShortcuts } from "./shortcuts";
 import { guardUnsavedWork } from "./unsavedGuard";
@@ -20,6 +21,7 @@ import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
 import { OutputFiles } from "./OutputFilePicker";
 import { ReturnStore } from "../store/returnStore";
+import { statusText } from "../model/returnForms";
 
 type ReturnViewModule = typeof import("./ReturnView");
 
@@ -38,7 +40,7 @@ function returnStoreOf(client: CommandClient, store: EditorStore): ReturnStore {
   });
 }
 
-function useEditorState(store: EditorStore): EditorState {
+function useStoreState<T>(store: { getState(): T; subscribe(listener: () => void): () => void }): T {
   const [state, setState] = useState(store.getState);
   useLayoutEffect(() => {
     const unsubscribe = store.subscribe(() => setState(store.getState()));
@@ -53,7 +55,7 @@ function useEditorState(store: EditorStore): EditorState {
 export function EditorApp({ client, started }: { client: CommandClient; started?: EditorStore }) {
   // The entry starts the store before the first draw; without it, the first draw does.
   const [store] = useState(() => started ?? startEditor(client));
-  const state = useEditorState(store);
+  const state = useStoreState(store);
   const [returnStore] = useState(() => returnStoreOf(client, store));
   // The Return view is loaded the first time its tab is shown.
   const [returnView, setReturnView] = useState<ReturnViewModule | null>(null);
@@ -83,12 +85,15 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     return () => cancelAnimationFrame(frame);
   }, [store]);
 
+  const returnState = useStoreState(returnStore);
   useEffect(() => {
-    if (activeTab !== "return") return;
-    if (returnView === null) void import("./ReturnView").then((module) => setReturnView(() => module));
-    // What the editor saved, ran or loaded since may have changed the folder.
+    if (activeTab !== "return" && activeTab !== "results") return;
+    if (activeTab === "return" && returnView === null) void import("./ReturnView").then((module) => setReturnView(() => module));
+    // What the editor saved, ran or loaded since may have changed the folder; the results
+    // view says when the open form was computed before a form it reads changed.
     void returnStore.refresh();
   }, [activeTab, returnStore, state.filePath, state.savedText, state.result]);
+  const readChanged = returnState.rows.find((row) => row.path === state.filePath && row.status.kind === "stale")?.status;
 
   const selectedForm = findForm(selectedFormId);
   // The fields are read only for the views that show them (the results table describes its
@@ -173,6 +178,9 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           </OutputFiles.Provider>
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
+        {activeTab === "results" && readChanged?.kind === "stale" && (
+          <p class="results-stale results-stale--read">{statusText(readChanged)}</p>
+        )}
         {activeTab === "results" && (
           <ResultsView
             result={state.result}
@@ -190,6 +198,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         </div>
       </main>
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}
+      {state.carryQuestion && <BringValuesDialog question={state.carryQuestion} onAnswer={store.answerBringValues} />}
     </div>
   );
 }
