@@ -7,6 +7,7 @@
 #include "commands/folder_commands.h"
 #include "commands/json_text.h"
 #include "commands/pdf_commands.h"
+#include "commands/return_folder_commands.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
 
@@ -110,7 +111,7 @@ Outcome stop_solver(const ots::AppContext& ctx) {
 bool runs_in_background(std::string_view name) {
   // Commands that start programs or read whole documents: the window keeps going meanwhile.
   return name == "run_solver" || name == "run_solver_on_file" || name == "fill_pdf_forms" ||
-         name == "pdf_page_count" || name == "render_pdf_page" || name == "find_ots_folders";
+         name == "pdf_page_count" || name == "render_pdf_page" || name == "find_ots_folders" || name == "list_return_folder";
 }
 
 Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
@@ -123,6 +124,7 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "check_ots_folder") return check_ots_folder(args, ctx);
   if (name == "find_ots_folders") return find_ots_folders(args);
   if (name == "list_output_files") return list_output_files(args);
+  if (name == "list_return_folder") return list_return_folder(args);
   if (name == "fill_pdf_forms") return fill_pdf_forms(args, ctx);
   if (name == "pdf_page_count") return pdf_page_count(args);
   if (name == "render_pdf_page") return render_pdf_page(args);

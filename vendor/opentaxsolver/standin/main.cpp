@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,16 @@ bool write_whole(const std::string& path, const std::string& text, int& error) {
   return ok;
 }
 
+// The federal return's output file that a state form names on its "FederalReturn:" line (echoed
+// into the output as "FederalReturn: {name}"); "" when the line is empty or absent.
+std::string federal_return_named(const std::string& output_text) {
+  constexpr std::string_view kEcho = "\nFederalReturn: ";
+  size_t at = output_text.find(kEcho);
+  if (at == std::string::npos) return "";
+  size_t start = at + kEcho.size();
+  return output_text.substr(start, output_text.find('\n', start) - start);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +96,24 @@ int main(int argc, char** argv) {
     std::printf("%s\n", error_message(*report.error).c_str());
     std::remove(output.c_str());
     return 1;
+  }
+  // A state form reads the federal figures from the output it names, as the real solvers do:
+  // here they are copied under "Federal_" names, so the state output follows the federal one.
+  if (std::string federal = federal_return_named(report.output_text); !federal.empty()) {
+    std::string federal_text;
+    if (!read_whole(federal.c_str(), federal_text, error)) {
+      std::printf("Could not open federal return output file %s: %s\n", federal.c_str(), std::strerror(error));
+      std::remove(output.c_str());
+      return 1;
+    }
+    size_t start = 0;
+    while (start < federal_text.size()) {
+      size_t end = federal_text.find('\n', start);
+      if (end == std::string::npos) end = federal_text.size();
+      std::string_view line(federal_text.data() + start, end - start);
+      if (line.find(" = ") != std::string_view::npos) report.output_text.append("Federal_").append(line).append("\n");
+      start = end + 1;
+    }
   }
   if (!write_whole(output, report.output_text, error)) {
     std::printf("Could not write output file %s: %s\n", output.c_str(), std::strerror(error));
