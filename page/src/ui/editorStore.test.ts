@@ -39,7 +39,7 @@ describe("initial state", () => {
       answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
       busyState: "idle", error: "", notice: "", result: null,
       filePath: "", savedText: "", formFiles: new Map(), question: null, resultRun: null,
-      folderCheck: null, foundFolders: [], resultFromStandIn: false, outputFiles: null,
+      folderCheck: null, foundFolders: [], resultFromStandIn: false, outputFiles: null, carryQuestion: null,
     });
   });
 });
