@@ -8,6 +8,7 @@
 #include "commands/json_text.h"
 #include "commands/link_commands.h"
 #include "commands/pdf_commands.h"
+#include "commands/return_folder_commands.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
 
@@ -116,7 +117,7 @@ bool runs_in_background(std::string_view name) {
   // Commands that start programs or read whole documents: the window keeps going meanwhile.
   return name == "run_solver" || name == "run_solver_on_file" || name == "fill_pdf_forms" ||
          name == "pdf_page_count" || name == "render_pdf_page" || name == "find_ots_folders" ||
-         name == "look_for_files";
+         name == "look_for_files" || name == "list_return_folder";
 }
 
 Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
@@ -130,6 +131,7 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "find_ots_folders") return find_ots_folders(args);
   if (name == "list_output_files") return list_output_files(args);
   if (name == "look_for_files") return look_for_files(args, ctx);
+  if (name == "list_return_folder") return list_return_folder(args);
   if (name == "fill_pdf_forms") return fill_pdf_forms(args, ctx);
   if (name == "pdf_page_count") return pdf_page_count(args);
   if (name == "render_pdf_page") return render_pdf_page(args);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { carryValues, templateModel } from "./carryValues";
+import { carryChanges, carryValues, templateModel } from "./carryValues";
 
 // Last year's return, written as filers write them: lists over several lines
 // with notes, a record list with "~" and a record line that starts with a
@@ -163,5 +163,36 @@ describe("carryValues", () => {
       setEntries: (text: string) => text,
     };
     expect(carryValues("a=1\nb=2\nc=", "c=3\nd=4\na=", model)).toEqual({ text: "a=1\nb=2\nc=3", carried: 1, unplaced: ["d"] });
+  });
+});
+
+describe("bringing values asks first", () => {
+  // This year's California return already names this year's federal output; last year's names last year's.
+  const target = [
+    "Title: CA 540 2025",
+    "FederalReturn:  /home/ada/2025/US_1040_out.txt   { File-name of the federal return output file }",
+    "FileName  /home/ada/2025/US_1040_out.txt",
+    "Name:  Ada",
+    "L12\t;\t{ State wages }",
+    "",
+  ].join("\n");
+  const source = "Title: CA 540 2024\nFederalReturn: ../2024/US_1040_out.txt\nFileName ../2024/US_1040_out.txt\nName: Ada\nL12 100\n 50 ;\n";
+
+  it("lists each line it would change with its old and new value, marking the lines that name a file", () => {
+    expect(carryChanges(target, source, templateModel)).toEqual([
+      { key: "FederalReturn:", lineIndex: 1, before: "/home/ada/2025/US_1040_out.txt", after: "../2024/US_1040_out.txt", namesFile: true },
+      { key: "FileName", lineIndex: 2, before: "/home/ada/2025/US_1040_out.txt", after: "../2024/US_1040_out.txt", namesFile: true },
+      { key: "L12", lineIndex: 4, before: "", after: "100 50", namesFile: false },
+    ]);
+  });
+
+  it("never replaces a line that names a file unless it is picked", () => {
+    const kept = carryValues(target, source, templateModel);
+    expect(kept.carried).toBe(1);
+    expect(kept.text.split("\n").slice(1, 3)).toEqual(target.split("\n").slice(1, 3));
+    const picked = carryValues(target, source, templateModel, (change) => change.key === "FileName");
+    expect(picked.carried).toBe(1);
+    expect(picked.text.split("\n")[2]).toBe("FileName  ../2024/US_1040_out.txt");
+    expect(picked.text.split("\n")[4]).toBe("L12\t;\t{ State wages }");
   });
 });

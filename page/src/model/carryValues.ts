@@ -4,6 +4,8 @@
 // reading-and-rewriting interface; the page's one reading of return texts,
 // the template model, serves it.
 
+import { formCatalogue } from "./catalogue";
+import { namesOutputFile } from "./outputFiles";
 import { parseTemplate, rewriteField, setFieldEntries, type EntryText, type TemplateField } from "./template";
 
 export interface CarryField {
@@ -12,6 +14,17 @@ export interface CarryField {
   value: string;
   entries: readonly EntryText[];
   lineIndex: number;
+  /** A line that names another file (another form's output, a spreadsheet): last year's name is seldom this year's. */
+  namesFile?: boolean;
+}
+
+/** One line that bringing values would change, as the question before it lists them. */
+export interface CarryChange {
+  key: string;
+  lineIndex: number;
+  before: string;
+  after: string;
+  namesFile: boolean;
 }
 
 export interface CarryModel<F extends CarryField> {
@@ -28,6 +41,15 @@ export interface CarryOutcome {
   carried: number;
   /** Keys of the other file with a value that found no place, once each, in its order. */
   unplaced: string[];
+}
+
+/** The keys of the catalogue's lines that name another form's output. */
+const LINK_KEYS = new Set(formCatalogue.flatMap((form) => form.reads.map((read) => read.key.replace(/:$/, ""))));
+
+/** Whether a word or text line names a file: by the catalogue's link keys, its description, or a spreadsheet key. */
+function namesFile(field: TemplateField): boolean {
+  if (field.kind !== "word" && field.kind !== "text") return false;
+  return LINK_KEYS.has(field.key.replace(/:$/, "")) || namesOutputFile(field) || /spreadsheet|filename/i.test(field.key);
 }
 
 type ModelField = CarryField & { field: TemplateField };
@@ -55,6 +77,7 @@ export const templateModel: CarryModel<ModelField> = {
         value: kind === "list" ? field.entries.map((entry) => entry.value).join(" ") : lineParts(lines, field).value,
         entries: field.entries,
         lineIndex: field.lineIndex,
+        namesFile: namesFile(field),
         field,
       };
     });
@@ -83,7 +106,13 @@ function carriedEntries(target: CarryField, source: CarryField): EntryText[] | n
   return entries.length === 1 && !/\s/.test(entries[0].value) ? entries : null;
 }
 
-export function carryValues<F extends CarryField>(target: string, source: string, model: CarryModel<F>): CarryOutcome {
+interface CarryPlan<F extends CarryField> {
+  writes: { field: F; entries: EntryText[]; change: CarryChange }[];
+  unplaced: string[];
+}
+
+/** Which target lines take which source entries, and the keys that find no place. */
+function planCarry<F extends CarryField>(target: string, source: string, model: CarryModel<F>): CarryPlan<F> {
   const byKey = new Map<string, F[]>();
   for (const field of model.fields(target)) {
     const list = byKey.get(field.key);
@@ -92,7 +121,7 @@ export function carryValues<F extends CarryField>(target: string, source: string
   }
   const seen = new Map<string, number>();
   const unplaced: string[] = [];
-  const writes: { field: F; entries: EntryText[] }[] = [];
+  const writes: CarryPlan<F>["writes"] = [];
   for (const from of model.fields(source)) {
     // The n-th occurrence of a key goes to the n-th occurrence in the working text.
     const occurrence = seen.get(from.key) ?? 0;
@@ -107,13 +136,37 @@ export function carryValues<F extends CarryField>(target: string, source: string
     }
     if (entries.length === 0) continue;
     const unchanged = to.kind === "list" ? sameEntries(entries, to.entries) : entries[0].value === to.value;
-    if (!unchanged) writes.push({ field: to, entries });
+    if (unchanged) continue;
+    const after = entries.map((entry) => entry.value).join(" ");
+    writes.push({ field: to, entries, change: { key: to.key, lineIndex: to.lineIndex, before: to.value, after, namesFile: to.namesFile === true } });
   }
+  return { writes, unplaced };
+}
+
+/** Every line of the target that bringing the source's values would change, in the target's order. */
+export function carryChanges<F extends CarryField>(target: string, source: string, model: CarryModel<F>): CarryChange[] {
+  return planCarry(target, source, model)
+    .writes.map((write) => write.change)
+    .sort((a, b) => a.lineIndex - b.lineIndex);
+}
+
+/**
+ * Copies the source's values into the target. `accept` picks the changes made;
+ * by default every one but those of lines that name a file.
+ */
+export function carryValues<F extends CarryField>(
+  target: string,
+  source: string,
+  model: CarryModel<F>,
+  accept: (change: CarryChange) => boolean = (change) => !change.namesFile,
+): CarryOutcome {
+  const { writes, unplaced } = planCarry(target, source, model);
+  const taken = writes.filter((write) => accept(write.change));
   // From the last line up, so the lines of fields still to write do not move.
-  writes.sort((a, b) => b.field.lineIndex - a.field.lineIndex);
+  taken.sort((a, b) => b.field.lineIndex - a.field.lineIndex);
   let text = target;
-  for (const { field, entries } of writes) {
+  for (const { field, entries } of taken) {
     text = field.kind === "list" ? model.setEntries(text, field, entries) : model.setValue(text, field, entries[0].value);
   }
-  return { text, carried: writes.length, unplaced };
+  return { text, carried: taken.length, unplaced };
 }

@@ -30,6 +30,12 @@ export interface ResultLine {
   goesTo?: string;
 }
 
+/** One other form's output that a form reads, through the text line (or one-word line) `key` naming its file. */
+export interface FormRead {
+  form: string;
+  key: string;
+}
+
 export interface FormDefinition {
   id: string;
   category: string; // "Federal" | "State"
@@ -41,10 +47,19 @@ export interface FormDefinition {
   pdfDataName: string | null;
   /** The figures the results summary shows, in order. */
   resultLines: readonly ResultLine[];
+  /** The forms whose output this form reads, each through its own line. */
+  reads: readonly FormRead[];
 }
 
 export const formCatalogue: readonly FormDefinition[] = Object.freeze(
-  rows.map((row): FormDefinition => Object.freeze({ ...row, resultLines: row.resultLines as ResultLine[] })),
+  rows.map(
+    (row): FormDefinition =>
+      Object.freeze({
+        ...row,
+        resultLines: row.resultLines as ResultLine[],
+        reads: Object.freeze(row.reads.map((read) => Object.freeze({ ...read }))),
+      }),
+  ),
 );
 
 /** The row with exactly this id; the first row when none has it, so callers always get a usable form. */

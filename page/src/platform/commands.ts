@@ -25,6 +25,9 @@ export const OtsFolderCheck = object({
 });
 export const FoundOtsFolders = object({ paths: array(string()) });
 export const OutputFileNames = object({ names: array(string()) });
+export const ReturnFolderListing = object({
+  files: array(object({ name: string(), first_line: string(), modified: number(), output_modified: nullable(number()) })),
+});
 export const PdfFillResponse = object({ pdf_path: string(), stdout: string(), stderr: string() });
 export const PdfPages = object({ pages: array(object({ width: number(), height: number() })) });
 export const PdfPageImage = object({ png: string() });
@@ -43,6 +46,7 @@ export type PdfPages = Infer<typeof PdfPages>;
 export type FileLooks = Infer<typeof FileLooks>;
 /** Where a return with a file is computed: its own folder, or the OpenTaxSolver folder with its full path. */
 export type RunFolder = "returnFolder" | "otsFolder";
+export type ReturnFolderListing = Infer<typeof ReturnFolderListing>;
 
 export type ChooserPurpose = "open" | "save" | "folder";
 /** A catalogue form's two places inside an OpenTaxSolver folder. */
@@ -75,6 +79,8 @@ export interface CommandClient {
   checkOtsFolder(otsRoot: string, forms: FormPlaces[]): Promise<OtsFolderCheck>;
   findOtsFolders(): Promise<{ paths: string[] }>;
   listOutputFiles(folder: string): Promise<{ names: string[] }>;
+  /** Every ".txt" file of a return's folder with its first line and the times of it and its output. */
+  listReturnFolder(folder: string): Promise<ReturnFolderListing>;
   fillPdfForms(otsRoot: string, formDataName: string, outputPath: string, wholeDollars: boolean): Promise<PdfFillResponse>;
   pdfPageCount(path: string): Promise<PdfPages>;
   /** One page (0-based) as a base64 PNG, drawn at `scale` pixels a point. */
@@ -118,6 +124,7 @@ export function createCommandClient(invoke: Invoke): CommandClient {
       ),
     findOtsFolders: () => call(invoke, "find_ots_folders", {}, FoundOtsFolders),
     listOutputFiles: (folder) => call(invoke, "list_output_files", { folder }, OutputFileNames),
+    listReturnFolder: (folder) => call(invoke, "list_return_folder", { folder }, ReturnFolderListing),
     fillPdfForms: (otsRoot, formDataName, outputPath, wholeDollars) =>
       call(invoke, "fill_pdf_forms", { otsRoot, formDataName, outputPath, wholeDollars }, PdfFillResponse),
     pdfPageCount: (path) => call(invoke, "pdf_page_count", { path }, PdfPages),

@@ -4,9 +4,10 @@ import { outputDescriptions } from "../model/results";
 import { parseTemplate } from "../model/template";
 import type { CommandClient } from "../platform/commands";
 import { writeFormFiles, writePreferences, writeWizardAnswers } from "../platform/storage";
-import { isEdited, type EditorState, type EditorStore } from "./editorStore";
+import { isEdited, type EditorStore } from "./editorStore";
 import { startEditor } from "./startEditor";
 import { ConfirmDialog } from "./ConfirmDialog";
+import { BringValuesDialog } from "./BringValuesDialog";
 import { HistoryButtons } from "./HistoryButtons";
 import { installShortcuts } from "./shortcuts";
 import { guardUnsavedWork } from "./unsavedGuard";
@@ -23,8 +24,27 @@ import { OutputFiles } from "./OutputFilePicker";
 import { FileLinkChecks } from "./FileLinkStatus";
 import { fileLinks, linkCheckKey } from "../model/fileLinks";
 import { Trades, TradesPanel, type OpenTrades } from "./TradesPanel";
+import { ReturnStore } from "../store/returnStore";
+import { statusText } from "../model/returnForms";
 
-function useEditorState(store: EditorStore): EditorState {
+type ReturnViewModule = typeof import("./ReturnView");
+
+/** The whole return's store, lent what it needs of the editor: the open file, its save, opening a file. */
+function returnStoreOf(client: CommandClient, store: EditorStore): ReturnStore {
+  return new ReturnStore(client, {
+    open: () => {
+      const state = store.getState();
+      return { otsRoot: state.otsRoot, filePath: state.filePath, text: state.templateText, edited: isEdited(state) };
+    },
+    save: store.save,
+    openFile: (path) => {
+      store.setLoadPath(path);
+      return store.loadFile();
+    },
+  });
+}
+
+function useStoreState<T>(store: { getState(): T; subscribe(listener: () => void): () => void }): T {
   const [state, setState] = useState(store.getState);
   useLayoutEffect(() => {
     const unsubscribe = store.subscribe(() => setState(store.getState()));
@@ -39,7 +59,10 @@ function useEditorState(store: EditorStore): EditorState {
 export function EditorApp({ client, started }: { client: CommandClient; started?: EditorStore }) {
   // The entry starts the store before the first draw; without it, the first draw does.
   const [store] = useState(() => started ?? startEditor(client));
-  const state = useEditorState(store);
+  const state = useStoreState(store);
+  const [returnStore] = useState(() => returnStoreOf(client, store));
+  // The Return view is loaded the first time its tab is shown.
+  const [returnView, setReturnView] = useState<ReturnViewModule | null>(null);
   const { otsRoot, selectedFormId, savePath, loadPath, answers, templateText, activeTab } = state;
 
   // After each display in which a stored value changed (the start writes them first).
@@ -65,6 +88,16 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     );
     return () => cancelAnimationFrame(frame);
   }, [store]);
+
+  const returnState = useStoreState(returnStore);
+  useEffect(() => {
+    if (activeTab !== "return" && activeTab !== "results") return;
+    if (activeTab === "return" && returnView === null) void import("./ReturnView").then((module) => setReturnView(() => module));
+    // What the editor saved, ran or loaded since may have changed the folder; the results
+    // view says when the open form was computed before a form it reads changed.
+    void returnStore.refresh();
+  }, [activeTab, returnStore, state.filePath, state.savedText, state.result]);
+  const readChanged = returnState.rows.find((row) => row.path === state.filePath && row.status.kind === "stale")?.status;
 
   const selectedForm = findForm(selectedFormId);
   // The fields are read only for the views that show them (the results table describes its
@@ -185,6 +218,9 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           </OutputFiles.Provider>
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
+        {activeTab === "results" && readChanged?.kind === "stale" && (
+          <p class="results-stale results-stale--read">{statusText(readChanged)}</p>
+        )}
         {activeTab === "results" && (
           <ResultsView
             result={state.result}
@@ -198,12 +234,14 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             onOpenInViewer={store.openInViewer}
           />
         )}
+        {activeTab === "return" && returnView && <returnView.ReturnView store={returnStore} />}
         </div>
       </main>
       {openTrades && (
         <TradesPanel key={openCount} trades={openTrades} filePath={state.filePath} client={client} onClose={() => setOpenTrades(null)} />
       )}
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}
+      {state.carryQuestion && <BringValuesDialog question={state.carryQuestion} onAnswer={store.answerBringValues} />}
     </div>
   );
 }

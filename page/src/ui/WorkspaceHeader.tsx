@@ -7,6 +7,7 @@ const TABS: readonly [EditorTab, string][] = [
   ["fields", "Fields"],
   ["raw", "Raw"],
   ["results", "Results"],
+  ["return", "Return"],
 ];
 
 /** The id of the element that holds the active view, which every tab controls. */

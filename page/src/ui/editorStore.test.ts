@@ -40,6 +40,7 @@ describe("initial state", () => {
       busyState: "idle", error: "", notice: "", result: null,
       filePath: "", savedText: "", formFiles: new Map(), question: null, resultRun: null,
       folderCheck: null, foundFolders: [], resultFromStandIn: false, outputFiles: null, linkChecks: null,
+      carryQuestion: null,
     });
   });
 });

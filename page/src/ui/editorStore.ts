@@ -16,11 +16,11 @@ import type { Choice, Question } from "./questions";
 import { runFailureText } from "../model/results";
 import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
 import { holdsAnotherForm, loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
-import { carryValues, templateModel } from "../model/carryValues";
+import { carryChanges, carryValues, templateModel, type CarryChange } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
 import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan, type LinkStatus } from "../model/fileLinks";
 
-export type EditorTab = "wizard" | "fields" | "raw" | "results";
+export type EditorTab = "wizard" | "fields" | "raw" | "results" | "return";
 export type BusyState = "idle" | "loading" | "saving" | "running";
 
 export interface EditorState {
@@ -58,6 +58,8 @@ export interface EditorState {
   outputFiles: OutputFilesState | null;
   /** The last look for the files the working text names, for the fields view. */
   linkChecks: LinkChecksState | null;
+  /** "Bring values from a file" waiting for the user to pick the lines it changes. */
+  carryQuestion: CarryQuestion | null;
 }
 
 export interface LinkChecksState {
@@ -66,6 +68,15 @@ export interface LinkChecksState {
   /** By field id: the name looked for and what was found. */
   statuses: ReadonlyMap<string, { name: string; status: LinkStatus }>;
   failure: string;
+}
+
+export interface CarryQuestion {
+  path: string;
+  /** The other file's text, and the working text the changes were listed against. */
+  source: string;
+  target: string;
+  changes: CarryChange[];
+  unplaced: string[];
 }
 
 export interface FolderCheckState {
@@ -92,6 +103,8 @@ export interface ResultRun {
 }
 
 export const isEdited = (state: EditorState): boolean => state.templateText !== state.savedText;
+
+const unplacedText = (unplaced: readonly string[]) => (unplaced.length > 0 ? ` No place here for: ${unplaced.join(", ")}.` : "");
 
 // A read that fails this way found no file; any other failure is worth showing.
 const isMissingFile = (failure: unknown): boolean => errorText(failure).endsWith("(os error 2)");
@@ -128,6 +141,7 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers, 
     resultFromStandIn: false,
     outputFiles: null,
     linkChecks: null,
+    carryQuestion: null,
   };
 }
 
@@ -693,29 +707,45 @@ export class EditorStore {
   };
 
   /**
-   * Reads the file at the load path and copies into the working text every
-   * value and list entry whose key the working text also has.
+   * Reads the file at the load path and lists the lines of the working text
+   * that would take its values (same key), for the user to pick before any changes.
    */
   bringValues = (): Promise<void> => {
     const path = this.state.loadPath;
-    const before = this.state.templateText;
+    const target = this.state.templateText;
     return this.runCommand(
       "loading",
       {},
       false,
       () => this.client.readTextFile(path),
-      (answer) => {
-        const outcome = carryValues(this.state.templateText, answer.content, templateModel);
-        this.history.record(before, outcome.text, "bring values", this.now());
-        const values = outcome.carried === 1 ? "value" : "values";
-        const unplaced = outcome.unplaced.length > 0 ? ` No place here for: ${outcome.unplaced.join(", ")}.` : "";
-        return {
-          templateText: outcome.text,
-          activeTab: "fields",
-          notice: `Brought ${outcome.carried} ${values} from ${path}.${unplaced}`,
-        };
+      (answer): Partial<EditorState> => {
+        const changes = carryChanges(target, answer.content, templateModel);
+        const { unplaced } = carryValues(target, answer.content, templateModel);
+        if (changes.length === 0) return { notice: `Nothing to bring from ${path}: no line here would change.${unplacedText(unplaced)}` };
+        return { carryQuestion: { path, source: answer.content, target, changes, unplaced } };
       },
     );
+  };
+
+  /** The user's pick of the lines to change (by line index), or null to change nothing; one step of undo. */
+  answerBringValues = (picked: ReadonlySet<number> | null): void => {
+    const question = this.state.carryQuestion;
+    if (question === null) return;
+    // The working text is the one the list was made for: the question holds the window until answered.
+    if (picked === null || picked.size === 0 || this.state.templateText !== question.target) {
+      this.update({ carryQuestion: null });
+      return;
+    }
+    const outcome = carryValues(question.target, question.source, templateModel, (change) => picked.has(change.lineIndex));
+    this.history.record(question.target, outcome.text, "bring values", this.now());
+    const values = outcome.carried === 1 ? "value" : "values";
+    this.update({
+      carryQuestion: null,
+      templateText: outcome.text,
+      activeTab: "fields",
+      error: "",
+      notice: `Brought ${outcome.carried} ${values} from ${question.path}.${unplacedText(question.unplaced)}`,
+    });
   };
 
   /** Lists the output files of a folder once; a run clears the list so it is read again. */

@@ -251,17 +251,44 @@ describe("computing", () => {
 });
 
 describe("bringing values from a file", () => {
-  it("copies the values the working text has room for and names the keys that found none", async () => {
+  it("lists the lines it would change first, then copies the picked ones as one step of undo", async () => {
     const { host, store, state } = setUp({ templateText: "Title: New\nName:\nL1\t;\t{ Wages }\n", loadPath: "/t/2024.txt" });
     const brought = store.bringValues();
     expect([host.next().command, host.next().args]).toEqual(["read_text_file", { path: "/t/2024.txt" }]);
     await host.next().answer({ content: "Title: Old\nName: Ada\nL1 5 {A}\n 6\n ;\nL2 9 ;\nGone: x\n" });
     await brought;
+    // Nothing changes before the user answers.
+    expect(state().templateText).toBe("Title: New\nName:\nL1\t;\t{ Wages }\n");
+    expect(state().carryQuestion?.changes).toEqual([
+      { key: "Name:", lineIndex: 1, before: "", after: "Ada", namesFile: false },
+      { key: "L1", lineIndex: 2, before: "", after: "5 6", namesFile: false },
+    ]);
+    store.answerBringValues(new Set([1, 2]));
     expect(state()).toMatchObject({
+      carryQuestion: null,
       templateText: "Title: New\nName:\tAda\nL1\t5\t{ A }\n\t6\n\t;\t{ Wages }\n",
       activeTab: "fields",
       notice: "Brought 2 values from /t/2024.txt. No place here for: L2, Gone:.",
     });
+    store.undo();
+    expect(state().templateText).toBe("Title: New\nName:\nL1\t;\t{ Wages }\n");
+  });
+
+  it("changes a line that names a file only when it is picked, and nothing when cancelled", async () => {
+    const working = "Title: CA\nFederalReturn:  /r/US_1040_out.txt  { File-name of the federal return output file }\nL1 ;\n";
+    const { host, store, state } = setUp({ templateText: working, loadPath: "/t/2024.txt" });
+    const ask = async () => {
+      const brought = store.bringValues();
+      await host.next().answer({ content: "Title: CA\nFederalReturn: ../2024/US_1040_out.txt\nL1 7 ;\n" });
+      await brought;
+    };
+    await ask();
+    expect(state().carryQuestion?.changes.map((change) => [change.key, change.namesFile])).toEqual([["FederalReturn:", true], ["L1", false]]);
+    store.answerBringValues(null);
+    expect(state()).toMatchObject({ carryQuestion: null, templateText: working });
+    await ask();
+    store.answerBringValues(new Set([2]));
+    expect(state().templateText).toBe("Title: CA\nFederalReturn:  /r/US_1040_out.txt  { File-name of the federal return output file }\nL1 7;\n");
   });
 
   it("keeps the working text when the file cannot be read", async () => {

@@ -178,16 +178,18 @@ describe("WorkspaceHeader", () => {
       ["Fields", "false", -1, "editor-view"],
       ["Raw", "true", 0, "editor-view"],
       ["Results", "false", -1, "editor-view"],
+      ["Return", "false", -1, "editor-view"],
     ]);
   });
 
   it.each([
     ["wizard", "ArrowRight", "fields"],
-    ["results", "ArrowRight", "wizard"],
-    ["wizard", "ArrowLeft", "results"],
+    ["results", "ArrowRight", "return"],
+    ["return", "ArrowRight", "wizard"],
+    ["wizard", "ArrowLeft", "return"],
     ["raw", "ArrowLeft", "fields"],
     ["raw", "Home", "wizard"],
-    ["fields", "End", "results"],
+    ["fields", "End", "return"],
   ] as const)("from %s, %s selects and focuses %s", (from, key, to) => {
     const onTabChange = vi.fn();
     render(<WorkspaceHeader activeTab={from} selectedForm={findForm("us-1040")} onTabChange={onTabChange} />);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,8 +85,8 @@ int main(int argc, char** argv) {
     std::remove(output.c_str());
     return 1;
   }
+  std::string federal_text;
   if (auto federal = federal_return_name(text)) {
-    std::string federal_text;
     if (!read_whole(federal->c_str(), federal_text, error)) {
       std::printf("%s\n", federal_return_error(*federal).c_str());
       std::remove(output.c_str());
@@ -107,6 +108,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   report.output_text.append(trades.output_lines);
+  // A state form reads the federal figures from the output it names, as the real solvers do:
+  // here they are copied under "Federal_" names, so the state output follows the federal one.
+  size_t start = 0;
+  while (start < federal_text.size()) {
+    size_t end = federal_text.find('\n', start);
+    if (end == std::string::npos) end = federal_text.size();
+    std::string_view line(federal_text.data() + start, end - start);
+    if (line.find(" = ") != std::string_view::npos) report.output_text.append("Federal_").append(line).append("\n");
+    start = end + 1;
+  }
   if (!write_whole(output, report.output_text, error)) {
     std::printf("Could not write output file %s: %s\n", output.c_str(), std::strerror(error));
     std::remove(output.c_str());

@@ -72,5 +72,28 @@ TEST(StandinProgram, StopsWithStatusOneAndTheReasonOnStandardOutput) {
   }
 }
 
+// A state form reads the federal output its "FederalReturn:" line names, from the folder it runs in.
+TEST(StandinProgram, AStateFormReadsTheFederalOutputItNames) {
+  TempWorkFolder folder;
+  folder.write("US_1040_out.txt", "notice\nUS 1040 2025\nL1 = 300.50\nBlind? = Yes\n");
+  folder.write("CA_540.txt", "Title: CA 540\nFederalReturn:  US_1040_out.txt  { federal output }\nL1  5 ;\n");
+  folder.write("Lost.txt", "Title: CA 540\nFederalReturn:  gone_out.txt\nL1  5 ;\n");
+  folder.write("Unlinked.txt", "Title: CA 540\nFederalReturn:\nL1  5 ;\n");
+
+  RunResult run = run_program(kProgram, "CA_540.txt", folder.work());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(slurp(folder.work() / "CA_540_out.txt"), std::string(kNotice) +
+                                                         "\nCA 540\nFederalReturn: US_1040_out.txt\nL1 = 5\n"
+                                                         "Federal_L1 = 300.50\nFederal_Blind? = Yes\n");
+
+  run = run_program(kProgram, "Lost.txt", folder.work());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Could not open federal return output file gone_out.txt: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.work() / "Lost_out.txt"));
+
+  run = run_program(kProgram, "Unlinked.txt", folder.work());
+  EXPECT_EQ(run.status, 0) << run.out;
+}
+
 }  // namespace
 }  // namespace velltax::standin::testing

@@ -1,0 +1,108 @@
+#include "commands/return_folder_commands.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/fd.h"
+#include "base/home_path.h"
+#include "base/text.h"
+#include "commands/arguments.h"
+#include "commands/command_support.h"
+#include "ots/solver.h"
+
+namespace velltax::commands {
+
+namespace {
+
+// A title line is short; a file is never read further than this to find it.
+constexpr size_t kFirstLineRoom = 4096;
+
+struct FolderEntry {
+  std::string name;
+  std::string first_line;
+  int64_t modified = 0;
+  std::optional<int64_t> output_modified;
+};
+
+int64_t milliseconds(const struct timespec& t) { return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000; }
+
+// The modification time of a regular file of the folder (links followed); nullopt for anything else.
+std::optional<int64_t> regular_file_time(int dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return milliseconds(st.st_mtim);
+}
+
+std::string first_line_of(int dir, const std::string& name) {
+  // Not blocking: a pipe that stands in for a file between the look and the open must not hold the listing.
+  base::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return "";
+  std::string bytes(kFirstLineRoom, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+    if (bytes.find('\n') < got) break;
+  }
+  bytes.resize(std::min(got, bytes.find('\n')));
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  return base::utf8_lossy(bytes);
+}
+
+}  // namespace
+
+Outcome list_return_folder(nlohmann::json& args) {
+  ArgumentReader in("list_return_folder", args);
+  std::string folder = in.take("folder");
+  if (in.failure()) return failed(*in.failure());
+
+  std::string path = base::expand_home(folder);
+  auto cannot = [&](int error) { return failed("Could not list folder " + folder + ": " + base::os_reason(error)); };
+  if (path.find('\0') != std::string::npos) return cannot(EINVAL);
+  base::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return cannot(errno);
+  int listing_fd = ::dup(dir.get());
+  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (!listing) {
+    int error = errno;
+    if (listing_fd >= 0) ::close(listing_fd);
+    return cannot(error);
+  }
+  std::vector<FolderEntry> entries;
+  while (dirent* entry = ::readdir(listing)) {
+    std::string name = entry->d_name;
+    // A name that is not UTF-8 could not come back from the page as the same name.
+    if (!name.ends_with(".txt") || !base::is_valid_utf8(name)) continue;
+    auto modified = regular_file_time(dir.get(), name);
+    if (!modified) continue;
+    entries.push_back({name, first_line_of(dir.get(), name), *modified,
+                       regular_file_time(dir.get(), ots::output_file_name(name))});
+  }
+  ::closedir(listing);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const auto& e : entries) {
+    nlohmann::ordered_json file;
+    file["name"] = e.name;
+    file["first_line"] = e.first_line;
+    file["modified"] = e.modified;
+    file["output_modified"] = e.output_modified ? nlohmann::ordered_json(*e.output_modified) : nlohmann::ordered_json();
+    files.push_back(std::move(file));
+  }
+  nlohmann::ordered_json record;
+  record["files"] = std::move(files);
+  return succeeded(record);
+}
+
+}  // namespace velltax::commands

@@ -1,0 +1,83 @@
+// list_return_folder: a return's form files with their first lines and the times of their outputs.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "commands/dispatcher.h"
+#include "test_support.h"
+
+namespace velltax::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::put_file;
+using testing::TempDir;
+
+Outcome list(const fs::path& folder) {
+  ots::AppContext ctx{[] { return std::optional<fs::path>(); }, "/nowhere/host"};
+  return dispatch("list_return_folder", {{"folder", folder.string()}}, ctx);
+}
+
+void set_mtime(const fs::path& p, time_t seconds, long nanos) {
+  struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+TEST(ListReturnFolder, ListsEachFormFileWithItsTitleLineAndItsOutputsTime) {
+  TempDir dir;
+  put_file(dir / "US_1040.txt", "Title:  US 1040 Individual Income Tax Return 2025\r\nL1 ;\n");
+  put_file(dir / "US_1040_out.txt", "L1 = 0\n");
+  put_file(dir / "CA_540.txt", "Title: CA Form 540");  // no line end at all
+  put_file(dir / "notes.md", "Title: not a return\n");
+  put_file(dir / "empty.txt", "");
+  fs::create_directories(dir / "folder.txt");
+  fs::create_symlink(dir / "nowhere", dir / "dangling.txt");
+  set_mtime(dir / "US_1040.txt", 1700000000, 250000000);
+  set_mtime(dir / "US_1040_out.txt", 1700000100, 999999999);
+  set_mtime(dir / "CA_540.txt", 1700000200, 0);
+  set_mtime(dir / "empty.txt", 1700000300, 0);
+
+  Outcome o = list(dir.path());
+  ASSERT_TRUE(o.ok) << o.text;
+  EXPECT_EQ(json::parse(o.text), json::parse(R"({"files":[
+    {"name":"CA_540.txt","first_line":"Title: CA Form 540","modified":1700000200000,"output_modified":null},
+    {"name":"US_1040.txt","first_line":"Title:  US 1040 Individual Income Tax Return 2025","modified":1700000000250,"output_modified":1700000100999},
+    {"name":"US_1040_out.txt","first_line":"L1 = 0","modified":1700000100999,"output_modified":null},
+    {"name":"empty.txt","first_line":"","modified":1700000300000,"output_modified":null}]})"));
+}
+
+TEST(ListReturnFolder, ReadsNoFurtherThanTheFirstLinesRoom) {
+  TempDir dir;
+  std::string long_line(10000, 'x');
+  put_file(dir / "long.txt", long_line + "\nsecond\n");
+  put_file(dir / "big.txt", "Title: Big\n" + std::string(8 << 20, 'y'));
+  Outcome o = list(dir.path());
+  ASSERT_TRUE(o.ok) << o.text;
+  json files = json::parse(o.text)["files"];
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]["first_line"], "Title: Big");
+  EXPECT_EQ(files[1]["first_line"], std::string(4096, 'x'));
+}
+
+TEST(ListReturnFolder, FailsInOneLineForAFolderItCannotList) {
+  TempDir dir;
+  put_file(dir / "file.txt", "x");
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "none", ": No such file or directory (os error 2)"},
+      {dir / "file.txt", ": Not a directory (os error 20)"},
+  };
+  for (const auto& [folder, reason] : cases) {
+    Outcome o = list(folder);
+    EXPECT_FALSE(o.ok);
+    EXPECT_EQ(o.text, "Could not list folder " + folder.string() + reason);
+  }
+  ots::AppContext ctx{[] { return std::optional<fs::path>(); }, "/nowhere/host"};
+  Outcome o = dispatch("list_return_folder", json::object(), ctx);
+  EXPECT_EQ(o.text, "invalid args `folder` for command `list_return_folder`: command list_return_folder missing required key folder");
+  EXPECT_TRUE(runs_in_background("list_return_folder"));
+}
+
+}  // namespace
+}  // namespace velltax::commands

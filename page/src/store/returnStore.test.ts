@@ -1,0 +1,327 @@
+import { describe, expect, it, vi } from "vitest";
+import { findForm } from "../model/catalogue";
+import { statusText } from "../model/returnForms";
+import { parseTemplate } from "../model/template";
+import { fakeHost, type FakeHost, type FakeRequest } from "../testing/fakeHost";
+import { ReturnStore, type ReturnEditor } from "./returnStore";
+
+// A made-up disk and made-up solvers that read each other's outputs through the
+// links named in their files, behind the fake host, as the real host would answer.
+
+const TITLES: Record<string, string> = {
+  "us-1040": "US 1040 Individual Income Tax Return 2025",
+  "form-8960": "Form 8960 Net Investment Income Tax 2025",
+  "ca-540": "CA Form 540 California Resident Income Tax Return 2025",
+};
+
+// Blank forms: two name their links as the catalogue does, California as the shipped copy does.
+const TEMPLATES: Record<string, string> = {
+  "us-1040": `Title:  ${TITLES["us-1040"]}\nL1 ;\nL25 ;\nForm8960FileName:    { Form 8960 output, if any }\n`,
+  "form-8960": `Title:  ${TITLES["form-8960"]}\nForm1040FileName:\nL5 ;\n`,
+  "ca-540": `Title:  ${TITLES["ca-540"]}\nFederalReturn:    { File-name of the federal return output file }\nL71 ;\n`,
+};
+
+interface DiskFile {
+  text: string;
+  mtime: number;
+}
+
+type Solver = (input: string, read: (path: string) => string | undefined) => string | { failure: string };
+
+const value = (text: string | undefined, key: string): number => Number(new RegExp(`^${key}\\s*=\\s*(\\S+)`, "m").exec(text ?? "")?.[1] ?? 0);
+const link = (input: string, key: string): string => new RegExp(`^${key}\\s+(\\S+)`, "m").exec(input)?.[1] ?? "";
+const amount = (input: string, key: string): number => Number(new RegExp(`^${key}\\s+([^;\\s]+)`, "m").exec(input)?.[1] ?? 0);
+
+// The federal form adds the 8960 tax it reads to its own; the 8960 takes 3.8% of the
+// federal income; California reads the federal income. Together they settle in three rounds.
+const SOLVERS: Record<string, Solver> = {
+  taxsolve_US_1040_2025: (input, read) => {
+    const income = amount(input, "L1");
+    const niit = value(read(link(input, "Form8960FileName:")), "L17");
+    const overpaid = (amount(input, "L25") - income / 10 - niit).toFixed(2);
+    return `L11 = ${income.toFixed(2)}\nL24 = ${(income / 10 + niit).toFixed(2)}\nL34 = ${overpaid}\nL35a = ${overpaid}\n`;
+  },
+  taxsolve_f8960_2025: (input, read) => {
+    const federal = read(link(input, "Form1040FileName:"));
+    if (federal === undefined) return { failure: "Could not open federal output file." };
+    return `L17 = ${(value(federal, "L11") * 0.038).toFixed(2)}\n`;
+  },
+  taxsolve_CA_540_2025: (input, read) => {
+    if (/^L1\s+abc/m.test(input)) return { failure: "Bad float 'abc', reading L1" };
+    const federal = read(link(input, "FileName"));
+    if (federal === undefined) return { failure: "Could not open federal output file." };
+    const overpaid = (amount(input, "L71") - value(federal, "L11") / 20).toFixed(2);
+    return `L17 = ${value(federal, "L11").toFixed(2)}\nL97 = ${overpaid}\nL115 = ${overpaid}\n`;
+  },
+};
+
+const US = "/r/US_1040.txt";
+const F8960 = "/r/Form_8960.txt";
+const CA = "/r/CA_540.txt";
+
+function returnFolder(): Map<string, DiskFile> {
+  return new Map([
+    [US, { text: `Title: ${TITLES["us-1040"]}\nL1 50000 ;\nL25 7000 ;\nForm8960FileName: /r/Form_8960_out.txt\n`, mtime: 1 }],
+    [F8960, { text: `Title: ${TITLES["form-8960"]} - Ada\nForm1040FileName: US_1040_out.txt\n`, mtime: 1 }],
+    [CA, { text: `Title: ${TITLES["ca-540"]}\nFileName /r/US_1040_out.txt\nL71 3000 ;\n`, mtime: 1 }],
+    ["/r/notes.txt", { text: "Things to do\n", mtime: 1 }],
+  ]);
+}
+
+class Failure {
+  constructor(readonly text: string) {}
+}
+
+function world(disk = returnFolder(), solvers = SOLVERS) {
+  const host = fakeHost();
+  let clock = 10;
+  const runs: string[] = [];
+  const write = (path: string, text: string) => disk.set(path, { text, mtime: ++clock });
+  const respond = (r: FakeRequest): unknown => {
+    const args = r.args as Record<string, string>;
+    switch (r.command) {
+      case "read_template": {
+        const form = ["us-1040", "form-8960", "ca-540"].map((id) => findForm(id)).find((f) => f.templatePath === args.templatePath);
+        return form ? { content: TEMPLATES[form.id] } : new Failure("Could not read template: No such file or directory (os error 2)");
+      }
+      case "read_text_file": {
+        const file = disk.get(args.path);
+        return file ? { content: file.text } : new Failure(`Could not read file ${args.path}: No such file or directory (os error 2)`);
+      }
+      case "write_text_file":
+        write(args.path, args.content);
+        return { path: args.path };
+      case "list_return_folder": {
+        const files = [...disk.keys()]
+          .filter((path) => path.startsWith(`${args.folder}/`) && path.endsWith(".txt"))
+          .sort()
+          .map((path) => ({
+            name: path.slice(args.folder.length + 1),
+            first_line: disk.get(path)!.text.split("\n")[0],
+            modified: disk.get(path)!.mtime,
+            output_modified: disk.get(path.replace(/\.txt$/, "_out.txt"))?.mtime ?? null,
+          }));
+        return { files };
+      }
+      case "run_solver_on_file": {
+        write(args.path, args.content);
+        runs.push(args.path);
+        const outcome = solvers[args.solverName](args.content, (path) => disk.get(path.startsWith("/") ? path : `/r/${path}`)?.text);
+        if (typeof outcome !== "string") return { status_code: 1, stdout: outcome.failure, stderr: "", output_path: null, output_text: null };
+        const output = args.path.replace(/\.txt$/, "_out.txt");
+        write(output, outcome);
+        return { status_code: 0, stdout: "", stderr: "", output_path: output, output_text: outcome };
+      }
+      case "stop_solver":
+        return { stopped: true };
+    }
+    return new Failure(`Command ${r.command} not found`);
+  };
+  const answer = (r: FakeRequest) => {
+    const reply = respond(r);
+    return reply instanceof Failure ? r.fail(reply.text) : r.answer(reply);
+  };
+  /** Answers every request until the action ends, or until `hold` picks one, which is left open and returned. */
+  const drive = async (action: Promise<unknown>, hold?: (r: FakeRequest) => boolean): Promise<FakeRequest | undefined> => {
+    let done = false;
+    void action.finally(() => (done = true));
+    while (!done) {
+      if (host.pending() === 0) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        continue;
+      }
+      const request = host.next();
+      if (hold?.(request)) return request;
+      await answer(request);
+    }
+    return undefined;
+  };
+  return { host, disk, runs, drive, answer, write };
+}
+
+function editorOn(w: { disk: Map<string, DiskFile>; write: (path: string, text: string) => void }, filePath = US) {
+  const editor = {
+    text: w.disk.get(filePath)?.text ?? "",
+    edited: false,
+    open: () => ({ otsRoot: "__bundled__", filePath, text: editor.text, edited: editor.edited }),
+    save: vi.fn(async () => {
+      w.write(filePath, editor.text);
+      editor.edited = false;
+      return true;
+    }),
+    openFile: vi.fn(async (_path: string) => {}),
+  };
+  return editor satisfies ReturnEditor;
+}
+
+const statuses = (store: ReturnStore) => Object.fromEntries(store.getState().rows.map((row) => [row.name, statusText(row.status)]));
+const runNames = (runs: string[]) => runs.map((path) => path.slice(3));
+
+describe("the Return view's folder", () => {
+  it("lists the form files it recognises by title, with statuses and figures", async () => {
+    const w = world();
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    await w.drive(store.refresh());
+    expect(store.getState().folder).toBe("/r");
+    expect(statuses(store)).toEqual({ "CA_540.txt": "Not computed yet", "Form_8960.txt": "Not computed yet", "US_1040.txt": "Not computed yet" });
+  });
+
+  it("says which file a form names that is missing", async () => {
+    const w = world();
+    w.disk.delete(US);
+    w.disk.delete(F8960);
+    const store = new ReturnStore(w.host.client, editorOn(w, CA));
+    await w.drive(store.refresh());
+    expect(statuses(store)).toEqual({ "CA_540.txt": "/r/US_1040_out.txt is missing" });
+  });
+});
+
+describe("Compute all", () => {
+  it("computes forms read by others first, goes round a loop until it settles, and ends with the return's figures", async () => {
+    const w = world();
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    const progress: string[] = [];
+    store.subscribe(() => {
+      const line = store.getState().progress;
+      if (line !== "" && progress[progress.length - 1] !== line) progress.push(line);
+    });
+    await w.drive(store.computeAll());
+    // Round 1 takes 8960 as nothing, round 2 adds its tax, round 3 changes nothing.
+    expect(runNames(w.runs)).toEqual(["US_1040.txt", "Form_8960.txt", "US_1040.txt", "Form_8960.txt", "US_1040.txt", "Form_8960.txt", "CA_540.txt"]);
+    expect(progress).toEqual([
+      "Computing US 1040, 1 of 3",
+      "Computing Form 8960, 2 of 3",
+      "Computing US 1040, 1 of 3 (round 2)",
+      "Computing Form 8960, 2 of 3 (round 2)",
+      "Computing US 1040, 1 of 3 (round 3)",
+      "Computing Form 8960, 2 of 3 (round 3)",
+      "Computing California 540, 3 of 3",
+    ]);
+    const state = store.getState();
+    expect(state.outcome).toBe("Computed 3 forms.");
+    expect(state.notes).toEqual([]);
+    expect(w.disk.get("/r/US_1040_out.txt")!.text).toContain("L24 = 6900.00"); // 5000 + 3.8% of 50000
+    expect(state.figures).toEqual([
+      { form: "US 1040", caption: "Refund", amount: "100.00" },
+      { form: "California 540", caption: "Refund", amount: "500.00" },
+    ]);
+    expect(statuses(store)).toEqual({ "CA_540.txt": "Computed", "Form_8960.txt": "Computed", "US_1040.txt": "Computed" });
+    expect(state.running).toBe(false);
+    expect(state.progress).toBe("");
+  });
+
+  it("saves the open form's edits first, then marks the forms that read an edited form until computed again", async () => {
+    const w = world();
+    const editor = editorOn(w);
+    const store = new ReturnStore(w.host.client, editor);
+    await w.drive(store.computeAll());
+
+    editor.text = editor.text.replace("L1 50000", "L1 60000");
+    editor.edited = true;
+    await w.drive(store.refresh());
+    expect(statuses(store)).toEqual({
+      "CA_540.txt": "Computed before US 1040 changed",
+      "Form_8960.txt": "Computed before US 1040 changed",
+      "US_1040.txt": "Edited since computed",
+    });
+
+    await w.drive(store.computeAll());
+    expect(editor.save).toHaveBeenCalledTimes(1);
+    expect(w.disk.get(US)!.text).toContain("L1 60000");
+    expect(w.disk.get("/r/CA_540_out.txt")!.text).toContain("L17 = 60000.00");
+    expect(statuses(store)).toEqual({ "CA_540.txt": "Computed", "Form_8960.txt": "Computed", "US_1040.txt": "Computed" });
+  });
+
+  it("does not start when the open form's changes are not saved", async () => {
+    const w = world();
+    const editor = editorOn(w);
+    editor.edited = true;
+    editor.save.mockResolvedValueOnce(false);
+    const store = new ReturnStore(w.host.client, editor);
+    await w.drive(store.computeAll());
+    expect(w.runs).toEqual([]);
+    expect(store.getState().outcome).toBe("Compute all did not start: the open form's changes were not saved.");
+  });
+
+  it("ends at a failing form with the solver's reason, leaving the forms after it", async () => {
+    const w = world();
+    w.disk.get(CA)!.text = w.disk.get(CA)!.text.replace("L71 3000", "L1 abc ;\nL71 3000");
+    const solvers = { ...SOLVERS, taxsolve_US_1040_2025: () => ({ failure: "ERROR1: Found 'L3' when expecting 'L2'" }) };
+    const w2 = world(w.disk, solvers);
+    const store = new ReturnStore(w2.host.client, editorOn(w2));
+    await w2.drive(store.computeAll());
+    expect(runNames(w2.runs)).toEqual(["US_1040.txt"]);
+    expect(store.getState().outcome).toBe(
+      "US 1040 failed: ERROR1: Found 'L3' when expecting 'L2' The forms after it were not computed.",
+    );
+    expect(store.getState().figures).toEqual([]);
+    expect(statuses(store)["US_1040.txt"]).toBe("Failed: ERROR1: Found 'L3' when expecting 'L2'");
+
+    // The failure is the state form's own once the federal forms compute.
+    const w3 = world(w.disk);
+    const again = new ReturnStore(w3.host.client, editorOn(w3));
+    await w3.drive(again.computeAll());
+    expect(statuses(again)).toEqual({ "CA_540.txt": "Failed: Bad float 'abc', reading L1", "Form_8960.txt": "Computed", "US_1040.txt": "Computed" });
+  });
+
+  it("Stop in the middle ends the chain: the stopped form and those after it are not computed", async () => {
+    const w = world();
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    const action = store.computeAll();
+    const held = await w.drive(action, (r) => r.command === "run_solver_on_file" && r.args.path === F8960);
+    expect(held).toBeDefined();
+    expect(store.getState().progress).toBe("Computing Form 8960, 2 of 3");
+    const stopping = store.stop();
+    const stopRequest = w.host.requests.find((r) => r.command === "stop_solver")!;
+    await stopRequest.answer({ stopped: true });
+    await stopping;
+    await held!.fail("Solver was stopped.");
+    await w.drive(action);
+    expect(runNames(w.runs)).toEqual(["US_1040.txt"]);
+    expect(store.getState().outcome).toBe("Stopped: the forms after the stopped one were not computed.");
+    expect(store.getState().running).toBe(false);
+    expect(statuses(store)["CA_540.txt"]).toBe("Not computed yet");
+  });
+
+  it("says so when a loop does not settle in five rounds", async () => {
+    let count = 0;
+    const solvers = { ...SOLVERS, taxsolve_f8960_2025: () => `L17 = ${++count}\n` };
+    const w = world(returnFolder(), solvers);
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    await w.drive(store.computeAll());
+    expect(runNames(w.runs).filter((name) => name === "Form_8960.txt")).toHaveLength(5);
+    expect(store.getState().notes).toEqual(["US 1040 and Form 8960 read each other and still changed after 5 rounds; check their figures."]);
+    expect(store.getState().outcome).toBe("Computed 3 forms.");
+  });
+});
+
+describe("New return", () => {
+  it("copies each blank template under its plain name, linking each form to the full paths of the outputs it reads", async () => {
+    const w = world(new Map());
+    const editor = editorOn(w, "");
+    const store = new ReturnStore(w.host.client, editor);
+    await w.drive(store.newReturn("/home/ada/2025/", ["ca-540", "us-1040", "form-8960"]));
+    expect([...w.disk.keys()]).toEqual(["/home/ada/2025/US_1040.txt", "/home/ada/2025/Form_8960.txt", "/home/ada/2025/CA_540.txt"]);
+    const valueOf = (path: string, key: string) => parseTemplate(w.disk.get(path)!.text).find((field) => field.key === key)?.value;
+    expect([
+      valueOf("/home/ada/2025/US_1040.txt", "Form8960FileName:"),
+      valueOf("/home/ada/2025/Form_8960.txt", "Form1040FileName:"),
+      valueOf("/home/ada/2025/CA_540.txt", "FederalReturn:"),
+    ]).toEqual(["/home/ada/2025/Form_8960_out.txt", "/home/ada/2025/US_1040_out.txt", "/home/ada/2025/US_1040_out.txt"]);
+    // Each copy is otherwise its blank form.
+    const squeezed = (text: string) => text.replace(/\s+/g, " ");
+    expect(squeezed(w.disk.get("/home/ada/2025/CA_540.txt")!.text.replace("/home/ada/2025/US_1040_out.txt", ""))).toBe(squeezed(TEMPLATES["ca-540"]));
+    expect(editor.openFile).toHaveBeenCalledWith("/home/ada/2025/US_1040.txt");
+    expect(store.getState().outcome).toBe("Started a return of 3 forms in /home/ada/2025.");
+  });
+
+  it("writes nothing into a folder that already holds one of the names", async () => {
+    const w = world(new Map([["/r/CA_540.txt", { text: "mine", mtime: 1 }]]));
+    const editor = editorOn(w, "");
+    const store = new ReturnStore(w.host.client, editor);
+    await w.drive(store.newReturn("/r", ["us-1040", "ca-540"]));
+    expect([...w.disk.keys()]).toEqual(["/r/CA_540.txt"]);
+    expect(store.getState().outcome).toBe("CA_540.txt already in /r: nothing was written. Choose an empty folder.");
+    expect(editor.openFile).not.toHaveBeenCalled();
+  });
+});

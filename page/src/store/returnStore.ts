@@ -1,0 +1,325 @@
+// The whole return: the folder of the open return read into form rows, "Compute
+// all" running every form's solver in the order the links give, and "New return".
+// The editor is reached only through the few things it lends (its open file, its
+// save, opening a file), so the rules here can be checked with a fake host.
+
+import { findForm, formCatalogue, type FormDefinition } from "../model/catalogue";
+import { titleOf } from "../model/formDetection";
+import { folderOf, outputFileName } from "../model/outputFiles";
+import { outputRows, resultSummary, solverReason } from "../model/results";
+import {
+  computeOrder,
+  formStatuses,
+  linkField,
+  linksOf,
+  MAX_ROUNDS,
+  readsOf,
+  recogniseForm,
+  type FolderFile,
+  type ReturnForm,
+} from "../model/returnForms";
+import { parseTemplate, rewriteField } from "../model/template";
+import type { CommandClient } from "../platform/commands";
+import { errorText } from "../ui/errorText";
+import {
+  initialReturnState,
+  plainFileName,
+  progressText,
+  unsettledText,
+  wholeReturnFigures,
+  type ReturnRow,
+  type ReturnState,
+} from "./returnState";
+
+/** What the Return view needs of the editor. */
+export interface ReturnEditor {
+  /** The OpenTaxSolver folder, the open return's file ("" when none), its working text and whether it is unsaved. */
+  open(): { otsRoot: string; filePath: string; text: string; edited: boolean };
+  /** Saves the working text; false when it was not saved. */
+  save(): Promise<boolean>;
+  /** Opens a file in the editor, asking about unsaved changes first. */
+  openFile(path: string): Promise<void>;
+}
+
+type Listener = () => void;
+
+/** A form file of the folder, read for its links. */
+interface FolderForm extends ReturnForm {
+  path: string;
+}
+
+class Stopped extends Error {}
+
+export class ReturnStore {
+  private state: ReturnState = initialReturnState;
+  private readonly listeners = new Set<Listener>();
+  /** Folder text -> form id -> template title. */
+  private readonly titles = new Map<string, Map<string, string | null>>();
+  /** File path -> the solver's reason, for forms whose last run failed. */
+  private readonly failures = new Map<string, string>();
+  private stopAsked = false;
+  private readTicket = 0;
+
+  constructor(
+    private readonly client: CommandClient,
+    private readonly editor: ReturnEditor,
+  ) {}
+
+  getState = (): ReturnState => this.state;
+
+  subscribe = (listener: Listener): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private update(changes: Partial<ReturnState>): void {
+    this.state = { ...this.state, ...changes };
+    for (const listener of this.listeners) listener();
+  }
+
+  /** Reads the open return's folder again: its forms, their links, statuses and figures. */
+  refresh = async (): Promise<void> => {
+    const ticket = ++this.readTicket;
+    const { filePath } = this.editor.open();
+    const folder = filePath === "" ? "" : folderOf(filePath);
+    if (folder === "") {
+      this.update({ folder, rows: [], failure: "", loading: false });
+      return;
+    }
+    this.update({ folder, loading: true, failure: "" });
+    try {
+      const { forms, names } = await this.readFolder(folder);
+      const rows = await this.rowsOf(folder, forms, names);
+      if (ticket === this.readTicket) this.update({ rows, loading: false });
+    } catch (failure) {
+      if (ticket === this.readTicket) this.update({ rows: [], loading: false, failure: errorText(failure) });
+    }
+  };
+
+  private async templateTitles(otsRoot: string): Promise<Map<string, string | null>> {
+    let titles = this.titles.get(otsRoot);
+    if (titles) return titles;
+    titles = new Map();
+    for (const form of formCatalogue) {
+      try {
+        titles.set(form.id, titleOf((await this.client.readTemplate(otsRoot, form.templatePath)).content));
+      } catch {
+        // A form without a readable template in this folder is recognised in no file.
+        titles.set(form.id, null);
+      }
+    }
+    this.titles.set(otsRoot, titles);
+    return titles;
+  }
+
+  /** The folder's form files with their links; the open return's links come from its working text. */
+  private async readFolder(folder: string): Promise<{ forms: FolderForm[]; names: Set<string> }> {
+    const open = this.editor.open();
+    const { files } = await this.client.listReturnFolder(folder);
+    const titles = await this.templateTitles(open.otsRoot);
+    const forms: FolderForm[] = [];
+    for (const listed of files) {
+      if (listed.name.endsWith("_out.txt")) continue;
+      const form = recogniseForm(listed.first_line, titles);
+      if (!form) continue;
+      const file: FolderFile = { name: listed.name, firstLine: listed.first_line, modified: listed.modified, outputModified: listed.output_modified };
+      const path = `${folder}/${listed.name}`;
+      const text = path === open.filePath ? open.text : (await this.client.readTextFile(path)).content;
+      forms.push({ file, form, path, links: linksOf(form, text, folder) });
+    }
+    // Catalogue order: the federal form first, and first in a loop, as OpenTaxSolver computes them.
+    const rank = (form: FolderForm) => formCatalogue.indexOf(form.form);
+    forms.sort((a, b) => rank(a) - rank(b) || (a.file.name < b.file.name ? -1 : a.file.name > b.file.name ? 1 : 0));
+    return { forms, names: new Set(files.map((file) => file.name)) };
+  }
+
+  private async rowsOf(folder: string, forms: readonly FolderForm[], names: ReadonlySet<string>): Promise<ReturnRow[]> {
+    const open = this.editor.open();
+    const failures = new Map<string, string>();
+    for (const { path, file } of forms) {
+      const reason = this.failures.get(path);
+      if (reason !== undefined) failures.set(file.name, reason);
+    }
+    const editedOpen = open.edited ? forms.find((form) => form.path === open.filePath)?.file.name : undefined;
+    const statuses = formStatuses(forms, readsOf(folder, forms, names), { editedOpen, failures });
+    const rows: ReturnRow[] = [];
+    for (const { file, form, path } of forms) {
+      rows.push({ name: file.name, path, form, status: statuses.get(file.name)!, figures: await this.figuresOf(form, folder, file) });
+    }
+    return rows;
+  }
+
+  private async figuresOf(form: FormDefinition, folder: string, file: FolderFile) {
+    if (file.outputModified === null) return [];
+    try {
+      return resultSummary(form.resultLines, outputRows((await this.client.readTextFile(`${folder}/${outputFileName(file.name)}`)).content));
+    } catch {
+      return [];
+    }
+  }
+
+  /**
+   * "Compute all": saves unsaved edits, then runs each form of the folder on its
+   * own file, forms read by others first, a loop of forms again and again until
+   * their outputs stop changing. Ends at the first failure or when stopped.
+   */
+  computeAll = async (): Promise<void> => {
+    if (this.state.running) return;
+    const open = this.editor.open();
+    if (open.filePath === "") return;
+    this.stopAsked = false;
+    this.update({ running: true, progress: "", outcome: "", notes: [], figures: [] });
+    let outcome = "";
+    const notes: string[] = [];
+    let completed = false;
+    try {
+      if (open.edited && !(await this.editor.save())) {
+        outcome = "Compute all did not start: the open form's changes were not saved.";
+        return;
+      }
+      const folder = folderOf(open.filePath);
+      const { forms, names } = await this.readFolder(folder);
+      if (forms.length === 0) {
+        outcome = "No form files in this folder.";
+        return;
+      }
+      const byName = new Map(forms.map((form) => [form.file.name, form]));
+      const reads = readsOf(folder, forms, names);
+      const order = computeOrder(
+        forms.map((form) => form.file.name),
+        new Map([...reads].map(([name, facts]) => [name, facts.reads])),
+      );
+      let position = 0;
+      for (const step of order) {
+        const members = step.names.map((name) => byName.get(name)!);
+        const first = position;
+        let previous: (string | null)[] | null = null;
+        let settled = !step.loop;
+        for (let round = 1; round <= (step.loop ? MAX_ROUNDS : 1); round++) {
+          const outputs: (string | null)[] = [];
+          for (const [at, member] of members.entries()) {
+            this.update({ progress: progressText(member.form.title, first + at + 1, forms.length, round) });
+            const failure = await this.runOne(member, open.otsRoot, outputs);
+            if (failure !== null) {
+              outcome = `${member.form.title} failed: ${failure} The forms after it were not computed.`;
+              return;
+            }
+          }
+          if (previous !== null && outputs.every((output, at) => output === previous![at])) {
+            settled = true;
+            break;
+          }
+          previous = outputs;
+        }
+        if (!settled) notes.push(unsettledText(members.map((member) => member.form.title), MAX_ROUNDS));
+        position += members.length;
+      }
+      completed = true;
+      outcome = `Computed ${forms.length} ${forms.length === 1 ? "form" : "forms"}.`;
+    } catch (failure) {
+      outcome = failure instanceof Stopped ? "Stopped: the forms after the stopped one were not computed." : errorText(failure);
+    } finally {
+      await this.refresh();
+      this.update({
+        running: false,
+        progress: "",
+        outcome,
+        notes,
+        figures: completed ? wholeReturnFigures(this.state.rows) : [],
+      });
+    }
+  };
+
+  /** Runs one form on its own file; its output goes on `outputs`. The solver's reason when it failed, else null. */
+  private async runOne(member: FolderForm, otsRoot: string, outputs: (string | null)[]): Promise<string | null> {
+    if (this.stopAsked) throw new Stopped();
+    const open = this.editor.open();
+    const text = member.path === open.filePath ? open.text : (await this.client.readTextFile(member.path)).content;
+    if (this.stopAsked) throw new Stopped();
+    let answer;
+    try {
+      answer = await this.client.runSolverOnFile(otsRoot, member.form.solverName, member.path, text);
+    } catch (failure) {
+      if (this.stopAsked) throw new Stopped();
+      this.failures.set(member.path, errorText(failure));
+      return errorText(failure);
+    }
+    if (answer.status_code !== 0) {
+      const reason = solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.status_code ?? "unknown"}.`;
+      this.failures.set(member.path, reason);
+      return reason;
+    }
+    this.failures.delete(member.path);
+    outputs.push(answer.output_text);
+    return null;
+  }
+
+  /** "Stop": ends the running solver and the chain with it. */
+  stop = async (): Promise<void> => {
+    if (!this.state.running) return;
+    this.stopAsked = true;
+    try {
+      await this.client.stopSolver();
+    } catch {
+      // The chain still ends before its next form.
+    }
+  };
+
+  /** A failed run of a form outside "Compute all" (or a good one) is remembered for its status. */
+  noteRun(path: string, failure: string | null): void {
+    if (failure === null) this.failures.delete(path);
+    else this.failures.set(path, failure);
+  }
+
+  /** "New return" after the desktop's folder chooser; true when the return was started. */
+  newReturnInChosenFolder = async (formIds: readonly string[]): Promise<boolean> => {
+    let folder: string | null;
+    try {
+      folder = (await this.client.choosePath("folder", "~/")).path;
+    } catch (failure) {
+      this.update({ outcome: `New return: ${errorText(failure)}` });
+      return false;
+    }
+    return folder ? this.newReturn(folder, formIds) : false;
+  };
+
+  /** Opens a form of the folder in the editor (after the unsaved-changes question). */
+  openForm = (path: string): Promise<void> => this.editor.openFile(path);
+
+  /**
+   * "New return": copies each chosen form's blank template into the folder under
+   * its plain name, each naming the full path of the outputs it reads among the
+   * chosen forms, then opens the first. Writes nothing when a name is taken.
+   */
+  newReturn = async (folder: string, formIds: readonly string[]): Promise<boolean> => {
+    const forms = formCatalogue.filter((form) => formIds.includes(form.id));
+    const { otsRoot } = this.editor.open();
+    const base = folder.replace(/\/+$/, "") || "/";
+    const pathOf = (form: FormDefinition) => `${base === "/" ? "" : base}/${plainFileName(form)}`;
+    this.update({ outcome: "", notes: [], figures: [], failure: "" });
+    try {
+      const { files } = await this.client.listReturnFolder(base);
+      const taken = forms.map(plainFileName).filter((name) => files.some((file) => file.name === name));
+      if (taken.length > 0) {
+        this.update({ outcome: `${taken.join(", ")} already in ${base}: nothing was written. Choose an empty folder.` });
+        return false;
+      }
+      for (const form of forms) {
+        let text = (await this.client.readTemplate(otsRoot, form.templatePath)).content;
+        for (const read of form.reads) {
+          const source = forms.find((f) => f.id === read.form);
+          const field = source && linkField(form, read.form, parseTemplate(text));
+          if (source && field) text = rewriteField(text, field, outputFileName(pathOf(source)));
+        }
+        await this.client.writeTextFile(pathOf(form), text);
+      }
+    } catch (failure) {
+      this.update({ outcome: `New return: ${errorText(failure)}` });
+      return false;
+    }
+    await this.editor.openFile(pathOf(forms[0] ?? findForm("us-1040")));
+    await this.refresh();
+    this.update({ outcome: `Started a return of ${forms.length} forms in ${base}.` });
+    return true;
+  };
+}

@@ -1,0 +1,90 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { findForm } from "../model/catalogue";
+import { initialReturnState, type ReturnState } from "../store/returnState";
+import type { ReturnStore } from "../store/returnStore";
+import { ReturnView } from "./ReturnView";
+
+afterEach(cleanup);
+
+const texts = (container: ParentNode, selector: string) => [...container.querySelectorAll(selector)].map((e) => e.textContent);
+
+function storeShowing(changes: Partial<ReturnState>) {
+  const state = { ...initialReturnState, ...changes };
+  return {
+    getState: () => state,
+    subscribe: () => () => {},
+    computeAll: vi.fn(async () => {}),
+    stop: vi.fn(async () => {}),
+    openForm: vi.fn(async () => {}),
+    newReturnInChosenFolder: vi.fn(async () => true),
+  };
+}
+
+const rows: ReturnState["rows"] = [
+  {
+    name: "US_1040.txt",
+    path: "/r/US_1040.txt",
+    form: findForm("us-1040"),
+    status: { kind: "edited" },
+    figures: [
+      { caption: "Refund", key: "L35a", amount: "310.00", words: "", uncertain: false, note: "", goesTo: "", part: "refund" },
+      { caption: "Total tax", key: "L24", amount: "5,200.50", words: "", uncertain: false, note: "", goesTo: "", part: null },
+    ],
+  },
+  { name: "CA_540.txt", path: "/r/CA_540.txt", form: findForm("ca-540"), status: { kind: "stale", changed: "US 1040" }, figures: [] },
+];
+
+describe("the Return view", () => {
+  it("lists each form file with its status in words and its refund or amount owed; Open opens its file", () => {
+    const store = storeShowing({ folder: "/r", rows });
+    const { container } = render(<ReturnView store={store as unknown as ReturnStore} />);
+    expect([...container.querySelectorAll(".return-forms tbody tr")].map((tr) => texts(tr, "td").slice(0, 4))).toEqual([
+      ["US 1040", "US_1040.txt", "Edited since computed", "Refund 310.00"],
+      ["California 540", "CA_540.txt", "Computed before US 1040 changed", ""],
+    ]);
+    fireEvent.click(container.querySelectorAll<HTMLButtonElement>(".return-forms button")[1]);
+    expect(store.openForm).toHaveBeenCalledWith("/r/CA_540.txt");
+    fireEvent.click(screen.getByText("Compute all"));
+    expect(store.computeAll).toHaveBeenCalledTimes(1);
+  });
+
+  it("shows the progress and Stop while computing, and the whole return's figures after", () => {
+    const running = storeShowing({ folder: "/r", rows, running: true, progress: "Computing California 540, 3 of 5" });
+    const { container, unmount } = render(<ReturnView store={running as unknown as ReturnStore} />);
+    expect(screen.getByRole("status").textContent).toBe("Computing California 540, 3 of 5");
+    expect(screen.getByText<HTMLButtonElement>("Compute all").disabled).toBe(true);
+    fireEvent.click(screen.getByText("Stop"));
+    expect(running.stop).toHaveBeenCalledTimes(1);
+    expect(container.querySelector(".return-figures")).toBeNull();
+    unmount();
+
+    const done = storeShowing({
+      folder: "/r",
+      rows,
+      outcome: "Computed 2 forms.",
+      notes: ["US 1040 and Form 8960 read each other and still changed after 5 rounds; check their figures."],
+      figures: [
+        { form: "US 1040", caption: "Refund", amount: "310.00" },
+        { form: "California 540", caption: "Amount owed", amount: "12.00" },
+      ],
+    });
+    const after = render(<ReturnView store={done as unknown as ReturnStore} />);
+    expect(screen.getByRole("status").textContent).toBe("Computed 2 forms.");
+    expect(screen.queryByText("Stop")).toBeNull();
+    expect(texts(after.container, ".return-note")).toEqual(done.getState().notes);
+    expect(texts(after.container, ".return-figures div")).toEqual(["US 1040310.00Refund", "California 54012.00Amount owed"]);
+  });
+
+  it("New return offers the forms with the US 1040 ticked, then asks for the folder", () => {
+    const store = storeShowing({});
+    render(<ReturnView store={store as unknown as ReturnStore} />);
+    expect(screen.getByText<HTMLButtonElement>("Compute all").disabled).toBe(true);
+    fireEvent.click(screen.getByText("New return"));
+    const box = (name: string) => document.querySelector<HTMLInputElement>(`.new-return input[name="${name}"]`)!;
+    expect(box("us-1040").checked).toBe(true);
+    fireEvent.click(box("ca-540"));
+    fireEvent.click(screen.getByText("Choose folder and start"));
+    expect(store.newReturnInChosenFolder).toHaveBeenCalledWith(["us-1040", "ca-540"]);
+  });
+});

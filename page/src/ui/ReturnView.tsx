@@ -1,0 +1,151 @@
+// The "Return" tab: the folder of the open return with each form file, its status
+// and headline figures, "Compute all" with its progress, and "New return".
+// Loaded the first time the tab is shown.
+
+import { useLayoutEffect, useState } from "preact/hooks";
+import { formCatalogue } from "../model/catalogue";
+import { statusText } from "../model/returnForms";
+import type { ReturnState } from "../store/returnState";
+import type { ReturnStore } from "../store/returnStore";
+
+function useReturnState(store: ReturnStore): ReturnState {
+  const [state, setState] = useState(store.getState);
+  useLayoutEffect(() => {
+    const unsubscribe = store.subscribe(() => setState(store.getState()));
+    setState(store.getState());
+    return unsubscribe;
+  }, [store]);
+  return state;
+}
+
+// The forms a new return offers: the federal return and its forms, and the states.
+const OFFERED = formCatalogue;
+
+function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () => void }) {
+  const [chosen, setChosen] = useState<ReadonlySet<string>>(() => new Set(["us-1040"]));
+  const toggle = (id: string) => {
+    const next = new Set(chosen);
+    if (next.has(id)) next.delete(id);
+    else next.add(id);
+    setChosen(next);
+  };
+  const ids = OFFERED.filter((form) => chosen.has(form.id)).map((form) => form.id);
+  return (
+    <section class="new-return" aria-label="New return">
+      <h3>New return</h3>
+      <p>Tick the forms of the return, then choose an empty folder for it. Each form will read the others' outputs from that folder.</p>
+      {["Federal", "State"].map((category) => (
+        <fieldset key={category}>
+          <legend>{category}</legend>
+          {OFFERED.filter((form) => form.category === category).map((form) => (
+            <label key={form.id}>
+              <input type="checkbox" name={form.id} checked={chosen.has(form.id)} onChange={() => toggle(form.id)} />
+              {form.title}
+            </label>
+          ))}
+        </fieldset>
+      ))}
+      <div class="return-actions">
+        <button
+          type="button"
+          class="button button--primary"
+          disabled={ids.length === 0}
+          onClick={() => void store.newReturnInChosenFolder(ids).then((made) => made && onClose())}
+        >
+          Choose folder and start
+        </button>
+        <button type="button" class="button button--secondary" onClick={onClose}>
+          Cancel
+        </button>
+      </div>
+    </section>
+  );
+}
+
+export function ReturnView({ store }: { store: ReturnStore }) {
+  const state = useReturnState(store);
+  const [starting, setStarting] = useState(false);
+  return (
+    <div class="return-view">
+      <div class="return-actions">
+        <button type="button" class="button button--primary" disabled={state.running || state.folder === ""} onClick={() => void store.computeAll()}>
+          Compute all
+        </button>
+        {state.running && (
+          <button type="button" class="button button--secondary" onClick={() => void store.stop()}>
+            Stop
+          </button>
+        )}
+        <button type="button" class="button button--secondary" disabled={state.running} onClick={() => setStarting(true)}>
+          New return
+        </button>
+      </div>
+      {starting && <NewReturnPanel store={store} onClose={() => setStarting(false)} />}
+      <p class="return-progress" role="status">
+        {state.progress || state.outcome}
+      </p>
+      {state.notes.map((note) => (
+        <p key={note} class="return-note">
+          {note}
+        </p>
+      ))}
+      {state.figures.length > 0 && (
+        <section class="return-figures" aria-label="Whole return">
+          {state.figures.map((figure) => (
+            <div key={figure.form}>
+              <span>{figure.form}</span>
+              <strong>{figure.amount}</strong>
+              <small>{figure.caption}</small>
+            </div>
+          ))}
+        </section>
+      )}
+      {state.folder === "" ? (
+        <div class="empty-state">
+          <p>Open or save a return file to see the forms of its folder, or start a new return.</p>
+        </div>
+      ) : (
+        <section aria-label="Forms of the return">
+          <p class="return-folder">
+            Folder <strong>{state.folder}</strong>
+          </p>
+          {state.failure !== "" && <p class="return-failure">{state.failure}</p>}
+          {state.rows.length === 0 && !state.loading && state.failure === "" && <p>No form files in this folder.</p>}
+          {state.rows.length > 0 && (
+            <table class="return-forms">
+              <thead>
+                <tr>
+                  <th scope="col">Form</th>
+                  <th scope="col">File</th>
+                  <th scope="col">Status</th>
+                  <th scope="col">Figures</th>
+                  <th scope="col" aria-label="Open" />
+                </tr>
+              </thead>
+              <tbody>
+                {state.rows.map((row) => (
+                  <tr key={row.name} data-file={row.name} data-status={row.status.kind}>
+                    <td>{row.form.title}</td>
+                    <td>{row.name}</td>
+                    <td class="return-status">{statusText(row.status)}</td>
+                    <td>
+                      {row.figures
+                        .filter((tile) => tile.part === "refund" || tile.part === "owed")
+                        .map((tile) => `${tile.caption} ${tile.amount}`)
+                        .join(", ")}
+                    </td>
+                    <td>
+                      <button type="button" class="button button--secondary" disabled={state.running} onClick={() => void store.openForm(row.path)}>
+                        Open
+                      </button>
+                    </td>
+                  </tr>
+                ))}
+              </tbody>
+            </table>
+          )}
+        </section>
+      )}
+    </div>
+  );
+}
