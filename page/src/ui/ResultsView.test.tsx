@@ -225,3 +225,23 @@ describe("going to the field a failed run names", () => {
     expect(document.activeElement).toBe(control);
   });
 });
+
+describe("describing the output of an earlier text", () => {
+  beforeEach(() => localStorage.clear());
+
+  it("describes the rows by the text the solver ran on, not by later edits", async () => {
+    const host = fakeHost();
+    const { container } = render(<EditorApp client={host.client} />);
+    await act(() => host.next().answer({ content: "Title: US 1040\nL1a  100 ;  { Wages }\nL9  1  { Over 65? (answer: 0, 1, 2) }\n" }));
+    fireEvent.click(screen.getByText("Compute tax"));
+    await act(() => host.next().answer(result({ output_text: "L1a = 100.00\nL9 = 153.00\n" })));
+    const described = () => [...container.querySelectorAll(".output-table tbody tr")].map((tr) => texts(tr, "td").slice(0, 2));
+    expect(described()).toEqual([["L1a", "Wages"], ["L9", ""]]);
+
+    fireEvent.click(screen.getByText("Fields"));
+    fireEvent.input(screen.getByText("L1a").closest(".tax-field")!.querySelector("input")!, { target: { value: "250" } });
+    fireEvent.click(screen.getByText("Results"));
+    expect(container.querySelector(".results-stale")).not.toBeNull();
+    expect(described()).toEqual([["L1a", "Wages"], ["L9", ""]]);
+  });
+});
