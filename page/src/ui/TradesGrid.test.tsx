@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
 import { TradesGrid } from "./TradesGrid";
+import { CLOSE_REQUESTED, guardUnsavedWork } from "./unsavedGuard";
+import type { CommandClient } from "../platform/commands";
+import type { EditorStore } from "./editorStore";
 
 const file =
   "Description,Date_Acquired,Date_Sold,Proceeds,Cost,Code,Adjustment\r\n" +
@@ -82,5 +85,28 @@ describe("the trades grid", () => {
     fireEvent(cell("Description", 1), paste);
     expect([cell("Description", 2).value, cell("Cost", 2).value]).toEqual(["B", "5"]);
     expect(totalsRow("Long term")).toBe("Long term120.005.000.0015.00");
+  });
+
+  it("marks the window unsaved while the grid is, and settles its changes before the window closes", async () => {
+    const setUnsavedChanges = vi.fn(async () => ({}));
+    const store = { getState: () => ({ templateText: "", savedText: "" }), subscribe: () => () => {}, close: vi.fn(async () => {}) };
+    const stop = guardUnsavedWork(store as unknown as EditorStore, { setUnsavedChanges } as unknown as CommandClient);
+    const onClose = vi.fn();
+    render(<TradesGrid name="t.csv" path="/r/t.csv" client={client(file)} onClose={onClose} />);
+    await waitFor(() => cell("Cost", 1));
+    fireEvent.input(cell("Cost", 1), { target: { value: "901" } });
+    await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(true));
+
+    window.dispatchEvent(new Event(CLOSE_REQUESTED));
+    fireEvent.click(await screen.findByRole("button", { name: "Cancel" }));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(store.close).not.toHaveBeenCalled();
+
+    window.dispatchEvent(new Event(CLOSE_REQUESTED));
+    fireEvent.click(await screen.findByRole("button", { name: "Discard changes" }));
+    await waitFor(() => expect(store.close).toHaveBeenCalled());
+    cleanup();
+    await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(false));
+    stop();
   });
 });

@@ -7,6 +7,7 @@ import { COLUMNS, formatMoney, totalTrades, type Column, type TermTotals } from 
 import { blankSpreadsheet, readSpreadsheet, writeSpreadsheet } from "../model/trades/spreadsheet";
 import type { CommandClient } from "../platform/commands";
 import { errorText } from "./errorText";
+import { holdUnsavedWork, unsavedWorkChanged } from "./otherUnsavedWork";
 import {
   addRow,
   checkRow,
@@ -53,7 +54,8 @@ export function TradesGrid({ name, path, client, onClose }: TradesGridProps) {
   const [load, setLoad] = useState<Load>({ kind: "loading" });
   const [shown, setShown] = useState(PAGE);
   const [notice, setNotice] = useState("");
-  const [closing, setClosing] = useState(false);
+  // The open question about unsaved changes, and what answering it settles.
+  const [closing, setClosing] = useState<((leave: boolean) => void) | null>(null);
   const box = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -98,7 +100,23 @@ export function TradesGrid({ name, path, client, onClose }: TradesGridProps) {
     }
   };
 
-  const close = () => (edited ? setClosing(true) : onClose());
+  /** Asks to save or discard unsaved changes; true when the grid may be left. */
+  const settle = (): Promise<boolean> =>
+    new Promise((resolve) =>
+      setClosing(() => (leave: boolean) => {
+        setClosing(null);
+        resolve(leave);
+      }),
+    );
+  const close = () => (edited ? void settle().then((leave) => leave && onClose()) : onClose());
+
+  // The window's close and its unsaved mark know of the grid's unsaved changes.
+  const editedNow = useRef(edited);
+  editedNow.current = edited;
+  const settleNow = useRef(settle);
+  settleNow.current = settle;
+  useEffect(() => holdUnsavedWork({ edited: () => editedNow.current, settle: () => settleNow.current() }), []);
+  useEffect(() => unsavedWorkChanged(), [edited]);
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (!event.ctrlKey || event.altKey || event.metaKey) return;
@@ -146,13 +164,13 @@ export function TradesGrid({ name, path, client, onClose }: TradesGridProps) {
       {closing && (
         <div class="trades-grid__question" role="alertdialog" aria-label="Unsaved trades">
           <p>Save the changes to {name} before closing?</p>
-          <button type="button" class="button button--primary" onClick={() => void save().then((ok) => ok && onClose())}>
+          <button type="button" class="button button--primary" onClick={() => void save().then((ok) => ok && closing(true))}>
             Save
           </button>
-          <button type="button" class="button button--secondary" onClick={onClose}>
+          <button type="button" class="button button--secondary" onClick={() => closing(true)}>
             Discard changes
           </button>
-          <button type="button" class="button button--secondary" onClick={() => setClosing(false)}>
+          <button type="button" class="button button--secondary" onClick={() => closing(false)}>
             Cancel
           </button>
         </div>

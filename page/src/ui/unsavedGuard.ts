@@ -3,6 +3,7 @@
 
 import type { CommandClient } from "../platform/commands";
 import { isEdited, type EditorStore } from "./editorStore";
+import { onUnsavedWorkChange, otherUnsavedWork } from "./otherUnsavedWork";
 
 export const CLOSE_REQUESTED = "velltax-close-requested";
 
@@ -11,17 +12,24 @@ export function guardUnsavedWork(store: EditorStore, client: CommandClient, targ
   // The host starts with nothing unsaved.
   let reported = false;
   const report = () => {
-    const edited = isEdited(store.getState());
+    const edited = isEdited(store.getState()) || otherUnsavedWork() !== null;
     if (edited === reported) return;
     reported = edited;
     // A refusal is the host's fault and nothing the user could act on.
     client.setUnsavedChanges(edited).catch(() => {});
   };
-  const onClose = () => void store.close();
+  // Work outside the return (an edited trades spreadsheet) is settled first.
+  const onClose = async () => {
+    const other = otherUnsavedWork();
+    if (other && !(await other.settle())) return;
+    void store.close();
+  };
   const unsubscribe = store.subscribe(report);
+  const unsubscribeOther = onUnsavedWorkChange(report);
   target.addEventListener(CLOSE_REQUESTED, onClose);
   return () => {
     unsubscribe();
+    unsubscribeOther();
     target.removeEventListener(CLOSE_REQUESTED, onClose);
   };
 }
