@@ -1,6 +1,6 @@
 import { Component } from "preact";
 import { useMemo } from "preact/hooks";
-import { fieldOptions, filterFields, groupBySection, shownChoice, writtenChoice, type TemplateField } from "../model/template";
+import { checkBoxLines, fieldOptions, filterFields, groupBySection, shownChoice, writtenChoice, type TemplateField } from "../model/template";
 import { entryFlags, type EntryFlag } from "../model/entryChecks";
 import { EntryList, type EntriesChange } from "./EntryList";
 import { sameField } from "./fieldList";
@@ -39,6 +39,7 @@ export function FieldsView({ text, fields, searchText, onSearchChange, onFieldCh
     }
     return byField;
   }, [text, fields]);
+  const checkBoxes = useMemo(() => checkBoxLines(fields), [fields]);
   const groups = useMemo(() => groupBySection(visibleFields), [visibleFields]);
   return (
     <section class="fields-view">
@@ -56,6 +57,7 @@ export function FieldsView({ text, fields, searchText, onSearchChange, onFieldCh
             section={group.section}
             fields={group.fields}
             flags={flags}
+            checkBoxes={checkBoxes}
             onFieldChange={onFieldChange}
             onEntriesChange={onEntriesChange}
           />
@@ -78,6 +80,7 @@ interface SectionProps {
   section: string;
   fields: readonly TemplateField[];
   flags: ReadonlyMap<string, Flags>;
+  checkBoxes: ReadonlySet<string>;
   onFieldChange: FieldChange;
   onEntriesChange: EntriesChange;
 }
@@ -88,16 +91,28 @@ class FieldSection extends Component<SectionProps> {
     if (next.section !== section || next.onFieldChange !== onFieldChange || next.onEntriesChange !== onEntriesChange) return true;
     if (next.fields.length !== fields.length) return true;
     const flagsOf = (props: SectionProps, field: TemplateField) => flagsKey(props.flags.get(field.id) ?? NO_FLAGS);
-    return next.fields.some((field, index) => !sameField(field, fields[index]) || flagsOf(next, field) !== flagsOf(this.props, fields[index]));
+    return next.fields.some(
+      (field, index) =>
+        !sameField(field, fields[index]) ||
+        flagsOf(next, field) !== flagsOf(this.props, fields[index]) ||
+        next.checkBoxes.has(field.id) !== this.props.checkBoxes.has(fields[index].id),
+    );
   }
 
-  render({ section, fields, flags, onFieldChange, onEntriesChange }: SectionProps) {
+  render({ section, fields, flags, checkBoxes, onFieldChange, onEntriesChange }: SectionProps) {
     return (
       <section class="field-section">
         <h3>{section}</h3>
         <div class="field-grid">
           {fields.map((field) => (
-            <TaxField key={field.id} field={field} flags={flags.get(field.id) ?? NO_FLAGS} onChange={onFieldChange} onEntriesChange={onEntriesChange} />
+            <TaxField
+              key={field.id}
+              field={field}
+              flags={flags.get(field.id) ?? NO_FLAGS}
+              checkBox={checkBoxes.has(field.id)}
+              onChange={onFieldChange}
+              onEntriesChange={onEntriesChange}
+            />
           ))}
         </div>
       </section>
@@ -108,6 +123,8 @@ class FieldSection extends Component<SectionProps> {
 interface FieldProps {
   field: TemplateField;
   onChange: FieldChange;
+  /** A line under a check-box comment: a yes/no answer. */
+  checkBox?: boolean;
 }
 
 interface TaxFieldProps extends FieldProps {
@@ -132,16 +149,17 @@ function standsOnOneLine(field: TemplateField): boolean {
 
 class TaxField extends Component<TaxFieldProps> {
   shouldComponentUpdate(next: TaxFieldProps): boolean {
-    const { onChange, onEntriesChange, field, flags } = this.props;
+    const { onChange, onEntriesChange, field, flags, checkBox } = this.props;
     return (
       next.onChange !== onChange ||
+      next.checkBox !== checkBox ||
       next.onEntriesChange !== onEntriesChange ||
       !sameField(next.field, field) ||
       flagsKey(next.flags) !== flagsKey(flags)
     );
   }
 
-  render({ field, flags, onChange, onEntriesChange }: TaxFieldProps) {
+  render({ field, flags, checkBox, onChange, onEntriesChange }: TaxFieldProps) {
     const besideLabel = LINE_CODE.test(field.label) && field.description !== "";
     const caption = (
       <>
@@ -166,7 +184,7 @@ class TaxField extends Component<TaxFieldProps> {
       return (
         <label class="tax-field" data-field={field.id}>
           <span class="tax-field__caption">{caption}</span>
-          <FieldControl field={field} onChange={onChange} />
+          <FieldControl field={field} onChange={onChange} checkBox={checkBox} />
           {namesOutputFile(field) && <OutputFilePicker field={field} onChange={onChange} />}
           {hint}
         </label>
@@ -190,8 +208,8 @@ const labelId = (field: TemplateField) => `tax-field-${field.lineIndex}-label`;
 const hintId = (field: TemplateField) => `tax-field-${field.lineIndex}-hint`;
 
 /** A choice list when the field offers one, else free text. */
-export function FieldControl({ field, onChange }: FieldProps) {
-  const options = fieldOptions(field);
+export function FieldControl({ field, onChange, checkBox = false }: FieldProps) {
+  const options = fieldOptions(field, checkBox);
   const names = {
     "aria-labelledby": labelId(field),
     "aria-describedby": field.description !== "" ? hintId(field) : undefined,
@@ -203,7 +221,7 @@ export function FieldControl({ field, onChange }: FieldProps) {
     const shown = shownChoice(options, field.value) ?? field.value;
     const listed = options.includes(shown) ? options : shown === "" ? ["", ...options] : [...options, shown];
     return (
-      <select {...names} value={shown} onChange={(event) => onChange(field, writtenChoice(field, event.currentTarget.value))}>
+      <select {...names} value={shown} onChange={(event) => onChange(field, writtenChoice(field, event.currentTarget.value, checkBox))}>
         {listed.map((option) => (
           <option key={option} value={option}>
             {option === "" ? "Blank" : option}
