@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { fieldOptions, parseTemplate, shownChoice, writtenChoice } from "./template";
+import { checkBoxLines, fieldOptions, parseTemplate, shownChoice, writtenChoice } from "./template";
 
 const last = (text: string) => parseTemplate(text).at(-1)!;
 
@@ -37,5 +37,33 @@ describe("choices", () => {
     const field = last(text);
     expect(writtenChoice(field, choice)).toBe(written);
     expect(shownChoice(fieldOptions(field)!, written)).toBe(choice);
+  });
+});
+
+describe("check-box lines", () => {
+  // The comment describes the first line only; the blank lines below it are check boxes too.
+  const TEXT = [
+    "{ Check all applicable boxes. }",
+    "You_65+",
+    "You_Blind",
+    "Spouse_65+  N",
+    "Dependents  2  { Number of dependents }",
+    "Other_Flag",
+    "",
+  ].join("\n");
+
+  it("are the word lines right below the comment, up to a line described otherwise", () => {
+    const fields = parseTemplate(TEXT);
+    const boxes = checkBoxLines(fields);
+    expect(fields.map((field) => [field.key, boxes.has(field.id)])).toEqual([
+      ["You_65+", true],
+      ["You_Blind", true],
+      ["Spouse_65+", true],
+      ["Dependents", false],
+      ["Other_Flag", false],
+    ]);
+    const blind = fields[1];
+    expect([fieldOptions(blind, true), writtenChoice(blind, "Yes", true)]).toEqual([["Yes", "No"], "Y"]);
+    expect(fieldOptions(blind)).toBeNull();
   });
 });

@@ -15,7 +15,8 @@ const CHECK_BOXES = /\bcheck\b.*\bbox(?:es)?\b/i;
 // A comment that spells the answers as letters: "Y/N", "(answer: Y, N)", "Y or N".
 const LETTERS = /(?:^|[^A-Za-z])[Yy](?:\s*[/,]\s*|\s+or\s+)[Nn](?![A-Za-z])/;
 
-function isYesNo(field: TemplateField): boolean {
+function isYesNo(field: TemplateField, checkBox: boolean): boolean {
+  if (checkBox && field.kind === "word") return true;
   const joined = `${field.value} ${field.comment}`.toLowerCase();
   if (joined.includes("yes") && joined.includes("no")) return true;
   if (field.kind !== "word") return false;
@@ -30,9 +31,10 @@ function isYesNo(field: TemplateField): boolean {
  * "(answer: a, b, c)" in its description after the blank entry ""; else, for a one-word
  * field, a description that is only comma-separated single words that are not all
  * numbers (filing status; "4300, 8550" are amounts the comment mentions, not answers).
+ * `checkBox`: the field is one of the lines below a check-box comment (checkBoxLines).
  */
-export function fieldOptions(field: TemplateField): string[] | null {
-  if (isYesNo(field)) {
+export function fieldOptions(field: TemplateField, checkBox = false): string[] | null {
+  if (isYesNo(field, checkBox)) {
     return (`${field.value} ${field.comment}`.toLowerCase().includes("n/a") ? YES_NO_NA : YES_NO).slice();
   }
   const answers = ANSWER_LIST.exec(field.description);
@@ -63,7 +65,7 @@ export function shownChoice(options: readonly string[], value: string): string |
  * uses (its value's, else its comment's letters, else the letters check boxes take,
  * else "Yes"/"No"), in its value's letter case; any other choice as it is.
  */
-export function writtenChoice(field: TemplateField, choice: string): string {
+export function writtenChoice(field: TemplateField, choice: string, checkBox = false): string {
   if (choice !== "Yes" && choice !== "No") return choice;
   const value = field.value;
   const letter = choice[0];
@@ -73,6 +75,23 @@ export function writtenChoice(field: TemplateField, choice: string): string {
     if (value === value.toUpperCase()) return choice.toUpperCase();
     return choice;
   }
-  if (LETTERS.test(field.comment) || (field.kind === "word" && CHECK_BOXES.test(field.description))) return letter;
+  if (LETTERS.test(field.comment) || (field.kind === "word" && (checkBox || CHECK_BOXES.test(field.description)))) return letter;
   return choice;
+}
+
+/**
+ * The ids of the one-word lines that a check-box comment ("Check all applicable boxes")
+ * stands over: the line it describes and the word lines right below it, one per line,
+ * up to a line with a description of its own or of another kind.
+ */
+export function checkBoxLines(fields: readonly TemplateField[]): Set<string> {
+  const ids = new Set<string>();
+  let previous: TemplateField | null = null;
+  for (const field of fields) {
+    const continues =
+      previous !== null && ids.has(previous.id) && field.kind === "word" && field.description === "" && field.lineIndex === previous.lineIndex + 1;
+    if (continues || (field.kind === "word" && CHECK_BOXES.test(field.description))) ids.add(field.id);
+    previous = field;
+  }
+  return ids;
 }

@@ -3,7 +3,9 @@
 // reads that description as a comment in its place among the record's words, so an
 // edit of one record keeps each comment where it stood and leaves every other line as it was.
 import { describe, expect, it } from "vitest";
+import { carryValues, templateModel } from "./carryValues";
 import type { EntryText } from "./entries";
+import { entryFlags } from "./entryChecks";
 import { recordColumns } from "./recordColumns";
 import { parseTemplate, setFieldEntries } from "./template";
 
@@ -81,6 +83,21 @@ describe("record comments in place", () => {
   ])("changing %s keeps every comment in place", (_name, text, key, edit, replaced, inserted) => {
     const result = edited(text, key, edit);
     expect(result).toBe(withLines(text, replaced, inserted));
+  });
+
+  it("carries such records into a blank form with each description in its column", () => {
+    const blank = "{ Enter for each: Description, DateIn, DateOut, $Sales, $Cost }\nL10\n      ;\nL11   ;\n";
+    const outcome = carryValues(blank, STRADDLES, templateModel);
+    expect(outcome.unplaced).toEqual([]);
+    expect(outcome.text.split("\n").slice(1, 6)).toEqual([
+      "L10\t{ 20 sh ABC }  1-2-25 2-10-25",
+      "      1000 1100",
+      "      { 5 sh XYZ }  3-4-25 5-6-25",
+      "      400 380",
+      "      ;",
+    ]);
+    const l10 = parseTemplate(outcome.text).find((field) => field.key === "L10")!;
+    expect(entryFlags(outcome.text.split("\n"), l10)).toEqual([null, null, null, null]);
   });
 
   it("changes nothing when the entries come back as they were", () => {

@@ -14,7 +14,7 @@ import { beginLineStarts, noteLineStart } from "./lineStarts";
 
 export type { EntryText, FieldEntry } from "./entries";
 export { rewriteField, setFieldEntries } from "./rewrite";
-export { fieldOptions, shownChoice, writtenChoice } from "./choices";
+export { checkBoxLines, fieldOptions, shownChoice, writtenChoice } from "./choices";
 
 /** How the solver reads a field's words. */
 export type FieldKind = "amounts" | "records" | "word" | "text";

@@ -78,6 +78,23 @@ describe("whole keys", () => {
     expect(values(outcome.text)).toEqual(values(RETURN));
   });
 
+  it("takes no word inside a list or a comment for a key", () => {
+    const text = [
+      "{ Notes: Rate%  5 is last year's,",
+      "  YourSocSec#: none }",
+      "Trades-A/D  -900 3-14-24",
+      "   1210 9-30-25",
+      "   W/X(1)  10.00",
+      "   ;",
+      "Rate%  4",
+      "",
+    ].join("\n");
+    expect(parseTemplate(text).map(({ key, entries }) => [key, entries.map((e) => e.value)])).toEqual([
+      ["Trades-A/D", ["-900 3-14-24", "1210 9-30-25", "W/X(1) 10.00"]],
+      ["Rate%", []],
+    ]);
+  });
+
   it.each([
     ["rate%", ["Rate%"]],
     ["#", ["YourSocSec#:"]],

@@ -1,6 +1,6 @@
 import { Component } from "preact";
 import { useMemo } from "preact/hooks";
-import { fieldOptions, filterFields, groupBySection, shownChoice, writtenChoice, type TemplateField } from "../model/template";
+import { checkBoxLines, fieldOptions, filterFields, groupBySection, shownChoice, writtenChoice, type TemplateField } from "../model/template";
 import { entryFlags, type EntryFlag } from "../model/entryChecks";
 import { EntryList, type EntriesChange } from "./EntryList";
 import { sameField } from "./fieldList";
@@ -41,6 +41,7 @@ export function FieldsView({ text, fields, searchText, onSearchChange, onFieldCh
     }
     return byField;
   }, [text, fields]);
+  const checkBoxes = useMemo(() => checkBoxLines(fields), [fields]);
   const groups = useMemo(() => groupBySection(visibleFields), [visibleFields]);
   return (
     <section class="fields-view">
@@ -58,6 +59,7 @@ export function FieldsView({ text, fields, searchText, onSearchChange, onFieldCh
             section={group.section}
             fields={group.fields}
             flags={flags}
+            checkBoxes={checkBoxes}
             onFieldChange={onFieldChange}
             onEntriesChange={onEntriesChange}
           />
@@ -80,6 +82,7 @@ interface SectionProps {
   section: string;
   fields: readonly TemplateField[];
   flags: ReadonlyMap<string, Flags>;
+  checkBoxes: ReadonlySet<string>;
   onFieldChange: FieldChange;
   onEntriesChange: EntriesChange;
 }
@@ -90,16 +93,28 @@ class FieldSection extends Component<SectionProps> {
     if (next.section !== section || next.onFieldChange !== onFieldChange || next.onEntriesChange !== onEntriesChange) return true;
     if (next.fields.length !== fields.length) return true;
     const flagsOf = (props: SectionProps, field: TemplateField) => flagsKey(props.flags.get(field.id) ?? NO_FLAGS);
-    return next.fields.some((field, index) => !sameField(field, fields[index]) || flagsOf(next, field) !== flagsOf(this.props, fields[index]));
+    return next.fields.some(
+      (field, index) =>
+        !sameField(field, fields[index]) ||
+        flagsOf(next, field) !== flagsOf(this.props, fields[index]) ||
+        next.checkBoxes.has(field.id) !== this.props.checkBoxes.has(fields[index].id),
+    );
   }
 
-  render({ section, fields, flags, onFieldChange, onEntriesChange }: SectionProps) {
+  render({ section, fields, flags, checkBoxes, onFieldChange, onEntriesChange }: SectionProps) {
     return (
       <section class="field-section">
         <h3>{section}</h3>
         <div class="field-grid">
           {fields.map((field) => (
-            <TaxField key={field.id} field={field} flags={flags.get(field.id) ?? NO_FLAGS} onChange={onFieldChange} onEntriesChange={onEntriesChange} />
+            <TaxField
+              key={field.id}
+              field={field}
+              flags={flags.get(field.id) ?? NO_FLAGS}
+              checkBox={checkBoxes.has(field.id)}
+              onChange={onFieldChange}
+              onEntriesChange={onEntriesChange}
+            />
           ))}
         </div>
       </section>
@@ -110,6 +125,8 @@ class FieldSection extends Component<SectionProps> {
 interface FieldProps {
   field: TemplateField;
   onChange: FieldChange;
+  /** A line under a check-box comment: a yes/no answer. */
+  checkBox?: boolean;
 }
 
 interface TaxFieldProps extends FieldProps {
@@ -134,16 +151,17 @@ function standsOnOneLine(field: TemplateField): boolean {
 
 class TaxField extends Component<TaxFieldProps> {
   shouldComponentUpdate(next: TaxFieldProps): boolean {
-    const { onChange, onEntriesChange, field, flags } = this.props;
+    const { onChange, onEntriesChange, field, flags, checkBox } = this.props;
     return (
       next.onChange !== onChange ||
+      next.checkBox !== checkBox ||
       next.onEntriesChange !== onEntriesChange ||
       !sameField(next.field, field) ||
       flagsKey(next.flags) !== flagsKey(flags)
     );
   }
 
-  render({ field, flags, onChange, onEntriesChange }: TaxFieldProps) {
+  render({ field, flags, checkBox, onChange, onEntriesChange }: TaxFieldProps) {
     const besideLabel = LINE_CODE.test(field.label) && field.description !== "";
     const caption = (
       <>
@@ -168,7 +186,7 @@ class TaxField extends Component<TaxFieldProps> {
       return (
         <label class="tax-field" data-field={field.id}>
           <span class="tax-field__caption">{caption}</span>
-          <FieldControl field={field} onChange={onChange} />
+          <FieldControl field={field} onChange={onChange} checkBox={checkBox} />
           {namesOutputFile(field) && <OutputFilePicker field={field} onChange={onChange} />}
           <FileLinkStatus field={field} />
           <EditTradesButton field={field} onChange={onChange} />
@@ -194,8 +212,8 @@ const labelId = (field: TemplateField) => `tax-field-${field.lineIndex}-label`;
 const hintId = (field: TemplateField) => `tax-field-${field.lineIndex}-hint`;
 
 /** A choice list when the field offers one, else free text. */
-export function FieldControl({ field, onChange }: FieldProps) {
-  const options = fieldOptions(field);
+export function FieldControl({ field, onChange, checkBox = false }: FieldProps) {
+  const options = fieldOptions(field, checkBox);
   const names = {
     "aria-labelledby": labelId(field),
     "aria-describedby": field.description !== "" ? hintId(field) : undefined,
@@ -207,7 +225,7 @@ export function FieldControl({ field, onChange }: FieldProps) {
     const shown = shownChoice(options, field.value) ?? field.value;
     const listed = options.includes(shown) ? options : shown === "" ? ["", ...options] : [...options, shown];
     return (
-      <select {...names} value={shown} onChange={(event) => onChange(field, writtenChoice(field, event.currentTarget.value))}>
+      <select {...names} value={shown} onChange={(event) => onChange(field, writtenChoice(field, event.currentTarget.value, checkBox))}>
         {listed.map((option) => (
           <option key={option} value={option}>
             {option === "" ? "Blank" : option}

@@ -11,7 +11,7 @@ const TEXT = [
   "L0  5  ;",
   "L1  ;  { Wages }",
   "\uFEFF  L2a  125.50  ;  { Tax-exempt interest }",
-  "Dependents:3",
+  "Dependents:\t3",
   "Blind?  no  { Answer yes or no }",
   "{ --- Other --- }",
   "CapGains  1000 2000 3000  ;",
