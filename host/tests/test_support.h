@@ -66,17 +66,21 @@ inline std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// True while a living process has `folder` as its working folder.
-inline bool any_process_in_folder(const fs::path& folder) {
+// How many living processes have `folder` as their working folder.
+inline int processes_in_folder(const fs::path& folder) {
   std::error_code ec;
   fs::path wanted = fs::canonical(folder, ec);
-  if (ec) return false;
+  if (ec) return 0;
+  int count = 0;
   for (const auto& e : fs::directory_iterator("/proc", ec)) {
     std::error_code link_ec;
-    if (fs::read_symlink(e.path() / "cwd", link_ec) == wanted) return true;
+    if (fs::read_symlink(e.path() / "cwd", link_ec) == wanted) ++count;
   }
-  return false;
+  return count;
 }
+
+// True while a living process has `folder` as its working folder.
+inline bool any_process_in_folder(const fs::path& folder) { return processes_in_folder(folder) > 0; }
 
 // True once no living process has `folder` as its working folder, within a second: a process
 // sent SIGKILL ends only when it is next scheduled, which on a busy machine takes a moment.

@@ -429,10 +429,10 @@ TEST_F(RunSolver, NothingOutlivesTheProgramKilledMidRun) {
     auto r = run(std::string(kLeftBehind) + "pause 600000\n");
     _exit(r ? 0 : 1);
   }
+  // The solver and the two programs it leaves.
   bool running = false;
-  for (int i = 0; i < 500 && !running; ++i, ::usleep(10000)) running = testing::any_process_in_folder(work);
+  for (int i = 0; i < 500 && !running; ++i, ::usleep(10000)) running = testing::processes_in_folder(work) == 3;
   EXPECT_TRUE(running);
-  ::usleep(200000);  // the solver's children started too
   ::kill(host, SIGKILL);
   ::waitpid(host, nullptr, 0);
   EXPECT_TRUE(testing::no_process_in_folder_soon(work));
@@ -442,9 +442,9 @@ TEST_F(RunSolver, StopEndsTheRunningSolverWithItsWholeGroup) {
   EXPECT_FALSE(ctx.runs->stop());  // nothing is running
   std::optional<Result<SolverRun>> result;
   std::thread runner([&] { result.emplace(run(std::string(kLeftBehind) + "pause 600000\n")); });
-  // The solver is running once its process is seen working in the scratch folder.
+  // The solver is running, with the two programs it leaves, once they are seen in the scratch folder.
   bool seen = false;
-  for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::any_process_in_folder(work);
+  for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::processes_in_folder(work) == 3;
   EXPECT_TRUE(seen);
   EXPECT_TRUE(ctx.runs->stop());
   runner.join();
