@@ -489,6 +489,19 @@ TEST_F(RunSolverOnFile, SavesRunsInTheFoldersAndLeavesNothingButTheOutputBesideI
   EXPECT_FALSE(fs::exists(work));
 }
 
+TEST_F(RunSolverOnFile, TheOutputIsReadFromTheFolderTheRunWorkedIn) {
+  std::optional<Result<SolverRun>> result;
+  std::thread runner([&] { result.emplace(run_on((returns / "return.txt").string(), "output computed\npause 1000\n")); });
+  bool written = false;
+  for (int i = 0; i < 500 && !written; ++i, ::usleep(10000)) written = fs::exists(returns / "return_out.txt");
+  ASSERT_TRUE(written);
+  fs::rename(returns, dir / "moved");
+  put_file(returns / "return_out.txt", "FORGED BY ATTACKER");
+  runner.join();
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  EXPECT_EQ(result->value().output_text, "computed");
+}
+
 TEST_F(RunSolverOnFile, AnEarlierOutputStaysButIsNotShownAsThisRuns) {
   put_file(returns / "return_out.txt", "last year's results");
   auto r = run_on((returns / "return.txt").string(), "out nothing written\n");
