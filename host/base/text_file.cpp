@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -43,7 +44,7 @@ int write_flushed(int fd, std::string_view content) {
   return 0;
 }
 
-// A plain write of an existing regular file (or the system's refusal of anything else), flushed.
+// A plain write of what a path ending in a separator names: the system gives its refusal.
 int write_in_place(const std::filesystem::path& path, std::string_view content) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return errno;
@@ -52,23 +53,71 @@ int write_in_place(const std::filesystem::path& path, std::string_view content) 
   return 0;
 }
 
-// Follows a chain of symbolic links to the path that a plain open would write.
-std::filesystem::path follow_links(std::filesystem::path p) {
+// A link in a sticky folder that everyone may write to (the shared temporary folder) is followed
+// only when it belongs to the follower or to the folder's owner. This is the kernel's
+// fs.protected_symlinks rule, kept here whatever that setting is: reads and saves resolve links
+// themselves, and another user's link there must never turn them onto a file of ours.
+bool link_refused(const std::filesystem::path& link, const struct stat& link_st) {
+  if (link_st.st_uid == ::geteuid()) return false;
+  std::filesystem::path folder = link.parent_path();
+  struct stat st;
+  if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
+  if ((st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return false;
+  return link_st.st_uid != st.st_uid;
+}
+
+// The name a path's final links lead to, as an open would follow them under the rule above.
+struct FinalName {
+  std::filesystem::path path;  // not a link, or missing
+  bool through_link = false;
+  int error = 0;  // EACCES for a refused link, ELOOP for a loop
+};
+
+FinalName final_name(std::filesystem::path p) {
+  FinalName f;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    // A missing name, or a folder on the way that is a file or cannot be searched: whoever opens
+    // the path next gets the system's reason.
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      f.path = p;
+      return f;
+    }
+    if (link_refused(p, st)) {
+      f.error = EACCES;
+      return f;
+    }
     std::error_code ec;
     auto target = std::filesystem::read_symlink(p, ec);
-    if (ec) return p;
+    if (ec) {
+      f.error = ec.value();
+      return f;
+    }
     p = target.is_absolute() ? target : p.parent_path() / target;
+    f.through_link = true;
   }
-  return p;  // a loop: the system reports it when the path is looked at
+  f.error = ELOOP;
+  return f;
+}
+
+// The folder a final name is in, open for the *at calls: read where allowed (so it can be
+// flushed), else only as a place.
+int open_folder(const std::filesystem::path& name) {
+  std::filesystem::path folder = name.parent_path();
+  const char* f = folder.empty() ? "." : folder.c_str();
+  int fd = ::open(f, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::open(f, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd;
 }
 
 // The named temporary files of a save of `name` are "." + the first 200 bytes of the name +
 // ".velltax-" + 12 hex digits; only the moment between linking and renaming one shows it.
 std::string temp_prefix(const std::string& name) { return "." + name.substr(0, 200) + ".velltax-"; }
 constexpr size_t kTempSuffixLength = 12;
+
+// The journal of an in-place save of `name` (see write_in_place_journaled).
+std::string journal_name(const std::string& name) { return temp_prefix(name) + "journal"; }
+constexpr std::string_view kJournalHead = "velltax journal ";
 
 std::string random_suffix() {
   static thread_local std::mt19937_64 gen([] {
@@ -84,17 +133,22 @@ std::string random_suffix() {
 
 // Removes what a save of `name` killed at the wrong moment (or by a system without unnamed
 // temporary files) left in the folder.
-void remove_leftovers(const std::filesystem::path& folder, const std::string& name) {
+void remove_leftovers(int folder, const std::string& name) {
   std::string prefix = temp_prefix(name);
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
+  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
   while (dirent* entry = ::readdir(dir)) {
     std::string_view n = entry->d_name;
     if (n.size() != prefix.size() + kTempSuffixLength || !n.starts_with(prefix)) continue;
     if (n.substr(prefix.size()).find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
     struct stat st;
-    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(folder, entry->d_name, 0);
     }
   }
   ::closedir(dir);
@@ -102,29 +156,32 @@ void remove_leftovers(const std::filesystem::path& folder, const std::string& na
 
 // The new content's file before it is put in place: unnamed where the system allows.
 struct TempFile {
+  int folder = -1;
   Fd fd;
-  std::filesystem::path named;  // empty while unnamed
+  std::string named;  // empty while unnamed
   ~TempFile() {
-    if (!named.empty()) ::unlink(named.c_str());
+    if (!named.empty()) ::unlinkat(folder, named.c_str(), 0);
   }
   void keep() { named.clear(); }
   void discard() {
-    if (!named.empty()) ::unlink(named.c_str());
+    if (!named.empty()) ::unlinkat(folder, named.c_str(), 0);
     named.clear();
     fd.reset(-1);
   }
+  std::string self() const { return "/proc/self/fd/" + std::to_string(fd.get()); }
 };
 
-int create_temp(const std::filesystem::path& folder, const std::string& name, TempFile& t) {
-  t.fd.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+int create_temp(int folder, const std::string& name, TempFile& t, mode_t mode = 0666) {
+  t.folder = folder;
+  t.fd.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   if (t.fd.get() >= 0) return 0;
   // Only a file system without unnamed files gets a named one; other refusals are the folder's.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path p = folder / (temp_prefix(name) + random_suffix());
-    t.fd.reset(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    std::string n = temp_prefix(name) + random_suffix();
+    t.fd.reset(::openat(folder, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (t.fd.get() >= 0) {
-      t.named = p;
+      t.named = n;
       return 0;
     }
     if (errno != EEXIST) return errno;
@@ -134,12 +191,15 @@ int create_temp(const std::filesystem::path& folder, const std::string& name, Te
 
 // Gives the temporary file the old file's owner, group, mode and extended attributes (ACLs
 // included). False when any of them cannot be kept this way.
-bool copy_attributes(int fd, const std::filesystem::path& from, const struct stat& old) {
+bool copy_attributes(int fd, int folder, const std::string& name, const struct stat& old) {
   if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
     return false;
   }
   // After the owner: a change of owner clears the set-id bits.
   if (::fchmod(fd, old.st_mode & 07777) != 0) return false;
+  Fd place(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (place.get() < 0) return false;
+  std::string from = "/proc/self/fd/" + std::to_string(place.get());
   ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
   if (size < 0) return errno == ENOTSUP;
   std::vector<char> names(static_cast<size_t>(size) + 1);
@@ -156,27 +216,135 @@ bool copy_attributes(int fd, const std::filesystem::path& from, const struct sta
   return true;
 }
 
-// Links the complete temporary file in as `target`; 0 or the error number of the step that failed.
-int put_in_place(TempFile& t, const std::filesystem::path& folder, const std::string& name,
-                 const std::filesystem::path& target, bool existing) {
+// Links the complete temporary file in as `name`; 0 or the error number of the step that failed.
+int put_in_place(TempFile& t, int folder, const std::string& name, bool existing) {
   if (t.named.empty()) {
-    std::string self = "/proc/self/fd/" + std::to_string(t.fd.get());
+    std::string self = t.self();
     // A new file appears under its name only now, complete.
     if (!existing) {
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+      if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
       if (errno != EEXIST) return errno;
     }
     for (int attempt = 0;; ++attempt) {
-      std::filesystem::path p = folder / (temp_prefix(name) + random_suffix());
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        t.named = p;
+      std::string n = temp_prefix(name) + random_suffix();
+      if (::linkat(AT_FDCWD, self.c_str(), folder, n.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        t.named = n;
         break;
       }
       if (errno != EEXIST || attempt == 100) return errno;
     }
   }
-  if (::rename(t.named.c_str(), target.c_str()) != 0) return errno;
+  if (::renameat(folder, t.named.c_str(), folder, name.c_str()) != 0) return errno;
   t.keep();
+  return 0;
+}
+
+// Writes `content` over the open file from its start and cuts it to that length, flushed. The
+// room is taken first where the file system allows, so a full disk refuses before the first
+// byte changes. `touched` tells whether the file may have changed.
+int overwrite(int fd, std::string_view content, bool& touched) {
+  touched = false;
+  if (!content.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT)) {
+    return errno;
+  }
+  touched = true;
+  off_t at = 0;
+  for (std::string_view rest = content; !rest.empty();) {
+    ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
+    at += n;
+  }
+  if (::ftruncate(fd, at) != 0) return errno;
+  if (::fsync(fd) != 0 && errno != EINVAL) return errno;
+  return 0;
+}
+
+// Completes an in-place save of `name` that was cut short, from its journal: the file takes the
+// journal's content when it is still the file the journal was made for; then the journal goes.
+// A journal that is not this user's is left alone: another user may not choose our content.
+void complete_cut_save(int folder, const std::string& name) {
+  std::string jn = journal_name(name);
+  Fd j(::openat(folder, jn.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (j.get() < 0) return;
+  struct stat js, fs;
+  if (::fstat(j.get(), &js) != 0 || !S_ISREG(js.st_mode) || js.st_uid != ::geteuid() ||
+      static_cast<uint64_t>(js.st_size) > kMaxTextBytes + 64) {
+    return;
+  }
+  std::string data(static_cast<size_t>(js.st_size), '\0');
+  size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::read(j.get(), data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    got += static_cast<size_t>(n);
+  }
+  size_t end = data.find('\n');
+  bool ours = data.starts_with(kJournalHead) && end != std::string::npos;
+  if (ours && ::fstatat(folder, name.c_str(), &fs, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(fs.st_mode) &&
+      fs.st_dev == js.st_dev && std::to_string(fs.st_ino) == data.substr(kJournalHead.size(), end - kJournalHead.size())) {
+    Fd f(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    bool touched = false;
+    if (f.get() < 0 || overwrite(f.get(), std::string_view(data).substr(end + 1), touched) != 0) return;
+  }
+  ::unlinkat(folder, jn.c_str(), 0);
+}
+
+// Writes the file in place, keeping it and every hard link to it. A complete copy of the new
+// content is flushed beside it first under the journal name (when the folder takes new files),
+// so that a save cut short in the middle is completed by the next read or save of the name.
+int write_in_place_journaled(int folder, const std::string& name, const struct stat& old, std::string_view content) {
+  bool journaled = false;
+  {
+    TempFile j;
+    int e = create_temp(folder, name, j, 0600);
+    if (e == 0) {
+      std::string head = std::string(kJournalHead) + std::to_string(old.st_ino) + "\n";
+      e = write_all(j.fd.get(), head);
+      if (e == 0) e = write_flushed(j.fd.get(), content);
+      std::string jn = journal_name(name);
+      if (e == 0 && j.named.empty()) {
+        std::string self = j.self();
+        if (::linkat(AT_FDCWD, self.c_str(), folder, jn.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+          e = errno;
+          // A journal no read or save completed (another user's, or one being written right now).
+          if (e == EEXIST && ::unlinkat(folder, jn.c_str(), 0) == 0) {
+            e = ::linkat(AT_FDCWD, self.c_str(), folder, jn.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+          }
+        }
+      } else if (e == 0) {
+        e = ::renameat(folder, j.named.c_str(), folder, jn.c_str()) == 0 ? 0 : errno;
+        if (e == 0) j.keep();
+      }
+      // The journal's name must be on disk before the file changes.
+      if (e == 0) ::fsync(folder);
+    }
+    if (e == 0) journaled = true;
+    // A folder that takes no new file still lets the file be written, without the journal.
+    else if (e != EACCES && e != EPERM && e != EROFS) return e;
+  }
+  auto drop_journal = [&] {
+    if (journaled) ::unlinkat(folder, journal_name(name).c_str(), 0);
+  };
+  Fd fd(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) {
+    int e = errno;
+    drop_journal();
+    return e;
+  }
+  bool touched = false;
+  if (int e = overwrite(fd.get(), content, touched)) {
+    // Once the file may have changed, the journal stays to complete it.
+    if (!touched) drop_journal();
+    return e;
+  }
+  if (fd.close() != 0 && errno != EINTR) return errno;
+  drop_journal();
   return 0;
 }
 
@@ -190,10 +358,23 @@ std::string FileQuote::too_large() const { return std::string(shown) + " is larg
 
 Result<std::string> read_text(const std::filesystem::path& path, const FileQuote& quote) {
   if (has_nul(path)) return Failure{quote.system(os_reason(EINVAL))};
+  FinalName f = final_name(path);
+  if (f.error) return Failure{quote.system(os_reason(f.error))};
+  // A save of this name cut short in the middle is completed before its text is shown.
+  std::string name = f.path.filename().native();
+  if (!name.empty()) {
+    std::filesystem::path journal = f.path.parent_path() / journal_name(name);
+    struct stat js;
+    if (::lstat(journal.c_str(), &js) == 0) {
+      Fd folder(open_folder(f.path));
+      if (folder.get() >= 0) complete_cut_save(folder.get(), name);
+    }
+  }
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !openable_kind(st.st_mode)) return Failure{quote.not_regular()};
-  // Not blocking: a pipe put in the file's place after the look above must not hold the open.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (::stat(f.path.c_str(), &st) == 0 && !openable_kind(st.st_mode)) return Failure{quote.not_regular()};
+  // Not blocking: a pipe put in the file's place after the look above must not hold the open. Not
+  // following: a link put there since was not looked at.
+  Fd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (fd.get() < 0) return Failure{quote.system(os_reason(errno))};
   if (::fstat(fd.get(), &st) != 0) return Failure{quote.system(os_reason(errno))};
   if (!openable_kind(st.st_mode)) return Failure{quote.not_regular()};
@@ -216,6 +397,13 @@ Result<std::string> read_text(const std::filesystem::path& path, const FileQuote
   return data;
 }
 
+Result<std::string> read_text_at(int folder, const std::string& name, const FileQuote& quote) {
+  if (name.find('\0') != std::string::npos || name.find('/') != std::string::npos) {
+    return Failure{quote.system(os_reason(EINVAL))};
+  }
+  return read_text("/proc/self/fd/" + std::to_string(folder) + "/" + name, quote);
+}
+
 std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view content,
                                       const FileQuote& quote) {
   auto fail = [&](int e) { return quote.system(os_reason(e)); };
@@ -227,40 +415,49 @@ std::optional<std::string> write_text(const std::filesystem::path& path, std::st
     return std::nullopt;
   }
 
-  std::filesystem::path target = follow_links(path);
-  struct stat old;
-  bool existing = ::stat(target.c_str(), &old) == 0;
-  // A link loop, a folder on the way that is a file or cannot be searched: a plain write fails so too.
+  FinalName f = final_name(path);
+  if (f.error) return fail(f.error);
+  // Everything below works in the final name's folder as opened now, by name within it, so a
+  // folder or link swapped in on the way is not followed.
+  Fd folder(open_folder(f.path));
+  if (folder.get() < 0) return fail(errno);
+  std::string name = f.path.filename().native();
+  complete_cut_save(folder.get(), name);
+
+  struct stat old, place;
+  bool existing = ::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!existing && errno != ENOENT) return fail(errno);
+  if (existing && S_ISLNK(old.st_mode)) return fail(ELOOP);  // put there since the links were followed
   if (existing && S_ISDIR(old.st_mode)) return fail(EISDIR);
   if (existing && !S_ISREG(old.st_mode)) return quote.not_regular();
+  // A link must not make a new file in a folder that is not the user's: that is how another
+  // user has a save put the return where they can read it.
+  if (!existing && f.through_link && (::fstat(folder.get(), &place) != 0 || place.st_uid != ::geteuid())) {
+    return fail(EACCES);
+  }
   // Replacing must not get round a file the user may not write: answer as a plain write would.
-  if (existing && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+  if (existing && ::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+  remove_leftovers(folder.get(), name);
 
   auto in_place = [&]() -> std::optional<std::string> {
-    if (int e = write_in_place(target, content)) return fail(e);
+    if (int e = write_in_place_journaled(folder.get(), name, old, content)) return fail(e);
     return std::nullopt;
   };
   // A second name of the same file would be split from it by a rename.
   if (existing && old.st_nlink > 1) return in_place();
 
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string name = target.filename().native();
-  remove_leftovers(folder, name);
-
   TempFile temp;
-  if (int e = create_temp(folder, name, temp)) {
+  if (int e = create_temp(folder.get(), name, temp)) {
     // The folder refuses a new file; the file itself may still take the content.
     if (existing && (e == EACCES || e == EPERM || e == EROFS)) return in_place();
     return fail(e);
   }
-  if (existing && !copy_attributes(temp.fd.get(), target, old)) {
+  if (existing && !copy_attributes(temp.fd.get(), folder.get(), name, old)) {
     temp.discard();
     return in_place();
   }
   if (int e = write_flushed(temp.fd.get(), content)) return fail(e);
-  if (int e = put_in_place(temp, folder, name, target, existing)) {
+  if (int e = put_in_place(temp, folder.get(), name, existing)) {
     // A sticky folder refuses to replace another user's file; a file mounted over (a bind
     // mount) cannot be renamed onto. Both still take a plain write.
     if (existing && (e == EPERM || e == EACCES || e == EBUSY)) {
@@ -270,8 +467,7 @@ std::optional<std::string> write_text(const std::filesystem::path& path, std::st
     return fail(e);
   }
   // Make the rename itself durable.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  ::fsync(folder.get());
   return std::nullopt;
 }
 

@@ -24,19 +24,32 @@ struct FileQuote {
   std::string too_large() const;
 };
 
+// Links at the end of a path are followed by reads and saves alike under one rule, the kernel's
+// fs.protected_symlinks rule whatever that setting is: a link in a sticky folder that everyone may
+// write to (such as /tmp) is followed only when it belongs to this user or to the folder's owner;
+// otherwise the path fails with "Permission denied (os error 13)".
+
 // The file's whole content when it is a regular file (or a folder's system refusal), at most
 // kMaxTextBytes long and valid UTF-8. Refuses other kinds of file before reading, so a pipe or a
-// device never blocks or floods the read.
+// device never blocks or floods the read. A save of the file cut short in the middle (see
+// write_text) is completed first.
 Result<std::string> read_text(const std::filesystem::path& path, const FileQuote& quote);
+
+// The same for the file `name` in the open folder `folder`: what is read is in the folder that
+// descriptor holds, whatever has since been put at the folder's path.
+Result<std::string> read_text_at(int folder, const std::string& name, const FileQuote& quote);
 
 // Saves `content` as the whole file at `path`; nothing on success, otherwise the failure text.
 //
 // Only the content changes: the file keeps its owner, group, mode, extended attributes (ACLs
-// among them) and hard links, and a link is written through to its target. A complete copy is
-// put in place by a rename, from an unnamed temporary file linked in only when complete, so a
-// failed or killed save leaves the old content and no temporary file. Where a rename cannot keep
-// the file as it was (another owner, a second hard link, a folder that refuses new files or the
-// rename), the file is written in place and flushed, exactly as a plain write would. A path that
+// among them) and hard links, and a link is written through to its target (never, though, to make
+// a new file in a folder of another user). A complete copy is put in place by a rename, from an
+// unnamed temporary file linked in only when complete, so a failed or killed save leaves the old
+// content and no temporary file. Where a rename cannot keep the file as it was (another owner, a
+// second hard link, a folder that refuses new files or the rename), the file is written in place
+// and flushed, exactly as a plain write would; first, where the folder takes new files, a
+// complete copy of the new content is flushed beside it under a hidden journal name, so that a
+// save cut short in the middle is completed by the next read or save of that name. A path that
 // exists but is not a regular file is refused before it is opened.
 std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view content,
                                       const FileQuote& quote);

@@ -111,6 +111,45 @@ Outcome stop_solver(const ots::AppContext& ctx) {
   return {true, stopped ? "{\"stopped\":true}" : "{\"stopped\":false}"};
 }
 
+// How a name argument is called in the refusal of a NUL in it.
+std::string name_label(const std::string& key) {
+  static const std::pair<const char*, const char*> labels[] = {
+      {"path", "Path"},
+      {"inputFileName", "Input file name"},
+      {"solverName", "Solver name"},
+      {"otsRoot", "OpenTaxSolver folder"},
+      {"formDataName", "PDF form data name"},
+      {"outputPath", "Output path"},
+      {"templatePath", "Template path"},
+      {"folder", "Folder"},
+  };
+  for (const auto& [k, label] : labels) {
+    if (key == k) return label;
+  }
+  return key;
+}
+
+// A NUL ends a name early for the system, so the command would act on another file than the one
+// named: every name (any string argument but a file's content) holding one is refused.
+std::optional<std::string> nul_in_names(const nlohmann::json& value, const std::string& key) {
+  if (value.is_string()) {
+    if (value.get_ref<const std::string&>().find('\0') == std::string::npos) return std::nullopt;
+    return name_label(key) + " must not contain a NUL character.";
+  }
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it.key() == "content") continue;
+      if (auto found = nul_in_names(it.value(), it.key())) return found;
+    }
+  }
+  if (value.is_array()) {
+    for (const auto& item : value) {
+      if (auto found = nul_in_names(item, key)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool runs_in_background(std::string_view name) {
@@ -121,6 +160,7 @@ bool runs_in_background(std::string_view name) {
 }
 
 Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
+  if (auto nul = nul_in_names(args, "")) return failed(*nul);
   if (name == "read_template") return read_template(args, ctx);
   if (name == "read_text_file") return read_text_file(args);
   if (name == "write_text_file") return write_text_file(args);

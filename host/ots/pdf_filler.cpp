@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "ots/ots_root.h"
 #include "ots/program_run.h"
+#include "ots/scratch_folder.h"
 #include "ots/solver.h"
 
 namespace velltax::ots {
@@ -108,6 +109,8 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
   start.arguments.push_back(absolute_path(data[0]).native());
   start.arguments.push_back(output.native());
   start.arguments.push_back(absolute_path(data[1]).native());
+  // Removed at the next start if this process ends before the fill does.
+  FillRecord record(filling_path(pdf));
   RemovedAtEnd filling{filling_path(pdf)};
   start.arguments.emplace_back("-o");
   start.arguments.push_back(filling.path.native());

@@ -1,8 +1,10 @@
 #include "ots/program_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <optional>
 
 #include "base/fd.h"
@@ -22,88 +26,293 @@ namespace velltax::ots {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using base::Fd;
+
+// Every program is started by a keeper: a forked copy of this process that never runs anything
+// else. The keeper is a subreaper, so whatever the program leaves behind (even a child that
+// started a session of its own, and so left the process group) becomes the keeper's child when
+// its parent ends. When the host closes the keeper's "life" pipe, at the end of a run or because
+// the host itself ended (a kill included), the keeper ends the program's group and every
+// descendant left, then ends too. The program gets a parent-death signal, so it cannot outlive
+// the keeper either.
+//
+// The keeper reports to the host over a pipe, one whole message at a time.
+struct Report {
+  int32_t kind;
+  int32_t value;
+};
+enum : int32_t { kStarted = 1, kStartFailed = 2, kEnded = 3 };
+
+// The keeper's descriptors once it has set them in place.
+enum : int { kLife = 3, kReport = 4, kOut = 5, kErr = 6, kFolder = 7, kFirstFree = 8 };
+
+// All the keeper and the program need, made before the fork: in a child of a process with
+// threads only async-signal-safe calls are allowed.
+struct Plan {
+  const char* program;
+  char* const* argv;
+  const char* folder;  // used when folder_fd is -1
+  int fds[5];          // life, report, out, err, folder (or -1), at any numbers
+  int highest_fd;      // for closing without close_range
+};
+
+void close_from(int first, int highest) {
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, first, ~0U, 0) == 0) return;
+#endif
+  for (int fd = first; fd <= highest; ++fd) ::close(fd);
+}
+
+void send(Report r) {
+  while (::write(kReport, &r, sizeof r) < 0 && errno == EINTR) {
+  }
+}
+
+// The wait status that waitpid would give for what waitid saw.
+int wait_status_of(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return (info.si_status & 0xff) << 8;
+  if (info.si_code == CLD_DUMPED) return (info.si_status & 0x7f) | 0x80;
+  return info.si_status & 0x7f;
+}
+
+// Sends SIGKILL to every child of this process: looks through /proc for processes whose parent it is.
+void kill_children() {
+  int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return;
+  pid_t self = ::getpid();
+  alignas(8) char entries[8192];
+  for (;;) {
+    long n = ::syscall(SYS_getdents64, proc, entries, sizeof entries);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(entries + at);
+      at += d->d_reclen;
+      pid_t pid = 0;
+      const char* c = d->d_name;
+      for (; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
+      if (*c != '\0' || pid <= 0) continue;
+      // "/proc/{pid}/stat": "pid (name) state ppid ..."; the name may hold anything but ends at the last ')'.
+      char path[32] = "/proc/";
+      char digits[12];
+      int k = 0;
+      for (pid_t v = pid; v > 0; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);
+      int p = 6;
+      while (k > 0) path[p++] = digits[--k];
+      for (const char* s = "/stat"; *s;) path[p++] = *s++;
+      path[p] = '\0';
+      int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      char stat[512];
+      ssize_t len = ::read(fd, stat, sizeof stat - 1);
+      ::close(fd);
+      if (len <= 0) continue;
+      int close_paren = -1;
+      for (ssize_t i = 0; i < len; ++i) {
+        if (stat[i] == ')') close_paren = static_cast<int>(i);
+      }
+      if (close_paren < 0 || close_paren + 4 >= len) continue;
+      pid_t parent = 0;
+      for (ssize_t i = close_paren + 4; i < len && stat[i] >= '0' && stat[i] <= '9'; ++i) parent = parent * 10 + (stat[i] - '0');
+      if (parent == self) ::kill(pid, SIGKILL);
+    }
+  }
+  ::close(proc);
+}
+
+// The program's side, between the keeper's fork and the program's start.
+[[noreturn]] void start_program(const Plan& plan, pid_t keeper, int failure_pipe) {
+  ::setpgid(0, 0);
+  // Ends with the keeper; a keeper already gone before this was set is caught by the check.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != keeper) _exit(127);
+  // Signal handling set up by the window toolkit is not the program's business.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &default_action, nullptr);
+  int e = 0;
+  int null = ::open("/dev/null", O_RDONLY);
+  if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(kOut, 1) < 0 || ::dup2(kErr, 2) < 0) e = errno;
+  if (e == 0 && (plan.fds[4] >= 0 ? ::fchdir(kFolder) : ::chdir(plan.folder)) != 0) e = errno;
+  if (e == 0) {
+    // Nothing of the host but the three standard streams reaches the program (the failure pipe
+    // closes itself at the start).
+    for (int fd = 3; fd < kFirstFree; ++fd) ::close(fd);
+    if (null > 2) ::close(null);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(plan.program, plan.argv, environ);
+    e = errno;
+  }
+  while (::write(failure_pipe, &e, sizeof e) < 0 && errno == EINTR) {
+  }
+  _exit(127);
+}
+
+[[noreturn]] void keep(const Plan& plan, pid_t host) {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, nullptr);
+  // Its own descriptors to fixed numbers, every other one of the host's closed.
+  int high[5];
+  for (int i = 0; i < 5; ++i) high[i] = plan.fds[i] >= 0 ? ::fcntl(plan.fds[i], F_DUPFD_CLOEXEC, 64) : -1;
+  for (int i = 0; i < 5; ++i) {
+    if (high[i] >= 0) ::dup2(high[i], kLife + i);
+    else ::close(kLife + i);
+  }
+  close_from(kFirstFree, plan.highest_fd + 64 + 5);
+  // Its children must stay for it to wait for, whatever the host set.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &default_action, nullptr);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  if (::getppid() != host) _exit(0);  // the host is gone already: nothing to start
+
+  int failure[2];
+  if (::pipe2(failure, O_CLOEXEC) != 0) {
+    send({kStartFailed, errno});
+    _exit(0);
+  }
+  pid_t keeper = ::getpid();
+  pid_t program = ::fork();
+  if (program == 0) {
+    ::close(failure[0]);
+    start_program(plan, keeper, failure[1]);
+  }
+  ::close(failure[1]);
+  if (program < 0) {
+    send({kStartFailed, errno});
+    _exit(0);
+  }
+  ::setpgid(program, program);
+  // The streams are the program's now: the host sees them end when its side closes them.
+  for (int fd : {kOut, kErr, kFolder}) ::close(fd);
+  int e = 0;
+  ssize_t n;
+  while ((n = ::read(failure[0], &e, sizeof e)) < 0 && errno == EINTR) {
+  }
+  ::close(failure[0]);
+  if (n == static_cast<ssize_t>(sizeof e)) {
+    while (::waitpid(program, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    send({kStartFailed, e});
+    _exit(0);
+  }
+  send({kStarted, program});
+
+  // The program stays unreaped while the host may still signal its group, so neither its number
+  // nor its group's can be given to another program meanwhile.
+#ifdef SYS_pidfd_open
+  int end_watch = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
+#else
+  int end_watch = -1;
+#endif
+  bool ended = false;
+  for (;;) {
+    pollfd polls[2] = {{kLife, POLLIN, 0}, {ended ? -1 : end_watch, POLLIN, 0}};
+    int wait_ms = !ended && end_watch < 0 ? 20 : -1;
+    ::poll(polls, 2, wait_ms);
+    if (!ended) {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == program) {
+        ended = true;
+        send({kEnded, wait_status_of(info)});
+      }
+    }
+    if (polls[0].revents != 0) break;
+  }
+
+  // The end of the run: the program's group, then every process left over, round after round,
+  // as those whose parents end come to the keeper.
+  ::kill(-program, SIGKILL);
+  for (;;) {
+    kill_children();
+    pid_t reaped;
+    while ((reaped = ::waitpid(-1, nullptr, WNOHANG | __WALL)) > 0) {
+    }
+    if (reaped < 0 && errno == ECHILD) break;
+    struct timespec pause{0, 5 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  _exit(0);
+}
 
 struct Pipe {
   int read = -1, write = -1;
+  int open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    read = fds[0];
+    write = fds[1];
+    return 0;
+  }
+  void close_write() {
+    if (write >= 0) ::close(write);
+    write = -1;
+  }
   ~Pipe() {
     if (read >= 0) ::close(read);
-    if (write >= 0) ::close(write);
+    close_write();
   }
 };
 
-// True once the program has ended; it stays unreaped, so its number (and its process group's)
-// cannot be given to another program while a stop may still signal it.
-bool has_ended(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
-// A descriptor that becomes readable when the program ends, so the wait below wakes at its end
-// rather than at the next check; -1 where the system has none.
-int open_end_watch(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-  return -1;
-#endif
+// One report of the keeper; false when the keeper ended without one.
+bool receive(int fd, Report& r) {
+  ssize_t n;
+  while ((n = ::read(fd, &r, sizeof r)) < 0 && errno == EINTR) {
+  }
+  return n == static_cast<ssize_t>(sizeof r);
 }
 
 }  // namespace
 
 int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& limits, ProgramEnd& end,
                 size_t console_keep) {
-  Pipe out, err;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  out.read = fds[0]; out.write = fds[1];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  err.read = fds[0]; err.write = fds[1];
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write, 1);
-  posix_spawn_file_actions_adddup2(&actions, err.write, 2);
-  if (start.folder_fd >= 0) posix_spawn_file_actions_addfchdir_np(&actions, start.folder_fd);
-  else posix_spawn_file_actions_addchdir_np(&actions, start.folder.c_str());
-  // Nothing of the host but the three standard streams reaches the program.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  // Signal handling set up by the window toolkit is not the program's business. A process group
-  // of its own lets a stop end the program together with whatever it started.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-
+  Pipe out, err, life, report;
+  for (Pipe* p : {&out, &err, &life, &report}) {
+    if (int e = p->open()) return e;
+  }
   std::vector<std::string> args{start.program.native()};
   args.insert(args.end(), start.arguments.begin(), start.arguments.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid;
-  int rc = ::posix_spawn(&pid, start.program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return rc;
+  Plan plan{start.program.c_str(), argv.data(), start.folder.c_str(),
+            {life.read, report.write, out.write, err.write, start.folder_fd}, 0};
+  struct rlimit files {};
+  plan.highest_fd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536 ? static_cast<int>(files.rlim_cur) : 65536;
+
+  pid_t host = ::getpid();
+  pid_t keeper = ::fork();
+  if (keeper == 0) keep(plan, host);
+  if (keeper < 0) return errno;
+  out.close_write();
+  err.close_write();
+  report.close_write();
+  ::close(life.read);
+  life.read = -1;
+  auto reap_keeper = [&] {
+    life.close_write();
+    while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  };
+  Report first{};
+  if (!receive(report.read, first) || first.kind != kStarted) {
+    reap_keeper();
+    return first.kind == kStartFailed ? first.value : ECHILD;
+  }
+  pid_t pid = first.value;
   ticket.started(pid);
-  ::close(out.write); out.write = -1;
-  ::close(err.write); err.write = -1;
   for (int fd : {out.read, err.read}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   // Both streams are drained together: a program blocked on a full pipe would never end.
   ConsoleCapture captures[2] = {ConsoleCapture(console_keep), ConsoleCapture(console_keep)};
-  base::Fd end_watch(open_end_watch(pid));
-  std::array<pollfd, 3> polls{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {end_watch.get(), POLLIN, 0}}};
+  std::array<pollfd, 3> polls{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {report.read, POLLIN, 0}}};
   int open_streams = 2;
   const Clock::time_point deadline = Clock::now() + limits.time_limit;
   std::optional<Clock::time_point> ended_at;
+  int status = 0;
   std::array<char, 1 << 16> local;
   for (;;) {
     if (ticket.stop_requested()) {
@@ -111,16 +320,23 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
       break;
     }
     Clock::time_point now = Clock::now();
-    if (!ended_at && has_ended(pid)) ended_at = now;
     if (ended_at && (open_streams == 0 || now - *ended_at >= limits.pipe_grace)) break;
     if (!ended_at && now >= deadline) {
       end.how = ProgramEnd::How::timed_out;
       break;
     }
-    // Short waits: the end of the program, a stop and the deadline are looked at between them.
-    int wait_ms = end_watch.get() >= 0 || open_streams > 0 ? 50 : 2;
+    // Short waits: a stop and the deadline are looked at between them.
     if (ended_at) polls[2].fd = -1;
-    if (::poll(polls.data(), polls.size(), wait_ms) < 0 && errno != EINTR) break;
+    if (::poll(polls.data(), polls.size(), 50) < 0 && errno != EINTR) break;
+    if (polls[2].fd >= 0 && polls[2].revents != 0) {
+      Report r{};
+      // A keeper that ended without a word was killed, and its program with it.
+      bool heard = receive(report.read, r);
+      if (!heard || r.kind == kEnded) {
+        ended_at = Clock::now();
+        status = heard ? r.value : SIGKILL;
+      }
+    }
     for (size_t i = 0; i < 2; ++i) {
       if (polls[i].fd < 0 || polls[i].revents == 0) continue;
       // A bounded number of reads per stream and turn, so a flood does not delay the checks above.
@@ -140,9 +356,8 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
   // Stopped, out of time, or ended but leaving programs that hold its pipes: the whole group goes.
   if (end.how != ProgramEnd::How::ended || open_streams > 0) ::kill(-pid, SIGKILL);
   ticket.ended();
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  // The keeper then ends whatever else the program left, even outside its group.
+  reap_keeper();
   end.wait_status = status;
   end.out = captures[0].text();
   end.err = captures[1].text();

@@ -1,6 +1,6 @@
 #pragma once
 // Starting one program of the OpenTaxSolver folder (a solver, the PDF filler) in its own process
-// group and waiting for it within bounds.
+// group and waiting for it within bounds; nothing it starts outlives the run or this process.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +24,9 @@ struct ProgramEnd {
 
 // Runs the program with standard input from the null device and both output streams captured,
 // until it ends, the ticket is stopped or the time limit passes; a stopped or timed-out program's
-// whole process group is ended. 0, or the error number of a start that failed.
+// whole process group is ended. Whatever the program leaves running when the run is over (even a
+// process that left its group) is ended then too, and so is everything it started if this
+// process itself ends first, by a kill included. 0, or the error number of a start that failed.
 int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& limits, ProgramEnd& end,
                 size_t console_keep = size_t{1} << 20);
 

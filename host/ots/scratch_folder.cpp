@@ -2,23 +2,36 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <random>
 
+#include "base/fd.h"
 #include "base/text.h"
 
 namespace velltax::ots {
 
 using base::Failure;
+using base::Fd;
 using base::Result;
 using base::display_path;
 using base::os_reason;
 
 namespace {
+
+// Held (shared) by the process that made a private folder for as long as it lives, so a later
+// start knows which such folders are left over.
+constexpr const char* kOwnerLockName = ".velltax-owner.lock";
+// Records of PDF fills in progress: ".filling-" + random digits; each names its partial PDF.
+constexpr std::string_view kFillRecordPrefix = ".filling-";
+constexpr std::string_view kPartialPdfEnding = ".filling.pdf";
 
 // Creates the missing parents of the scratch folder as ordinary folders; 0 or the error number.
 int make_parents(const std::filesystem::path& folder) {
@@ -42,20 +55,149 @@ std::optional<std::string> unfit(const std::filesystem::path& w, const struct st
   return std::nullopt;
 }
 
-// Opens the folder at `w` after checking what is there; `created` when this call made it.
-Result<ScratchFolder> open_checked(const std::filesystem::path& w) {
+// The folder at `w`, opened after checking what is there; `is_unfit` when what is there is not a
+// private folder of this user (rather than the system refusing).
+Result<ScratchFolder> open_checked(const std::filesystem::path& w, bool* is_unfit = nullptr) {
+  auto system = [&](int e) { return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(e)}; };
+  auto refused = [&](std::string why) {
+    if (is_unfit) *is_unfit = true;
+    return Failure{std::move(why)};
+  };
   struct stat st;
-  if (::lstat(w.c_str(), &st) != 0) {
-    return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(errno)};
-  }
-  if (auto why = unfit(w, st)) return Failure{*why};
+  if (::lstat(w.c_str(), &st) != 0) return system(errno);
+  if (auto why = unfit(w, st)) return refused(*why);
   int fd = ::open(w.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(errno)};
+  if (fd < 0) return system(errno);
   ScratchFolder folder(w, fd);
   // What was opened is what was looked at: a folder swapped in between is looked at again.
-  if (::fstat(fd, &st) != 0) return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(errno)};
-  if (auto why = unfit(w, st)) return Failure{*why};
+  if (::fstat(fd, &st) != 0) return system(errno);
+  if (auto why = unfit(w, st)) return refused(*why);
   return folder;
+}
+
+// The private folder this process computes in when the usual name cannot be used.
+struct PrivateFolder {
+  std::mutex mutex;
+  std::filesystem::path usual;  // the name it stands in for
+  std::filesystem::path path;
+  Fd owner_lock;
+  bool told = false;
+};
+PrivateFolder& private_folder() {
+  static PrivateFolder* p = new PrivateFolder;  // never destroyed: worker threads may outlive main
+  return *p;
+}
+
+// The names a private folder takes beside the usual one: its name + "-" + six characters.
+bool is_private_name(std::string_view name, std::string_view usual) {
+  return name.size() == usual.size() + 7 && name.starts_with(usual) && name[usual.size()] == '-';
+}
+
+Result<ScratchFolder> open_private_folder(const std::filesystem::path& usual, const std::string& why) {
+  PrivateFolder& p = private_folder();
+  std::lock_guard lock(p.mutex);
+  if (!p.path.empty() && p.usual == usual) {
+    if (auto folder = open_checked(p.path)) return folder;
+  }
+  p.owner_lock.reset(-1);
+  std::string pattern = (usual.parent_path() / (usual.filename().native() + "-XXXXXX")).native();
+  if (!::mkdtemp(pattern.data())) {
+    return Failure{"Could not create work directory " + display_path(pattern) + ": " + os_reason(errno)};
+  }
+  auto folder = open_checked(pattern);
+  if (!folder) return folder;
+  Fd owner(::openat(folder.value().fd(), kOwnerLockName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (owner.get() >= 0) ::flock(owner.get(), LOCK_SH);
+  p.owner_lock.reset(owner.get() >= 0 ? ::dup(owner.get()) : -1);
+  p.path = pattern;
+  p.usual = usual;
+  if (!p.told) {
+    p.told = true;
+    std::fprintf(stderr, "%s It computes in %s instead.\n", why.c_str(), display_path(pattern).c_str());
+  }
+  return folder;
+}
+
+// Removes the partial PDF each ended fill recorded in the folder, and the records.
+void remove_ended_fills(int folder) {
+  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    if (!std::string_view(entry->d_name).starts_with(kFillRecordPrefix)) continue;
+    Fd record(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // A record still locked belongs to a fill that is running now.
+    if (record.get() < 0 || ::flock(record.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    char buf[4097];
+    ssize_t n = ::read(record.get(), buf, sizeof buf - 1);
+    std::string pdf(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    struct stat st;
+    if (pdf.starts_with('/') && pdf.ends_with(kPartialPdfEnding) && pdf.find('\0') == std::string::npos &&
+        ::lstat(pdf.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+      ::unlink(pdf.c_str());
+    }
+    ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Removes the files in the folder that `remove` picks (never folders).
+template <class Pick>
+void remove_files(int folder, Pick remove) {
+  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    struct stat st;
+    if (name == "." || name == ".." || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISDIR(st.st_mode)) {
+      continue;
+    }
+    if (remove(name, st)) ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// Removes the private folders beside `usual` that processes now ended made, with what they held.
+void remove_ended_private_folders(const std::filesystem::path& usual, std::time_t started) {
+  std::filesystem::path parent = usual.parent_path();
+  Fd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (parent_fd.get() < 0) return;
+  int fd = ::dup(parent_fd.get());
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (!dir) {
+    if (fd >= 0) ::close(fd);
+    return;
+  }
+  std::string usual_name = usual.filename().native();
+  while (dirent* entry = ::readdir(dir)) {
+    if (!is_private_name(entry->d_name, usual_name)) continue;
+    std::filesystem::path w = parent / entry->d_name;
+    auto folder = open_checked(w);
+    if (!folder) continue;
+    int f = folder.value().fd();
+    Fd owner(::openat(f, kOwnerLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (owner.get() >= 0) {
+      if (::flock(owner.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its process lives
+    } else {
+      // A folder so new that its maker has not locked it yet is left alone.
+      struct stat st;
+      if (::fstat(f, &st) != 0 || st.st_mtime >= started) continue;
+    }
+    remove_ended_fills(f);
+    remove_files(f, [](std::string_view, const struct stat&) { return true; });
+    ::unlinkat(parent_fd.get(), entry->d_name, AT_REMOVEDIR);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -88,30 +230,61 @@ Result<ScratchFolder> open_scratch_folder() {
   if (::mkdir(w.c_str(), 0700) != 0 && errno != EEXIST) {
     return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(errno)};
   }
-  return open_checked(w);
+  bool is_unfit = false;
+  auto usual = open_checked(w, &is_unfit);
+  // Something at the usual name that is not this user's private folder (another user may have
+  // put it there first) must not stop the user computing: a fresh private folder is used instead.
+  if (!usual && is_unfit) return open_private_folder(w, usual.error());
+  return usual;
 }
 
 void remove_stale_scratch_files(std::time_t started) {
   std::filesystem::path w = scratch_folder_path();
+  remove_ended_private_folders(w, started);
   struct stat st;
   if (::lstat(w.c_str(), &st) != 0) return;
   auto folder = open_checked(w);
   if (!folder) return;
-  int fd = ::dup(folder.value().fd());
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
+  int fd = folder.value().fd();
+  // Runs hold this lock from writing their input to reading their output: while another
+  // instance's run holds it, its files are left alone.
+  Fd lock(::openat(fd, kScratchLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return;
+  remove_ended_fills(fd);
+  remove_files(fd, [&](std::string_view name, const struct stat& file) {
+    return name != kScratchLockName && !name.starts_with(kFillRecordPrefix) && file.st_mtime < started;
+  });
+}
+
+FillRecord::FillRecord(const std::filesystem::path& partial_pdf) {
+  auto folder = open_scratch_folder();
+  if (!folder) return;
+  std::random_device rd;
+  for (int attempt = 0; attempt < 20 && fd_ < 0; ++attempt) {
+    std::string name = std::string(kFillRecordPrefix) + std::to_string(rd()) + std::to_string(rd());
+    int fd = ::openat(folder.value().fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return;
+    }
+    if (::flock(fd, LOCK_EX) != 0 || ::write(fd, partial_pdf.c_str(), partial_pdf.native().size()) < 0) {
+      ::unlinkat(folder.value().fd(), name.c_str(), 0);
+      ::close(fd);
+      return;
+    }
+    fd_ = fd;
+    folder_ = ::dup(folder.value().fd());
+    name_ = name;
   }
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    // The lock may be held by another instance's run right now.
-    if (name == "." || name == ".." || name == kScratchLockName) continue;
-    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-    if (st.st_mtime < started) ::unlinkat(fd, entry->d_name, 0);
+}
+
+FillRecord::~FillRecord() {
+  if (fd_ < 0) return;
+  if (folder_ >= 0) {
+    ::unlinkat(folder_, name_.c_str(), 0);
+    ::close(folder_);
   }
-  ::closedir(dir);
+  ::close(fd_);
 }
 
 }  // namespace velltax::ots

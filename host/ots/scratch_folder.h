@@ -35,14 +35,32 @@ class ScratchFolder {
 };
 
 // Opens the scratch folder, making it (mode 0700, with any missing parents) when it is missing.
-// Fails with "Could not create work directory {W}: {reason}" or, for a folder that is there but
-// unsafe, "Work folder {W} is a link; Velltax does not use it.", "... is not a folder; ...",
-// "... belongs to another user; ..." or "... is open to other users; ...".
+// When what is at that name cannot be used (a link, a file, a folder of another user or one open
+// to others: "Work folder {W} is a link; Velltax does not use it." and the like), the process
+// makes a fresh private folder beside it instead ("{name}-XXXXXX", mode 0700), says so once on
+// standard error, and keeps to it. Fails only with "Could not create work directory {W}: {reason}".
 base::Result<ScratchFolder> open_scratch_folder();
 
-// Removes the inputs and outputs that earlier starts left in the scratch folder: its files last
-// changed before `started`. Does nothing when the folder is missing or unsafe.
+// Clears what earlier starts left: in the scratch folder, its files last changed before `started`
+// (only while no other instance's run holds its lock); the private folders of processes that have
+// ended; and the partial PDFs of fills that ended with their process.
 void remove_stale_scratch_files(std::time_t started);
+
+// Records a PDF fill in progress, so that its partial PDF (named "….filling.pdf") is removed at
+// the next start when the program ends before the fill does. The record is held by a lock for
+// its life and removed at its end; it does nothing where the scratch folder cannot be had.
+class FillRecord {
+ public:
+  explicit FillRecord(const std::filesystem::path& partial_pdf);
+  FillRecord(const FillRecord&) = delete;
+  FillRecord& operator=(const FillRecord&) = delete;
+  ~FillRecord();
+
+ private:
+  int fd_ = -1;
+  int folder_ = -1;
+  std::string name_;
+};
 
 // The lock file in the scratch folder that keeps two instances' runs apart.
 inline constexpr const char* kScratchLockName = ".velltax-run.lock";

@@ -10,6 +10,7 @@
 #include <climits>
 #include <thread>
 
+#include "base/fd.h"
 #include "base/home_path.h"
 #include "base/text.h"
 #include "base/text_file.h"
@@ -24,7 +25,7 @@ using base::Result;
 using base::display_path;
 using base::expand_home;
 using base::os_reason;
-using base::read_text;
+using base::read_text_at;
 using base::trim_white_space;
 using base::utf8_lossy;
 using base::write_text;
@@ -42,13 +43,19 @@ std::string timed_out_text(const RunLimits& limits) {
 Result<std::filesystem::path> find_solver(const std::filesystem::path& root, std::string_view solver_name) {
   auto solver = safe_join(root, "bin/linux/" + std::string(solver_name));
   if (!solver) return Failure{solver.error()};
-  // A NUL would end the name early for the system, which would then find another program.
-  bool nul = solver_name.find('\0') != std::string_view::npos;
-  if (!nul && has_status(solver.value())) return solver.value();
+  if (has_status(solver.value())) return solver.value();
   solver = safe_join(root, "bin/" + std::string(solver_name));
   if (!solver) return Failure{solver.error()};
-  if (nul || !has_status(solver.value())) return Failure{"Solver binary does not exist: " + display_path(solver.value())};
+  if (!has_status(solver.value())) return Failure{"Solver binary does not exist: " + display_path(solver.value())};
   return solver.value();
+}
+
+// A NUL would end a name early for the system, which would then name another file or program.
+std::optional<std::string> nul_in(std::initializer_list<std::pair<std::string_view, std::string_view>> names) {
+  for (const auto& [what, value] : names) {
+    if (value.find('\0') != std::string_view::npos) return std::string(what) + " must not contain a NUL character.";
+  }
+  return std::nullopt;
 }
 
 // The output file's name must fit the system's limit for one name, or the solver could never write it.
@@ -125,10 +132,11 @@ Result<SolverRun> run_and_collect(const ProgramStart& start, const std::filesyst
   return run;
 }
 
-// Step 8: the output file, when there is one.
-std::optional<std::string> read_output(SolverRun& run, const std::filesystem::path& output) {
+// Step 8: the output file, when there is one: read through the folder the run worked in, never
+// by its path, where another folder may have been put since.
+std::optional<std::string> read_output(SolverRun& run, int folder, const std::filesystem::path& output) {
   std::string shown = display_path(output);
-  auto text = read_text(output, {"Solver ran but output could not be read from ", shown});
+  auto text = read_text_at(folder, output.filename().native(), {"Solver ran but output could not be read from ", shown});
   if (!text) return text.error();
   run.output_path = shown;
   run.output_text = std::move(text.value());
@@ -149,10 +157,10 @@ struct Version {
   }
 };
 
-Version version_of(const std::filesystem::path& p) {
+Version version_of(int folder, const std::string& name) {
   struct stat st;
   Version v;
-  if (::stat(p.c_str(), &st) != 0) return v;
+  if (::fstatat(folder, name.c_str(), &st, 0) != 0) return v;
   v = {true, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size};
   return v;
 }
@@ -167,6 +175,10 @@ std::string output_file_name(std::string_view n) {
 
 Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                              std::string_view input_file_name, std::string_view content) {
+  if (auto nul = nul_in({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name},
+                          {"Input file name", input_file_name}})) {
+    return Failure{*nul};
+  }
   auto root = resolve_ots_root(ctx, ots_root);
   if (!root) return Failure{root.error()};
   auto s = find_solver(root.value(), solver_name);
@@ -218,13 +230,16 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
   if (!run) return run;
   struct stat st;
   if (::fstatat(w.fd(), out_name.c_str(), &st, 0) == 0) {
-    if (auto failure = read_output(run.value(), w.path() / out_name)) return Failure{*failure};
+    if (auto failure = read_output(run.value(), w.fd(), w.path() / out_name)) return Failure{*failure};
   }
   return run;
 }
 
 Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                                      std::string_view path, std::string_view content, RunFolder where) {
+  if (auto nul = nul_in({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name}, {"Path", path}})) {
+    return Failure{*nul};
+  }
   auto root = resolve_ots_root(ctx, ots_root);
   if (!root) return Failure{root.error()};
   auto s = find_solver(root.value(), solver_name);
@@ -236,21 +251,28 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   RunTicket ticket(ctx.runs.get());
   if (auto failure = write_text(file, content, {"Could not write file ", path})) return Failure{*failure};
 
-  std::filesystem::path folder = file.parent_path();
-  std::filesystem::path output = folder / output_file_name(n);
+  std::filesystem::path output = file.parent_path() / output_file_name(n);
+  std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  // The run starts in, and reads back from, the folder as opened here.
+  base::Fd place(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (place.get() < 0 && errno == EACCES) place.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (place.get() < 0) return Failure{"Could not run solver " + display_path(s.value()) + ": " + os_reason(errno)};
+  std::string out_name = output.filename().native();
   // The user's earlier output stays until the solver replaces it, but is not shown as this run's.
-  Version before = version_of(output);
-  ProgramStart start{absolute_program(s.value()), {argument_for(n)}, folder.empty() ? "." : folder};
+  Version before = version_of(place.get(), out_name);
+  ProgramStart start{absolute_program(s.value()), {argument_for(n)}, folder, place.get()};
   if (where == RunFolder::ots_folder) {
     // The solver writes its output beside the input path it is given: the return's full path.
+    // Its output is still read back through the return's folder as opened here.
     start.arguments = {absolute_program(file).native()};
     start.folder = ots_working_folder(root.value());
+    start.folder_fd = -1;
   }
   auto run = run_and_collect(start, s.value(), ticket, ctx.run_limits);
   if (!run) return run;
-  Version after = version_of(output);
+  Version after = version_of(place.get(), out_name);
   if (after.exists && !(after == before)) {
-    if (auto failure = read_output(run.value(), output)) return Failure{*failure};
+    if (auto failure = read_output(run.value(), place.get(), output)) return Failure{*failure};
   }
   return run;
 }

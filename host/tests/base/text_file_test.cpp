@@ -29,6 +29,10 @@ using testing::mode_of;
 using testing::put_file;
 using testing::TempDir;
 
+constexpr uid_t kOther = 1234;      // owns the files of another user
+constexpr gid_t kShared = 4321;     // a group both users share
+constexpr uid_t kNobody = 65534;
+
 // Failures name the path "P", so that expected texts stay short.
 constexpr FileQuote kQuote{"", "P"};
 
@@ -226,6 +230,12 @@ TEST_F(FullDisk, FailedSaveLeavesTheOldFileByteIdenticalAndNoTemporaryFile) {
   // A new file that does not fit is not left half-written either.
   EXPECT_EQ(write_text(mount_point / "new.txt", big), "P: No space left on device (os error 28)");
   EXPECT_EQ(names_in(mount_point), std::vector<std::string>{"return.txt"});
+  // Nor a file with a second hard link, which is written in place: both names keep the old text.
+  fs::create_hard_link(mount_point / "return.txt", mount_point / "second.txt");
+  EXPECT_EQ(write_text(mount_point / "return.txt", big), "P: No space left on device (os error 28)");
+  EXPECT_EQ(file_bytes(mount_point / "return.txt"), old);
+  EXPECT_EQ(file_bytes(mount_point / "second.txt"), old);
+  EXPECT_EQ(names_in(mount_point), (std::vector<std::string>{"return.txt", "second.txt"}));
 }
 
 
@@ -283,28 +293,87 @@ TEST(WriteText, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContentAndNothingElse)
   size_t size = size_t{8} << 20;
   fs::path target = dir / "return.txt";
   const std::string versions[] = {std::string(size, 'o'), std::string(size, 'n')};
-  put_file(target, versions[0]);
-  for (int i = 0; i < 24; ++i) {
-    pid_t pid = ::fork();
-    if (pid == 0) _exit(write_text(target, versions[(i + 1) % 2]) ? 1 : 0);
-    // Kills spread from before the first byte to after the rename.
-    ::usleep(static_cast<useconds_t>(i * 4000));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    // A kill between linking the complete new file under its hidden name and the rename may
-    // leave that name; nothing else may be left, and the next save clears it.
-    std::vector<std::string> names = names_in(dir.path());
-    bool only_target = names == std::vector<std::string>{"return.txt"};
-    bool one_hidden = names.size() == 2 && names[1] == "return.txt" &&
-                      std::regex_match(names[0], std::regex(R"(\.return\.txt\.velltax-[0-9a-f]{12})"));
-    EXPECT_TRUE(only_target || one_hidden) << "kill " << i << ": " << ::testing::PrintToString(names);
-    std::string now = file_bytes(target);
-    EXPECT_TRUE(now == versions[0] || now == versions[1]) << "kill " << i << ": " << now.size() << " bytes";
+  // A file with a second hard link is written in place: a kill there may leave it cut short, but
+  // its journal makes the next read give one version whole, under both names.
+  for (bool hard_linked : {false, true}) {
+    SCOPED_TRACE(hard_linked ? "hard-linked" : "one name");
+    for (const auto& name : names_in(dir.path())) fs::remove(dir / name);
+    put_file(target, versions[0]);
+    std::vector<std::string> names{"return.txt"};
+    if (hard_linked) {
+      fs::create_hard_link(target, dir / "second.txt");
+      names.push_back("second.txt");
+    }
+    for (int i = 0; i < 24; ++i) {
+      pid_t pid = ::fork();
+      if (pid == 0) _exit(write_text(target, versions[(i + 1) % 2]) ? 1 : 0);
+      // Kills spread from before the first byte to after the rename.
+      ::usleep(static_cast<useconds_t>(i * (hard_linked ? 6000 : 4000)));
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      // A kill between linking a complete file under a hidden name and the rename may leave
+      // that name, and one during an in-place write the journal; nothing else may be left.
+      std::vector<std::string> left = names_in(dir.path());
+      std::erase_if(left, [&](const std::string& n) {
+        return std::find(names.begin(), names.end(), n) != names.end() ||
+               std::regex_match(n, std::regex(R"(\.return\.txt\.velltax-([0-9a-f]{12}|journal))"));
+      });
+      EXPECT_TRUE(left.empty()) << "kill " << i << ": " << ::testing::PrintToString(names_in(dir.path()));
+      auto now = read_text(target, kQuote);
+      ASSERT_TRUE(now) << now.error();
+      EXPECT_TRUE(now.value() == versions[0] || now.value() == versions[1])
+          << "kill " << i << ": " << now.value().size() << " bytes";
+      for (const auto& n : names) EXPECT_TRUE(file_bytes(dir / n) == now.value()) << "kill " << i << ": " << n;
+    }
+    ASSERT_EQ(write_text(target, "last"), std::nullopt);
+    EXPECT_EQ(names_in(dir.path()), names);
+    for (const auto& n : names) EXPECT_EQ(file_bytes(dir / n), "last") << n;
   }
-  ASSERT_EQ(write_text(target, "last"), std::nullopt);
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"return.txt"});
-  EXPECT_EQ(file_bytes(target), "last");
   if (in_memory) ::umount2(dir.path().c_str(), MNT_DETACH);
+}
+
+TEST(WriteText, ASaveCutShortInPlaceIsCompletedFromItsJournalOnlyForTheSameFile) {
+  // The folder as an in-place save of "return.txt" killed mid-write leaves it.
+  auto journal = [](const fs::path& file, const std::string& content) {
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    put_file(file.parent_path() / ("." + file.filename().string() + ".velltax-journal"),
+             "velltax journal " + std::to_string(st.st_ino) + "\n" + content);
+  };
+  TempDir dir;
+  put_file(dir / "return.txt", "new te");  // cut short
+  fs::create_hard_link(dir / "return.txt", dir / "second.txt");
+  journal(dir / "return.txt", "new text\n");
+  EXPECT_EQ(read_outcome(dir / "return.txt"), "content new text\n");
+  EXPECT_EQ(file_bytes(dir / "second.txt"), "new text\n");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "second.txt"}));
+
+  // A journal made for a file since replaced by another program is dropped, the file untouched.
+  journal(dir / "return.txt", "stale\n");
+  put_file(dir / "replacement.txt", "another program's\n");
+  fs::rename(dir / "replacement.txt", dir / "return.txt");
+  EXPECT_EQ(write_text(dir / "return.txt", "saved\n"), std::nullopt);
+  EXPECT_EQ(file_bytes(dir / "second.txt"), "new text\n");
+  EXPECT_EQ(file_bytes(dir / "return.txt"), "saved\n");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "second.txt"}));
+}
+
+TEST(WriteText, AJournalOfAnotherUserIsNeverApplied) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the journal to another user";
+  TempDir dir;
+  put_file(dir / "return.txt", "mine\n");
+  fs::create_hard_link(dir / "return.txt", dir / "second.txt");
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "return.txt").c_str(), &st), 0);
+  fs::path planted = dir / ".return.txt.velltax-journal";
+  put_file(planted, "velltax journal " + std::to_string(st.st_ino) + "\nFORGED\n");
+  ASSERT_EQ(::chown(planted.c_str(), kOther, kOther), 0);
+  EXPECT_EQ(read_outcome(dir / "return.txt"), "content mine\n");
+  EXPECT_TRUE(fs::exists(planted));
+  // A save of its own replaces the planted journal while it works and leaves none.
+  EXPECT_EQ(write_text(dir / "return.txt", "saved\n"), std::nullopt);
+  EXPECT_EQ(file_bytes(dir / "second.txt"), "saved\n");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "second.txt"}));
 }
 
 // What a save may change of a file: only the content. Owner, group, mode, links and extended
@@ -340,9 +409,6 @@ struct Ids {
   gid_t gid = 0;
   std::vector<gid_t> groups;
 };
-constexpr uid_t kOther = 1234;      // owns the files of another user
-constexpr gid_t kShared = 4321;     // a group both users share
-constexpr uid_t kNobody = 65534;
 
 // Runs `f` in a child with the ids and returns the text it gives.
 std::string as_ids(const Ids& ids, const std::function<std::string()>& f) {
@@ -473,6 +539,59 @@ TEST(WriteText, ChangesOnlyTheContentAsAPlainWriteDoes) {
     EXPECT_EQ(ours, theirs);
     for (const auto& name : c.watched) EXPECT_EQ(state_of(saved / name), state_of(plain / name)) << name;
     EXPECT_EQ(names_in(saved.path()), names_in(plain.path()));
+  }
+}
+
+// Another user's link in a shared sticky folder (the temporary folder) is how a save is turned onto
+// the user's own file, or made to leave the return in a folder the other user reads.
+TEST(LinkRule, ReadsAndSavesFollowOnlyTheLinksTheKernelsProtectionWouldFollow) {
+  testing::ScopedUser victim;
+  if (!victim.made()) GTEST_SKIP() << victim.why();
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::path shared = dir / "shared", home = dir / "home", theirs = dir / "theirs";
+  for (const auto& f : {shared, home, theirs}) fs::create_directory(f);
+  fs::permissions(shared, fs::perms(01777));
+  ASSERT_EQ(::chown(home.c_str(), victim.uid(), victim.gid()), 0);
+  ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
+  fs::permissions(theirs, fs::perms(0777));
+  put_owned(home / "return.txt", victim.uid(), victim.gid(), 0600);
+  put_owned(theirs / "shared.txt", kOther, kOther, 0666);
+  auto link = [&](const fs::path& target, const fs::path& at, uid_t owner) {
+    fs::create_symlink(target, at);
+    ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0);
+  };
+  link(home / "return.txt", shared / "theirs-to-mine", kOther);
+  link(theirs / "stolen.txt", shared / "theirs-to-their-folder", kOther);
+  link(home / "return.txt", shared / "mine", victim.uid());
+  link(home / "return.txt", shared / "folder-owners", 0);
+  link(shared / "theirs-to-mine", shared / "mine-to-theirs", victim.uid());
+  link(theirs / "new.txt", home / "mine-to-their-folder", victim.uid());
+  link(theirs / "shared.txt", home / "mine-to-their-file", victim.uid());
+
+  const std::string refused = "P: Permission denied (os error 13)";
+  const std::tuple<fs::path, std::string, std::string, std::string> cases[] = {
+      // path, what a read gives, what a save gives, the file that then holds the new text
+      {shared / "theirs-to-mine", "fail " + refused, refused, ""},
+      {shared / "theirs-to-their-folder", "fail " + refused, refused, ""},
+      {shared / "mine-to-theirs", "fail " + refused, refused, ""},
+      {home / "mine-to-their-folder", "fail P: No such file or directory (os error 2)", refused, ""},
+      {shared / "mine", "content old", "saved", "mine"},
+      {shared / "folder-owners", "content old", "saved", "mine"},
+      {home / "mine-to-their-file", "content old", "saved", "theirs"},
+  };
+  for (const auto& [path, read, save, changed] : cases) {
+    SCOPED_TRACE(path.filename().string());
+    put_file(home / "return.txt", "old");
+    put_file(theirs / "shared.txt", "old");
+    std::string got = as_ids({victim.uid(), victim.gid(), {}}, [&, path = path] {
+      std::string read_first = read_outcome(path);
+      return read_first + "|" + write_text(path, "the return").value_or("saved");
+    });
+    EXPECT_EQ(got, read + "|" + save);
+    EXPECT_EQ(file_bytes(home / "return.txt"), changed == "mine" ? "the return" : "old");
+    EXPECT_EQ(file_bytes(theirs / "shared.txt"), changed == "theirs" ? "the return" : "old");
+    EXPECT_EQ(names_in(theirs), std::vector<std::string>{"shared.txt"});
   }
 }
 

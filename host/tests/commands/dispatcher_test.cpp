@@ -180,6 +180,33 @@ TEST_F(Dispatch, StopSolverEndsARunningPdfFillToo) {
   EXPECT_TRUE(testing::no_process_in_folder_soon(dir / "returns"));
 }
 
+// The system would cut each name at its NUL and act on another file: every name is refused
+// before anything runs, while a file's content may hold NUL like any other character.
+TEST_F(Dispatch, EveryNameHoldingANulIsRefusedBeforeAnythingIsTouched) {
+  const std::string nul("\0", 1);
+  const std::string in = (dir / "in.txt").string();
+  const std::tuple<std::string, json, std::string> cases[] = {
+      {"write_text_file", {{"path", in + nul + ".sh"}, {"content", "x"}}, "Path must not contain a NUL character."},
+      {"read_text_file", {{"path", in + nul}}, "Path must not contain a NUL character."},
+      {"run_solver", {{"otsRoot", "__bundled__"}, {"solverName", "taxsolve_US_1040_2025"}, {"inputFileName", "in.txt" + nul + "x"}, {"content", "x"}},
+       "Input file name must not contain a NUL character."},
+      {"run_solver", {{"otsRoot", "__bundled__"}, {"solverName", "solve" + nul}, {"inputFileName", "in.txt"}, {"content", "x"}},
+       "Solver name must not contain a NUL character."},
+      {"run_solver_on_file", {{"otsRoot", "/" + nul}, {"solverName", "s"}, {"path", in}, {"content", "x"}},
+       "OpenTaxSolver folder must not contain a NUL character."},
+      {"fill_pdf_forms", {{"otsRoot", ""}, {"formDataName", "f1040"}, {"outputPath", in + nul + "_out.txt"}, {"wholeDollars", false}},
+       "Output path must not contain a NUL character."},
+      {"check_ots_folder", {{"otsRoot", ""}, {"forms", json::array({{{"templatePath", "t"}, {"solverName", "s" + nul}}})}},
+       "Solver name must not contain a NUL character."},
+  };
+  for (const auto& [name, args, text] : cases) EXPECT_EQ(call(name, args), "fail " + text) << name;
+  EXPECT_EQ(testing::names_in(dir.path()), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(work));
+
+  EXPECT_EQ(call("write_text_file", {{"path", in}, {"content", "a" + nul + "b"}}), "ok {\"path\":\"" + in + "\"}");
+  EXPECT_EQ(file_bytes(in), "a" + nul + "b");
+}
+
 TEST(RunsInBackground, OnlyTheSolverRuns) {
   for (std::string name : {"run_solver", "run_solver_on_file"}) EXPECT_TRUE(runs_in_background(name)) << name;
   for (std::string name : {"stop_solver", "read_text_file", "write_text_file", "read_template", "Run_Solver"}) {

@@ -1,11 +1,16 @@
 #include "ots/pdf_filler.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <optional>
 #include <thread>
 
+#include "ots/scratch_folder.h"
 #include "test_support.h"
 
 namespace velltax::ots {
@@ -182,6 +187,30 @@ TEST_F(FillPdfForms, TheStopOfTheSolverRunsEndsARunningFillToo) {
   EXPECT_EQ(result, "fail PDF filler was stopped.");
   EXPECT_TRUE(testing::no_process_in_folder_soon(folder));
   EXPECT_FALSE(runs.stop());
+}
+
+// Killing the program mid-fill ends the filler with it; the partial PDF it left is removed at the
+// next start, while a fill still running elsewhere keeps its own.
+TEST_F(FillPdfForms, APartialPdfOfAFillCutShortByTheProgramsEndGoesAtTheNextStart) {
+  testing::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "run").string());
+  fs::create_directories(dir / "run");
+  meta("partial\nsleep 600000");
+  fs::path partial = folder / ".my 1040.filling.pdf";
+  pid_t host = ::fork();
+  if (host == 0) _exit(fill() == "" ? 0 : 1);
+  bool started = false;
+  for (int i = 0; i < 500 && !started; ++i, ::usleep(10000)) started = fs::exists(partial);
+  ASSERT_TRUE(started);
+  // While it runs, a start leaves its file alone.
+  remove_stale_scratch_files(std::time(nullptr));
+  EXPECT_TRUE(fs::exists(partial));
+  ::kill(host, SIGKILL);
+  ::waitpid(host, nullptr, 0);
+  EXPECT_TRUE(testing::no_process_in_folder_soon(folder));
+  EXPECT_TRUE(fs::exists(partial));
+  remove_stale_scratch_files(std::time(nullptr));
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(folder / "my 1040.pdf"));
 }
 
 TEST(FirstOutputLine, ErrorStreamFirstThenOutputFirstNonBlankLineTrimmed) {

@@ -1,6 +1,7 @@
 #include "ots/solver.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <regex>
 #include <thread>
 
 #include "ots/scratch_folder.h"
@@ -192,37 +194,50 @@ TEST_F(RunSolver, BackslashIsAnOrdinaryCharacterInTheName) {
   EXPECT_EQ(r.value().output_path, (work / "a\\b_out.txt").string());
 }
 
-TEST_F(RunSolver, UnsafeScratchFoldersAreRefusedEachWithItsText) {
+// A private folder made in place of the usual scratch name: "velltax-XXXXXX" beside it, 0700.
+bool is_private_folder_beside(const fs::path& folder, const fs::path& usual) {
+  struct stat st;
+  return folder.parent_path() == usual.parent_path() &&
+         std::regex_match(folder.filename().string(), std::regex(usual.filename().string() + "-[A-Za-z0-9]{6}")) &&
+         ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700 &&
+         st.st_uid == ::geteuid();
+}
+
+TEST_F(RunSolver, AnUnusableScratchNameGivesAFreshPrivateFolderAndIsLeftAsItWas) {
   fs::path elsewhere = dir / "elsewhere";
   fs::create_directories(elsewhere);
   fs::permissions(elsewhere, fs::perms(0700));
   const std::pair<std::function<void()>, std::string> cases[] = {
-      {[&] { fs::create_directory_symlink(elsewhere, work); }, "is a link"},
-      {[&] { put_file(work, "a file"); }, "is not a folder"},
+      {[&] { fs::create_directory_symlink(elsewhere, work); }, "a link"},
+      {[&] { put_file(work, "a file"); }, "a file"},
       {[&] {
          fs::create_directory(work);
          fs::permissions(work, fs::perms(0755));
        },
-       "is open to other users"},
+       "a folder open to others"},
       {[&] {
          fs::create_directory(work);
          fs::permissions(work, fs::perms(0700));
          ASSERT_EQ(::chown(work.c_str(), 1234, 1234), 0);
        },
-       "belongs to another user"},
+       "a folder of another user"},
   };
   for (const auto& [make, what] : cases) {
+    SCOPED_TRACE(what);
     fs::remove_all(work);
-    if (what == "belongs to another user" && ::geteuid() != 0) {
+    if (what == "a folder of another user" && ::geteuid() != 0) {
       std::cout << "[  SKIPPED ] giving the folder to another user needs root\n";
       continue;
     }
     make();
-    auto r = run("output x\n");
-    ASSERT_FALSE(r) << what;
-    EXPECT_EQ(r.error(), "Work folder " + work.string() + " " + what + "; Velltax does not use it.");
+    auto r = run("echo-input\n");
+    ASSERT_TRUE(r) << r.error();
+    fs::path used = fs::path(r.value().output_path.value_or("")).parent_path();
+    EXPECT_TRUE(is_private_folder_beside(used, work)) << used;
+    EXPECT_EQ(r.value().output_text, "echo-input\n");
   }
   EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(testing::mode_of(work), 0700u);  // the last case's folder, untouched
 
   // A runtime folder that cannot hold one.
   fs::remove_all(work);
@@ -232,6 +247,48 @@ TEST_F(RunSolver, UnsafeScratchFoldersAreRefusedEachWithItsText) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Could not create work directory " + (dir / "blocker/velltax").string() +
                            ": Not a directory (os error 20)");
+}
+
+// Another user who takes the usual name in the shared temporary folder first, as a folder of
+// theirs or a link into one, neither stops the user's runs nor receives their return.
+TEST(ScratchFolder, ANameTakenByAnotherUserInTheSharedTemporaryFolderIsNotUsed) {
+  testing::ScopedUser user;
+  if (!user.made()) GTEST_SKIP() << user.why();
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::path tmp = dir / "tmp", theirs = dir / "theirs", root = dir / "ots";
+  fs::create_directories(tmp);
+  fs::permissions(tmp, fs::perms(01777));
+  install_test_solver(root / "bin/solve");
+  fs::path usual = tmp / ("velltax-" + std::to_string(user.uid()));
+  for (bool as_link : {false, true}) {
+    SCOPED_TRACE(as_link ? "a link" : "a folder");
+    fs::remove_all(usual);
+    fs::remove_all(theirs);
+    fs::create_directory(theirs);
+    fs::permissions(theirs, fs::perms(0777));
+    ASSERT_EQ(::chown(theirs.c_str(), 1234, 1234), 0);
+    if (as_link) {
+      fs::create_directory_symlink(theirs, usual);
+      ASSERT_EQ(::lchown(usual.c_str(), 1234, 1234), 0);
+    } else {
+      fs::create_directory(usual);
+      fs::permissions(usual, fs::perms(0777));
+      ASSERT_EQ(::chown(usual.c_str(), 1234, 1234), 0);
+    }
+    int code = testing::as_user(user.uid(), user.gid(), [&] {
+      ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt), tmpdir("TMPDIR", tmp.string());
+      AppContext ctx;
+      ctx.host_source_dir = "/nowhere/host";
+      auto r = run_solver(ctx, root.string(), "solve", "in.txt", "echo-input\n");
+      if (!r) return 1;
+      fs::path used = fs::path(r.value().output_path.value_or("")).parent_path();
+      if (!is_private_folder_beside(used, usual)) return 2;
+      return r.value().output_text == "echo-input\n" ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(fs::is_empty(theirs));
+  }
 }
 
 TEST_F(RunSolver, ScratchFilesAreTheUsersAloneAndNoLinkThereIsFollowed) {
@@ -263,6 +320,40 @@ TEST_F(RunSolver, FilesOfEarlierStartsAreRemovedWhileTheLockAndNewerFilesStay) {
   EXPECT_EQ(names_in(work), (std::vector<std::string>{kScratchLockName, "fresh.txt"}));
 }
 
+// A second window started while the first one's run goes on must not take that run's input.
+TEST_F(RunSolver, CleanUpLeavesTheFilesOfARunThatIsGoingOn) {
+  std::optional<Result<SolverRun>> result;
+  const std::string content = "pause 1000\necho-input\n";
+  std::thread runner([&] { result.emplace(run(content)); });
+  bool written = false;
+  for (int i = 0; i < 500 && !written; ++i, ::usleep(10000)) written = testing::any_process_in_folder(work);
+  EXPECT_TRUE(written);
+  // Every file there is older than this start.
+  remove_stale_scratch_files(std::time(nullptr) + 10);
+  EXPECT_TRUE(fs::exists(work / "in.txt"));
+  runner.join();
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  EXPECT_EQ(result->value().output_text, content);
+  remove_stale_scratch_files(std::time(nullptr) + 10);
+  EXPECT_EQ(names_in(work), std::vector<std::string>{kScratchLockName});
+}
+
+TEST_F(RunSolver, CleanUpRemovesThePrivateFoldersOfEndedProcessesOnly) {
+  // As processes that could not use the usual name leave them: one ended, one still running.
+  for (const char* name : {"velltax-ended1", "velltax-alive1"}) {
+    fs::create_directory(runtime / name);
+    fs::permissions(runtime / name, fs::perms(0700));
+    put_file(runtime / name / "in.txt", "input");
+    put_file(runtime / name / ".velltax-owner.lock", "");
+  }
+  int held = ::open((runtime / "velltax-alive1/.velltax-owner.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  remove_stale_scratch_files(std::time(nullptr));
+  ::close(held);
+  EXPECT_EQ(names_in(runtime), std::vector<std::string>{"velltax-alive1"});
+  EXPECT_EQ(names_in(runtime / "velltax-alive1"), (std::vector<std::string>{".velltax-owner.lock", "in.txt"}));
+}
+
 TEST_F(RunSolver, AWaitForAnotherInstancesRunIsBounded) {
   ASSERT_TRUE(run("exit 0\n"));
   int held = ::open((work / kScratchLockName).c_str(), O_RDONLY | O_CLOEXEC);
@@ -275,11 +366,29 @@ TEST_F(RunSolver, AWaitForAnotherInstancesRunIsBounded) {
                            "; try again when it has finished.");
 }
 
+// Another folder put at the work folder's path while the solver runs (where the folder that holds
+// it is one others can write) must not pass its file off as the run's output.
+TEST_F(RunSolver, TheOutputIsReadFromTheFolderTheRunWorkedIn) {
+  std::optional<Result<SolverRun>> result;
+  std::thread runner([&] { result.emplace(run("output computed\npause 1000\n")); });
+  bool written = false;
+  for (int i = 0; i < 500 && !written; ++i, ::usleep(10000)) written = fs::exists(work / "in_out.txt");
+  ASSERT_TRUE(written);
+  fs::rename(work, runtime / "moved");
+  fs::create_directory(work);
+  fs::permissions(work, fs::perms(0700));
+  put_file(work / "in_out.txt", "FORGED BY ATTACKER");
+  runner.join();
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  EXPECT_EQ(result->value().output_text, "computed");
+}
+
 TEST_F(RunSolver, OddNames) {
   std::string long_stem(247, 's');  // with "_out.txt", 255 bytes: the most one name may hold
   const std::tuple<std::string, std::string, std::string> cases[] = {
       // solver, input name, outcome
-      {std::string("solve\0x", 7), "in.txt", "fail Solver binary does not exist: " + root.string() + "/bin/solve" + std::string("\0x", 2)},
+      {std::string("solve\0x", 7), "in.txt", "fail Solver name must not contain a NUL character."},
+      {"solve", std::string("in.txt\0.sh", 10), "fail Input file name must not contain a NUL character."},
       {"solve", "-in.txt", "ok ./-in.txt -in_out.txt"},
       {"solve", long_stem + ".txt", "ok " + long_stem + ".txt " + long_stem + "_out.txt"},
       {"solve", long_stem + "s.txt", "fail Input file name is too long: its output file name would be longer than 255 bytes."},
@@ -290,23 +399,52 @@ TEST_F(RunSolver, OddNames) {
     if (r) got = got.substr(0, got.find('|')) + " " + fs::path(r.value().output_path.value_or("none")).filename().string();
     EXPECT_EQ(got, outcome) << name;
   }
+  EXPECT_FALSE(fs::exists(work / "in.txt"));  // the name cut at its NUL was never written
 }
 
-TEST_F(RunSolver, ARunThatOutlivesItsTimeLimitIsStoppedWithItsWholeGroup) {
+// What a solver leaves running: a child in its process group holding its console, and one in a
+// session of its own.
+constexpr const char* kLeftBehind = "background 600\nsession 600\n";
+
+TEST_F(RunSolver, ARunThatOutlivesItsTimeLimitIsStoppedWithEverythingItStarted) {
   ctx.run_limits.time_limit = std::chrono::seconds(1);
-  auto r = run("background 600\npause 600000\n");
+  auto r = run(std::string(kLeftBehind) + "pause 600000\n");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Solver did not finish within 1 s and was stopped.");
+  EXPECT_TRUE(testing::no_process_in_folder_soon(work));
+}
+
+TEST_F(RunSolver, ASolverThatEndsLeavesNothingRunning) {
+  ctx.run_limits.pipe_grace = std::chrono::milliseconds(300);
+  auto r = run("session 600\nexit 0\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().status_code, 0);
+  EXPECT_TRUE(testing::no_process_in_folder_soon(work));
+}
+
+// Killing the program mid-run leaves no solver, nor anything the solver started, behind.
+TEST_F(RunSolver, NothingOutlivesTheProgramKilledMidRun) {
+  pid_t host = ::fork();
+  if (host == 0) {
+    auto r = run(std::string(kLeftBehind) + "pause 600000\n");
+    _exit(r ? 0 : 1);
+  }
+  // The solver and the two programs it leaves.
+  bool running = false;
+  for (int i = 0; i < 500 && !running; ++i, ::usleep(10000)) running = testing::processes_in_folder(work) == 3;
+  EXPECT_TRUE(running);
+  ::kill(host, SIGKILL);
+  ::waitpid(host, nullptr, 0);
   EXPECT_TRUE(testing::no_process_in_folder_soon(work));
 }
 
 TEST_F(RunSolver, StopEndsTheRunningSolverWithItsWholeGroup) {
   EXPECT_FALSE(ctx.runs->stop());  // nothing is running
   std::optional<Result<SolverRun>> result;
-  std::thread runner([&] { result.emplace(run("background 600\npause 600000\n")); });
-  // The solver is running once its process is seen working in the scratch folder.
+  std::thread runner([&] { result.emplace(run(std::string(kLeftBehind) + "pause 600000\n")); });
+  // The solver is running, with the two programs it leaves, once they are seen in the scratch folder.
   bool seen = false;
-  for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::any_process_in_folder(work);
+  for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::processes_in_folder(work) == 3;
   EXPECT_TRUE(seen);
   EXPECT_TRUE(ctx.runs->stop());
   runner.join();
@@ -350,6 +488,19 @@ TEST_F(RunSolverOnFile, SavesRunsInTheFoldersAndLeavesNothingButTheOutputBesideI
   EXPECT_EQ(names_in(returns), (std::vector<std::string>{"return.txt", "return_out.txt"}));
   EXPECT_EQ(file_bytes(returns / "return.txt"), "args\necho-input\n");
   EXPECT_FALSE(fs::exists(work));
+}
+
+TEST_F(RunSolverOnFile, TheOutputIsReadFromTheFolderTheRunWorkedIn) {
+  std::optional<Result<SolverRun>> result;
+  std::thread runner([&] { result.emplace(run_on((returns / "return.txt").string(), "output computed\npause 1000\n")); });
+  bool written = false;
+  for (int i = 0; i < 500 && !written; ++i, ::usleep(10000)) written = fs::exists(returns / "return_out.txt");
+  ASSERT_TRUE(written);
+  fs::rename(returns, dir / "moved");
+  put_file(returns / "return_out.txt", "FORGED BY ATTACKER");
+  runner.join();
+  ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+  EXPECT_EQ(result->value().output_text, "computed");
 }
 
 TEST_F(RunSolverOnFile, AnEarlierOutputStaysButIsNotShownAsThisRuns) {

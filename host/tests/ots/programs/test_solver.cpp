@@ -10,6 +10,8 @@
 //   pause MS                   sleep, so that two runs overlap
 //   background S               leave a program behind that holds both console streams for S
 //                              seconds; its process id goes to standard output first
+//   session S                  leave a program behind in a session of its own (out of the process
+//                              group), holding neither console stream, for S seconds
 //   signal N                   end by signal N
 //   exit N                     end with exit code N
 #include <unistd.h>
@@ -89,6 +91,15 @@ int main(int argc, char** argv) {
         _exit(0);
       }
       put(1, "background " + std::to_string(child) + "\n");
+    } else if (verb == "session") {
+      pid_t child = ::fork();
+      if (child == 0) {
+        ::setsid();
+        ::close(1);
+        ::close(2);
+        std::this_thread::sleep_for(std::chrono::seconds(std::stol(rest)));
+        _exit(0);
+      }
     } else if (verb == "signal") {
       std::signal(std::stoi(rest), SIG_DFL);
       std::raise(std::stoi(rest));
