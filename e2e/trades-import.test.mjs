@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { makeHome, projectRoot, removeHome } from "./lib/app.mjs";
-import { at, banner, elementFrom, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+import { at, elementFrom, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
 
 let home;
 let app;
@@ -31,7 +31,12 @@ test("an imported broker export is written beside the return, named on its line,
   await copyFile(join(projectRoot, "page/src/model/trades/fixtures/broker-columns-by-name.csv"), join(home, "downloads/export.csv"));
   await writeFile(seam, "~/returns/fed.txt\n");
   await app.click(".sidebar > label:nth-of-type(4) .icon-button");
-  assert.match((await banner(app)).text, /^Saved .*returns\/fed\.txt\.$/);
+  // The chooser answers before the save starts, so the banner is awaited for the save's own word.
+  const saved = await app.waitFor("the save", () => {
+    const text = document.querySelector(".status-banner")?.textContent ?? "";
+    return text.startsWith("Saved") || document.querySelector(".status-banner--error") ? text : null;
+  });
+  assert.match(saved, /^Saved .*returns\/fed\.txt\.$/);
 
   await app.click(at.tab.fields);
   // The card is scrolled to and laid out (sections out of view are not) before the click is aimed.

@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
 import { TradesGrid } from "./TradesGrid";
@@ -11,12 +12,14 @@ const file =
   "5 sh XYZ,1-2-25,6-1-25,140,150,W,10\r\n" +
   "2 sh QRS,1-2-25,6-1-25,\"$1,210.00\",5,,\r\n";
 
-function client(content: string | Error) {
+function client(content: string | Error, others: Record<string, string> = {}) {
   return {
-    readTextFile: vi.fn(async () => {
+    readTextFile: vi.fn(async (path: string) => {
+      if (path in others) return { content: others[path] };
       if (content instanceof Error) throw content;
       return { content };
     }),
+    choosePath: vi.fn(async () => ({ path: Object.keys(others)[0] ?? null })),
     writeTextFile: vi.fn(async (path: string) => ({ path })),
   };
 }
@@ -108,5 +111,18 @@ describe("the trades grid", () => {
     cleanup();
     await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(false));
     stop();
+  });
+
+  it("adds an imported broker export's trades as new rows, saved with the grid", async () => {
+    const exported = readFileSync("src/model/trades/fixtures/broker-columns-by-name.csv", "utf8"); // vitest runs in page/
+    render(<TradesGrid name="t.csv" path="/r/t.csv" client={client(file, { "/dl/export.csv": exported })} onClose={vi.fn()} />);
+    await waitFor(() => cell("Cost", 1));
+    fireEvent.click(screen.getByRole("button", { name: "Import trades" }));
+    fireEvent.click(screen.getByRole("button", { name: "Choose broker file…" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Add 4 trades to the grid" }));
+    expect([cell("Description", 4).value, cell("Proceeds", 4).value, cell("Adjustment", 5).value]).toEqual(["10 ABCD CORP COM", "1210.00", "10.00"]);
+    expect(screen.getByText("(unsaved changes)")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Undo" }));
+    expect(screen.queryByRole("textbox", { name: "Description, row 4" })).toBe(null);
   });
 });

@@ -8,8 +8,10 @@ import { blankSpreadsheet, readSpreadsheet, writeSpreadsheet } from "../model/tr
 import type { CommandClient } from "../platform/commands";
 import { errorText } from "./errorText";
 import { holdUnsavedWork, unsavedWorkChanged } from "./otherUnsavedWork";
+import { TradesImport } from "./TradesImport";
 import {
   addRow,
+  appendRows,
   checkRow,
   gridState,
   isGridEdited,
@@ -24,14 +26,16 @@ import {
 } from "./tradesGridStore";
 
 // The import is fetched with the grid: both come from a spreadsheet line.
-export { TradesImport } from "./TradesImport";
+export { TradesImport };
 
 export interface TradesGridProps {
+  /** The return's file, where an import starts looking. */
+  returnPath?: string;
   /** The name as written on the return's line. */
   name: string;
   /** Where the file lies. */
   path: string;
-  client: Pick<CommandClient, "readTextFile" | "writeTextFile">;
+  client: Pick<CommandClient, "readTextFile" | "writeTextFile" | "choosePath">;
   onClose: () => void;
 }
 
@@ -50,7 +54,8 @@ const PAGE = 300;
 
 type Load = { kind: "loading" } | { kind: "failed"; reason: string; missing: boolean } | { kind: "open"; state: GridState };
 
-export function TradesGrid({ name, path, client, onClose }: TradesGridProps) {
+export function TradesGrid({ name, path, client, returnPath = "", onClose }: TradesGridProps) {
+  const [importing, setImporting] = useState(false);
   const [load, setLoad] = useState<Load>({ kind: "loading" });
   const [shown, setShown] = useState(PAGE);
   const [notice, setNotice] = useState("");
@@ -142,6 +147,9 @@ export function TradesGrid({ name, path, client, onClose }: TradesGridProps) {
           <button type="button" class="button button--secondary" disabled={!state} onClick={() => change((s) => addRow(s))}>
             Add row
           </button>
+          <button type="button" class="button button--secondary" disabled={!state} onClick={() => setImporting(true)}>
+            Import trades
+          </button>
           <button type="button" class="button button--secondary" disabled={!state?.past.length} onClick={() => change(undo)}>
             Undo
           </button>
@@ -174,6 +182,19 @@ export function TradesGrid({ name, path, client, onClose }: TradesGridProps) {
             Cancel
           </button>
         </div>
+      )}
+      {importing && (
+        <TradesImport
+          returnPath={returnPath}
+          suggested={name}
+          client={client}
+          onWritten={() => setImporting(false)}
+          onRows={(cells) => {
+            change((s) => appendRows(s, cells));
+            setImporting(false);
+          }}
+          onClose={() => setImporting(false)}
+        />
       )}
       {load.kind === "loading" && <p class="trades-grid__notice">Reading {path}…</p>}
       {load.kind === "failed" && (

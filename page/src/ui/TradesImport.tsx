@@ -29,13 +29,15 @@ export interface TradesImportProps {
   client: Pick<CommandClient, "readTextFile" | "writeTextFile" | "choosePath">;
   /** The spreadsheet is written: the line is to name it. */
   onWritten: (name: string, path: string) => void;
+  /** Given from the grid: the converted trades go to it as new rows instead of to a file. */
+  onRows?: (rows: string[][]) => void;
   onClose: () => void;
 }
 
 // Converted rows shown in the preview; all are written.
 const PREVIEW = 200;
 
-export function TradesImport({ returnPath, suggested, client, onWritten, onClose }: TradesImportProps) {
+export function TradesImport({ returnPath, suggested, client, onWritten, onRows, onClose }: TradesImportProps) {
   const [source, setSource] = useState("");
   const [table, setTable] = useState<BrokerTable | null>(null);
   const [match, setMatch] = useState<ColumnMatch>({});
@@ -189,15 +191,23 @@ export function TradesImport({ returnPath, suggested, client, onWritten, onClose
                   </tbody>
                 </table>
               </div>
-              <div class="trades-import__write">
-                <label>
-                  <span>Spreadsheet beside the return</span>
-                  <input type="text" value={name} spellcheck={false} onInput={(e) => setName(e.currentTarget.value)} />
-                </label>
-                <button type="button" class="button button--primary" disabled={trades.length === 0} onClick={onWrite}>
-                  Write spreadsheet and name it on the line
-                </button>
-              </div>
+              {onRows ? (
+                <div class="trades-import__write">
+                  <button type="button" class="button button--primary" disabled={trades.length === 0} onClick={() => onRows(trades.map((t) => t.cells))}>
+                    Add {trades.length === 1 ? "1 trade" : `${trades.length} trades`} to the grid
+                  </button>
+                </div>
+              ) : (
+                <div class="trades-import__write">
+                  <label>
+                    <span>Spreadsheet beside the return</span>
+                    <input type="text" value={name} spellcheck={false} onInput={(e) => setName(e.currentTarget.value)} />
+                  </label>
+                  <button type="button" class="button button--primary" disabled={trades.length === 0} onClick={onWrite}>
+                    Write spreadsheet and name it on the line
+                  </button>
+                </div>
+              )}
             </>
           )}
         </>

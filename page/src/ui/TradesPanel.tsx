@@ -134,5 +134,5 @@ export function TradesPanel({ trades, filePath, client, onClose }: PanelProps) {
       />
     );
   }
-  return <TradesGrid key={view.path} name={view.name} path={view.path} client={client} onClose={onClose} />;
+  return <TradesGrid key={view.path} name={view.name} path={view.path} returnPath={filePath} client={client} onClose={onClose} />;
 }

@@ -94,3 +94,8 @@ export function checkRow(row: TradeRow): CheckedTrade {
   }
   return checked;
 }
+
+/** Trades from an import, added after the last row. */
+export function appendRows(state: GridState, cells: readonly string[][]): GridState {
+  return step(state, [...state.sheet.rows, ...cells.map((c) => newRow(state.sheet, c))]);
+}
