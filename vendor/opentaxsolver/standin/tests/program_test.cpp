@@ -88,7 +88,7 @@ TEST(StandinProgram, AStateFormReadsTheFederalOutputItNames) {
 
   run = run_program(kProgram, "Lost.txt", folder.work());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Could not open federal return output file gone_out.txt: No such file or directory\n");
+  EXPECT_EQ(run.out, "Could not open Federal return 'gone_out.txt'\n");
   EXPECT_FALSE(std::filesystem::exists(folder.work() / "Lost_out.txt"));
 
   run = run_program(kProgram, "Unlinked.txt", folder.work());
