@@ -57,13 +57,14 @@ describe("which lines name another file", () => {
     ]);
   });
 
-  it("finds in the shipped templates only each state form's federal return line", () => {
+  it("finds in the shipped templates only the US 1040's trades spreadsheet lines and each state form's federal return line", () => {
     const shippedCopy = fileURLToPath(new URL("../../../vendor/opentaxsolver/2025/", import.meta.url));
     const found = formCatalogue.flatMap((form) =>
       fileLinks(parseTemplate(readFileSync(shippedCopy + form.templatePath, "utf8"))).map((link) => `${form.id} ${link.field.key}`),
     );
+    const spreadsheets = ["A/D", "B/E", "C/F", "G/J", "H/K", "I/L"].map((boxes) => `us-1040 f8949_spreadsheet-${boxes}:`);
     const states = formCatalogue.filter((form) => form.category === "State").map((form) => `${form.id} FederalReturn:`);
-    expect(found).toEqual(states);
+    expect(found).toEqual([...spreadsheets, ...states]);
   });
 });
 
