@@ -1,7 +1,8 @@
 // The whole return with the shipped copy: "New return" with the US 1040 and California 540
 // copies both blank forms into a folder, the state form naming the federal output there;
 // "Compute all" computes the federal form first; an edit of the federal form marks the
-// state form as computed before it changed, and computing all again clears the mark.
+// state form as computed before it changed (in the Return view and in its results), and
+// computing all again clears the mark.
 import assert from "node:assert/strict";
 import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
@@ -9,8 +10,6 @@ import { after, before, test } from "node:test";
 
 import { makeHome, removeHome } from "./lib/app.mjs";
 import { at, banner, fieldControl, startEditor, typeInto } from "./editor-page.mjs";
-
-const returnTab = ".tab-list button:nth-child(5)";
 
 let home;
 let app;
@@ -53,7 +52,7 @@ const outcome = (text) =>
   app.waitFor(`the Return view to say ${text}`, (wanted) => (document.querySelector(".return-progress")?.textContent === wanted ? wanted : null), text);
 
 test("New return, Compute all, an edit of the federal form marks the state form, Compute all clears it", async () => {
-  await app.click(returnTab);
+  await app.click(at.tab.return);
   await app.waitFor("the Return view", () => document.querySelector(".return-view") !== null);
   await clickButton("New return");
   await app.click('.new-return input[name="ca-540"]');
@@ -64,7 +63,7 @@ test("New return, Compute all, an edit of the federal form marks the state form,
     (text) => (document.querySelector(".status-banner")?.textContent === text ? text : null),
     `Loaded ${join(folder, "US_1040.txt")}.`,
   );
-  await app.click(returnTab);
+  await app.click(at.tab.return);
   await outcome(`Started a return of 2 forms in ${folder}.`);
 
   const us = await readFile(join(folder, "US_1040.txt"), "utf8");
@@ -82,13 +81,29 @@ test("New return, Compute all, an edit of the federal form marks the state form,
 
   await app.click(at.tab.fields);
   await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
-  await app.click(returnTab);
+  await app.click(at.tab.return);
   await rowsBecome({ "US_1040.txt": "Edited since computed", "CA_540.txt": "Computed before US 1040 changed" });
 
+  // Opening the state form asks about the federal form's unsaved edit first; saved, the state
+  // form's results say what changed since it was computed.
+  await app.click('.return-forms tr[data-file="CA_540.txt"] button');
+  await app.click('.dialog [data-choice="save"]');
+  await app.waitFor(
+    "the state form to open",
+    (text) => (document.querySelector(".status-banner")?.textContent === text ? text : null),
+    `Loaded ${join(folder, "CA_540.txt")}. Its title is that of California 540, so the form is now California 540.`,
+  );
+  assert.match(await readFile(join(folder, "US_1040.txt"), "utf8"), /^Your_First_Name:\s+Ada/m);
+  await app.click(at.tab.results);
+  await app.waitFor("the results view to name the changed form", () => document.querySelector(".results-stale--read")?.textContent === "Computed before US 1040 changed");
+
+  await app.click(at.tab.return);
+  await rowsBecome({ "US_1040.txt": "Edited since computed", "CA_540.txt": "Computed before US 1040 changed" });
   await clickButton("Compute all");
   await outcome("Computed 2 forms.");
   await rowsBecome({ "US_1040.txt": "Computed", "CA_540.txt": "Computed" });
-  assert.match(await readFile(join(folder, "US_1040.txt"), "utf8"), /^Your_First_Name:\s+Ada/m);
+  await app.click(at.tab.results);
+  await app.waitFor("the results view to drop the mark", () => document.querySelector(".results-view, .results-grid, .empty-state") !== null && document.querySelector(".results-stale--read") === null);
   const shown = await banner(app);
   assert.equal(shown.kind === "error", false, shown.text);
 });
