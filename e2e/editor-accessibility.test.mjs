@@ -32,11 +32,13 @@ async function violations() {
   return outcome.value;
 }
 
-for (const view of ["wizard", "fields", "raw", "results"]) {
+for (const view of ["wizard", "fields", "raw", "results", "return"]) {
   test(`the ${view} view has no WCAG 2.1 A or AA violations`, async () => {
     await app.click(at.tab[view]);
     // The raw view is checked with its editor in place, not the read-only text shown until it arrives.
     if (view === "raw") await app.waitFor("the raw view's editor", (css) => document.querySelector(css) !== null, at.raw);
+    // The Return view is loaded the first time its tab is shown.
+    if (view === "return") await app.waitFor("the Return view", () => document.querySelector(".return-view") !== null);
     assert.deepEqual(await violations(), []);
   });
 }

@@ -15,7 +15,7 @@ export const at = {
   loadFile: ".sidebar > button:nth-of-type(2)",
   saveFile: ".sidebar > button:nth-of-type(3)",
   computeTax: ".sidebar > button:nth-of-type(4)",
-  tab: { wizard: ".tab-list button:nth-child(1)", fields: ".tab-list button:nth-child(2)", raw: ".tab-list button:nth-child(3)", results: ".tab-list button:nth-child(4)" },
+  tab: { wizard: ".tab-list button:nth-child(1)", fields: ".tab-list button:nth-child(2)", raw: ".tab-list button:nth-child(3)", results: ".tab-list button:nth-child(4)", return: ".tab-list button:nth-child(5)" },
   raw: ".raw-view .cm-content",
   search: ".search-box input",
   count: ".field-count",

@@ -166,6 +166,17 @@ describe("the Return view's folder", () => {
     expect(statuses(store)).toEqual({ "CA_540.txt": "Not computed yet", "Form_8960.txt": "Not computed yet", "US_1040.txt": "Not computed yet" });
   });
 
+  it("shows a failed run of the editor's Compute tax in the form's status until a good run", async () => {
+    const w = world();
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    store.noteRun(CA, { status_code: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", output_path: null, output_text: null });
+    await w.drive(store.refresh());
+    expect(statuses(store)["CA_540.txt"]).toBe("Failed: Bad float 'abc', reading L71");
+    store.noteRun(CA, { status_code: 0, stdout: "", stderr: "", output_path: "/r/CA_540_out.txt", output_text: "" });
+    await w.drive(store.refresh());
+    expect(statuses(store)["CA_540.txt"]).toBe("Not computed yet");
+  });
+
   it("says which file a form names that is missing", async () => {
     const w = world();
     w.disk.delete(US);

@@ -19,7 +19,7 @@ import {
   type ReturnForm,
 } from "../model/returnForms";
 import { parseTemplate, rewriteField } from "../model/template";
-import type { CommandClient } from "../platform/commands";
+import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "../ui/errorText";
 import {
   initialReturnState,
@@ -42,6 +42,11 @@ export interface ReturnEditor {
 }
 
 type Listener = () => void;
+
+/** The solver's own line about a failed run, else its exit status in words. */
+export function runFailureReason(answer: SolverRunResponse): string {
+  return solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.status_code ?? "unknown"}.`;
+}
 
 /** A form file of the folder, read for its links. */
 interface FolderForm extends ReturnForm {
@@ -245,7 +250,7 @@ export class ReturnStore {
       return errorText(failure);
     }
     if (answer.status_code !== 0) {
-      const reason = solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.status_code ?? "unknown"}.`;
+      const reason = runFailureReason(answer);
       this.failures.set(member.path, reason);
       return reason;
     }
@@ -265,11 +270,11 @@ export class ReturnStore {
     }
   };
 
-  /** A failed run of a form outside "Compute all" (or a good one) is remembered for its status. */
-  noteRun(path: string, failure: string | null): void {
-    if (failure === null) this.failures.delete(path);
-    else this.failures.set(path, failure);
-  }
+  /** A run of one form outside "Compute all" (the editor's "Compute tax"): a failure shows in its status until a good run. */
+  noteRun = (path: string, answer: SolverRunResponse): void => {
+    if (answer.status_code === 0) this.failures.delete(path);
+    else this.failures.set(path, runFailureReason(answer));
+  };
 
   /** "New return" after the desktop's folder chooser; true when the return was started. */
   newReturnInChosenFolder = async (formIds: readonly string[]): Promise<boolean> => {

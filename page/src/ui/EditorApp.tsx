@@ -91,6 +91,10 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
 
   const returnState = useStoreState(returnStore);
   useEffect(() => {
+    // Before the folder is read again below: a failed "Compute tax" shows in the form's status.
+    if (state.result && state.resultRun && state.filePath !== "") returnStore.noteRun(state.filePath, state.result);
+  }, [returnStore, state.result]);
+  useEffect(() => {
     if (activeTab !== "return" && activeTab !== "results") return;
     if (activeTab === "return" && returnView === null) void import("./ReturnView").then((module) => setReturnView(() => module));
     // What the editor saved, ran or loaded since may have changed the folder; the results
