@@ -9,6 +9,7 @@ import type { ComponentChildren } from "preact";
 import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { amountsTotal, columnHint, type EntryText } from "../model/entries";
 import type { TemplateField } from "../model/template";
+import { TextInput } from "./TextInput";
 
 export type EntriesChange = (field: TemplateField, entries: readonly EntryText[]) => void;
 
@@ -101,21 +102,20 @@ export function EntryList({ field, onChange, oneLine, children }: Props) {
           {hint !== "" && <div class="entry-list__columns">{hint}</div>}
           {rows.map((row, position) => (
             <div class="entry-row" key={position} onFocusOut={(event) => leave(position, event)}>
-              <input
+              <TextInput
                 class="entry-row__value"
-                type="text"
                 value={row.value}
                 spellcheck={false}
                 aria-label={`${word} ${position + 1}`}
-                onInput={(event) => changeValue(position, event.currentTarget.value)}
+                onValue={(text) => changeValue(position, text)}
               />
-              <input
+              <TextInput
                 class="entry-row__note"
-                type="text"
                 value={row.note}
                 placeholder="Note"
+                title={row.note}
                 aria-label={`Note ${position + 1}`}
-                onInput={(event) => changeNote(position, event.currentTarget.value)}
+                onValue={(text) => changeNote(position, text)}
               />
               <button type="button" class="entry-row__remove" aria-label={`Remove entry ${position + 1}`} title="Remove entry" onClick={() => remove(position)}>
                 ×

@@ -1,10 +1,11 @@
 import { Component } from "preact";
-import { useMemo } from "preact/hooks";
+import { useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import { fieldOptions, filterFields, groupBySection, shownChoice, type TemplateField } from "../model/template";
 import { EntryList, type EntriesChange } from "./EntryList";
 import { sameField } from "./fieldList";
 import { namesOutputFile } from "../model/outputFiles";
 import { OutputFilePicker } from "./OutputFilePicker";
+import { TextInput } from "./TextInput";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -21,16 +22,27 @@ export const fieldCount = (n: number): string => (n === 1 ? "1 field" : `${n} fi
 export function FieldsView({ fields, searchText, onSearchChange, onFieldChange, onEntriesChange }: Props) {
   const visibleFields = useMemo(() => filterFields(fields, searchText), [fields, searchText]);
   const groups = useMemo(() => groupBySection(visibleFields), [visibleFields]);
+  const list = useRef<HTMLDivElement>(null);
+  const searched = searchText.trim();
+  // Each change of the search brings its first match into view, at the top of the list.
+  const firstSearch = useRef(true);
+  useLayoutEffect(() => {
+    if (firstSearch.current) {
+      firstSearch.current = false;
+      return;
+    }
+    if (searched !== "" && list.current) list.current.scrollTop = 0;
+  }, [searched]);
   return (
     <section class="fields-view">
       <div class="fields-toolbar">
         <label class="search-box">
           <span>Search fields</span>
-          <input type="text" value={searchText} onInput={(event) => onSearchChange(event.currentTarget.value)} />
+          <TextInput value={searchText} onValue={onSearchChange} />
         </label>
         <div class="field-count">{fieldCount(visibleFields.length)}</div>
       </div>
-      <div class="section-list">
+      <div class="section-list" ref={list}>
         {groups.map((group) => (
           <FieldSection
             key={group.section}
@@ -184,12 +196,6 @@ export function FieldControl({ field, onChange }: FieldProps) {
     );
   }
   return (
-    <input
-      {...names}
-      type="text"
-      value={field.value}
-      spellcheck={false}
-      onInput={(event) => onChange(field, event.currentTarget.value)}
-    />
+    <TextInput {...names} value={field.value} spellcheck={false} onValue={(text) => onChange(field, text)} />
   );
 }

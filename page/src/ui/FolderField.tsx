@@ -3,6 +3,7 @@ import { formCatalogue } from "../model/catalogue";
 import { BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
 import type { FolderCheckState } from "./editorStore";
 import "./ownFolder.css";
+import { TextInput } from "./TextInput";
 
 interface Props {
   otsRoot: string;
@@ -22,13 +23,12 @@ export function FolderField(props: Props) {
       <label class="field-stack">
         <span id="ots-root-caption">OpenTaxSolver folder</span>
         <div class="path-row">
-          <input
-            type="text"
+          <TextInput
             value={props.otsRoot}
             spellcheck={false}
             aria-labelledby="ots-root-caption"
             aria-describedby="ots-root-hint"
-            onInput={(event) => props.onChange(event.currentTarget.value)}
+            onValue={props.onChange}
             onKeyDown={(event) => event.key === "Enter" && props.onSettle(true)}
             onBlur={() => props.onSettle(false)}
           />
