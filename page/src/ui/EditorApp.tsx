@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { findForm } from "../model/catalogue";
 import { keyDescriptions } from "../model/results";
 import type { CommandClient } from "../platform/commands";
@@ -19,6 +19,7 @@ import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
 import { OutputFiles } from "./OutputFilePicker";
+import { useRememberedViews } from "./rememberedViews";
 
 function useEditorState(store: EditorStore): EditorState {
   const [state, setState] = useState(store.getState);
@@ -61,6 +62,9 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     );
     return () => cancelAnimationFrame(frame);
   }, [store]);
+
+  const panel = useRef<HTMLDivElement>(null);
+  const onViewScroll = useRememberedViews(activeTab, panel);
 
   const selectedForm = findForm(selectedFormId);
   // The fields are read only for the views that show them (the results table describes its
@@ -124,7 +128,14 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             </button>
           )}
         </StatusBanner>
-        <div class="workspace-view" role="tabpanel" id={VIEW_PANEL_ID} aria-labelledby={tabId(activeTab)}>
+        <div
+          ref={panel}
+          class="workspace-view"
+          role="tabpanel"
+          id={VIEW_PANEL_ID}
+          aria-labelledby={tabId(activeTab)}
+          onScrollCapture={onViewScroll}
+        >
         {activeTab === "wizard" && (
           <WizardView
             activeStepIndex={state.activeStepIndex}
