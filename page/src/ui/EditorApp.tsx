@@ -119,7 +119,13 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           onTabChange={store.setActiveTab}
           edited={isEdited(state)}
         >
-          <HistoryButtons canUndo={store.canUndo()} canRedo={store.canRedo()} onUndo={store.undo} onRedo={store.redo} />
+          <HistoryButtons
+            canUndo={store.canUndo()}
+            canRedo={store.canRedo()}
+            busy={busy}
+            onUndo={store.undo}
+            onRedo={store.redo}
+          />
         </WorkspaceHeader>
         <StatusBanner error={state.error} notice={state.notice}>
           {faulty && (

@@ -13,6 +13,8 @@ interface Props {
   onSettle: (again: boolean) => void;
   /** The desktop's folder chooser. */
   onChoose: () => void;
+  /** A command is outstanding: the chooser, which starts one, waits. */
+  busy?: boolean;
 }
 
 /** The OpenTaxSolver folder field and what the last check of its folder found. */
@@ -32,7 +34,14 @@ export function FolderField(props: Props) {
             onKeyDown={(event) => event.key === "Enter" && props.onSettle(true)}
             onBlur={() => props.onSettle(false)}
           />
-          <button type="button" class="icon-button" aria-label="Choose folder" title="Choose folder" onClick={() => props.onChoose()}>
+          <button
+            type="button"
+            class="icon-button"
+            aria-label="Choose folder"
+            title="Choose folder"
+            disabled={props.busy}
+            onClick={() => props.onChoose()}
+          >
             <FolderOpen size={17} aria-hidden="true" />
           </button>
         </div>

@@ -107,6 +107,7 @@ export function Sidebar(props: Props) {
         onChange={props.onOtsRootChange}
         onSettle={props.onSettleFolder}
         onChoose={props.onChooseFolder}
+        busy={busy}
       />
       <label class="field-stack">
         <span>Form</span>

@@ -86,6 +86,23 @@ describe("unsaved work in the window", () => {
     expect(flags).toEqual([[false, "US 1040"], [true, "US 1040"], [false, "US 1040"], [true, "US 1040"]]);
   });
 
+  it("holds Undo, Redo and Choose folder, and their shortcuts, while a command is outstanding", async () => {
+    const { button, control, host } = await startLoaded();
+    fireEvent.click(button("Fields"));
+    fireEvent.input(control("L1"), { target: { value: "5" } });
+    await settle();
+    const held = () => ["Undo", "Choose folder"].map((name) => (screen.getByRole("button", { name }) as HTMLButtonElement).disabled);
+    expect(held()).toEqual([false, false]);
+    fireEvent.click(button("Compute tax"));
+    await settle();
+    expect(held()).toEqual([true, true]);
+    key(document.body, "z");
+    await act(() => host.next().answer({ status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }));
+    expect(held()).toEqual([false, false]);
+    fireEvent.click(button("Fields"));
+    expect(control("L1").value).toBe("5");
+  });
+
   it("asks before an arrow key on the form picker changes the form, and Cancel puts the picker back", async () => {
     const { control, host, commands, container } = await startLoaded();
     fireEvent.click(screen.getByText("Raw"));
