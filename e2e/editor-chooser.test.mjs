@@ -54,7 +54,8 @@ test("a cancelled chooser changes nothing; a chosen file fills the load path and
   await until("the chooser to be asked", async () => (await asked()).length === 2);
   await app.click(at.tab.raw);
   const before = await rawText(app);
-  assert.equal(await value(at.loadPath), "");
+  // The load path shows the file that is open, the one just saved.
+  assert.equal(await value(at.loadPath), "~/returns/my1040.txt");
   const other = join(home, "other.txt");
   await writeFile(other, "{ --- Mine --- }\nL1  12 ;  { Wages }\n");
   await writeFile(seam, other);

@@ -6,6 +6,7 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
+import { until } from "./lib/processes.mjs";
 import { at, fieldControl, rawText as rawTextOf, runCommand, startEditor, typeInto } from "./editor-page.mjs";
 
 // Files go to the editor's own home folder (app.home), which goes with it when it stops.
@@ -25,8 +26,10 @@ test("Cancel keeps the window open with the text as it was", async () => {
   await app.click(at.tab.raw);
   const edited = await rawText();
 
+  // The window and the question name the file.
+  await until("the file's name in the marked title", async () => (await app.windowTitles()).includes("• closing.txt — Velltax"));
   await app.pressCloseButton();
-  assert.equal(await question(), "Save your changes before going on?SaveDiscardCancel");
+  assert.equal(await question(), "Save your changes to closing.txt before going on?SaveDiscardCancel");
   await app.click('[role=alertdialog] [data-choice="cancel"]');
   await app.waitFor("the question to close", () => document.querySelector("[role=alertdialog]") === null);
   assert.equal(await rawText(), edited);

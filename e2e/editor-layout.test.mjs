@@ -7,13 +7,16 @@ import { after, before, test } from "node:test";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 
-import { at, banner, rawText, runCommand, screenshotAfterPaint, startEditor, typeAtRawEnd } from "./editor-page.mjs";
+import { at, banner, chooseForm, rawText, runCommand, screenshotAfterPaint, startEditor, typeAtRawEnd } from "./editor-page.mjs";
 
 const VIEWS = ["wizard", "fields", "raw", "results"];
 
 let app;
 before(async () => {
   app = await startEditor();
+  // The form with the longest title, which the header must show whole.
+  await chooseForm(app, longest.id);
+  await banner(app);
   // A result, so that the results view shows its tiles, output and console as well.
   await runCommand(app, at.computeTax);
 });
@@ -24,36 +27,64 @@ async function resizeTo(width, height) {
   await app.waitFor(`a ${width} x ${height} window`, (w, h) => innerWidth === w && innerHeight === h, width, height);
 }
 
+/**
+ * A window manager's frame may take a few pixels of the smallest window. The window itself
+ * cannot be made smaller than its minimum, so the page's frame is: the measures below are
+ * taken against it.
+ */
+function frameTo(size) {
+  const shell = document.querySelector(".app-shell");
+  shell.style.width = size ? `${size[0]}px` : "";
+  shell.style.height = size ? `${size[1]}px` : "";
+}
+
 /** Where the controls that must stay in view are, and how far the page itself can scroll. */
 function measure() {
+  const shell = document.querySelector(".app-shell");
+  const frame = shell.getBoundingClientRect();
   const box = (element) => {
     const r = element.getBoundingClientRect();
-    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    return { left: r.left - frame.left, top: r.top - frame.top, right: r.right - frame.left, bottom: r.bottom - frame.top };
   };
   const sidebarButtons = [...document.querySelectorAll(".sidebar > button")];
+  const title = document.querySelector(".workspace-header h2");
   return {
     fieldsLoaded: document.querySelector(".field-count")?.textContent ?? null,
     buttons: sidebarButtons.map((b) => [b.textContent.trim(), box(b)]),
+    history: [...document.querySelectorAll(".history-buttons button")].map(box),
     tabs: box(document.querySelector(".tab-list")),
     tabButtons: [...document.querySelectorAll(".tab-list button")].map(box),
-    pageScroll: [document.scrollingElement.scrollWidth - innerWidth, document.scrollingElement.scrollHeight - innerHeight],
-    window: [innerWidth, innerHeight],
+    // The whole title shows, on one line.
+    title: [title.textContent, title.scrollWidth <= title.clientWidth, box(title)],
+    pageScroll: [
+      Math.max(document.scrollingElement.scrollWidth - innerWidth, shell.scrollWidth - shell.clientWidth),
+      Math.max(document.scrollingElement.scrollHeight - innerHeight, shell.scrollHeight - shell.clientHeight),
+    ],
+    window: [frame.width, frame.height],
   };
 }
 
 const inside = ({ left, top, right, bottom }, [width, height]) => left >= 0 && top >= 0 && right <= width && bottom <= height;
 
-for (const [width, height] of [
+// The form whose title is the longest, which the header must still show whole.
+const catalogue = JSON.parse(await readFile(join(import.meta.dirname, "../page/src/model/catalogue.json"), "utf8"));
+const longest = catalogue.reduce((a, b) => (b.title.length > a.title.length ? b : a));
+
+for (const [width, height, frame] of [
   [1280, 860],
   [960, 680],
+  // The smallest window, less what a window manager's frame and title bar may take.
+  [960, 680, [948, 652]],
 ]) {
-  test(`at ${width} x ${height} the sidebar's buttons and the tabs are in view in every view, which alone scrolls`, async () => {
+  const size = frame ? `${frame[0]} x ${frame[1]}` : `${width} x ${height}`;
+  test(`at ${size} the sidebar's buttons, the title and the tabs are in view in every view, which alone scrolls`, async () => {
     await resizeTo(width, height);
+    await app.script(frameTo, frame ?? null);
     let tabsAt = null;
     for (const view of VIEWS) {
       await app.click(at.tab[view]);
       const shown = await app.script(measure);
-      const where = `${view} view at ${width} x ${height}`;
+      const where = `${view} view at ${size}`;
       assert.deepEqual(
         shown.buttons.filter(([, b]) => !inside(b, shown.window)).map(([text]) => text),
         [],
@@ -61,13 +92,16 @@ for (const [width, height] of [
       );
       assert.deepEqual(shown.buttons.map(([text]) => text), ["Blank template", "Load file", "Save file", "Compute tax"]);
       assert.ok(shown.tabButtons.every((b) => inside(b, shown.window)), `a tab out of the window in the ${where}`);
+      assert.ok(shown.history.every((b) => inside(b, shown.window)), `undo or redo out of the window in the ${where}`);
+      if (view !== "wizard") assert.equal(shown.title[0], longest.title);
+      assert.ok(shown.title[1] && inside(shown.title[2], shown.window), `the title "${shown.title[0]}" is cut in the ${where}`);
       // The page itself never scrolls, sideways or down: the views scroll in their own areas.
       assert.deepEqual(shown.pageScroll, [0, 0], `the page scrolls in the ${where}`);
       tabsAt ??= shown.tabs;
       assert.deepEqual(shown.tabs, tabsAt, `the tab list moved in the ${where}`);
-      await screenshotAfterPaint(app, `layout-${width}x${height}-${view}`);
+      await screenshotAfterPaint(app, `layout-${size.replace(" x ", "x")}-${view}`);
     }
-    // The US 1040 fields are what is loaded: far more than the window holds.
+    // A long form is loaded: far more fields than the window holds.
     await app.click(at.tab.fields);
     const fields = await app.script(() => {
       const list = document.querySelector(".section-list");
@@ -75,6 +109,7 @@ for (const [width, height] of [
     });
     assert.match(fields[0], /^\d{2,} fields$/);
     assert.equal(fields[1], true, "the field list scrolls in its own area");
+    await app.script(frameTo, null);
   });
 }
 

@@ -50,7 +50,7 @@ test("an arrow key on the form picker asks first, and Escape keeps the form and 
   const edited = await rawText();
   await app.session.sendKeys(await app.find(at.form), key.down);
   const question = await app.waitFor("the question", () => document.querySelector("[role=alertdialog]")?.textContent);
-  assert.equal(question, "Save your changes before going on?SaveDiscardCancel");
+  assert.equal(question, "Save your changes to the new US 1040 return before going on?SaveDiscardCancel");
   assert.equal(await app.script(() => document.activeElement.textContent), "Save");
   await screenshotAfterPaint(app, "editor-unsaved-question");
   await typeInto(app, await elementFrom(app, () => document.activeElement), key.escape);

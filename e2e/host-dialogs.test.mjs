@@ -47,7 +47,8 @@ test("unsaved changes mark the title, and closing then asks the page and keeps t
   // An edit in the raw view: the page marks the window and, asked to close, asks the user.
   await app.script(() => [...document.querySelectorAll("[role=tab]")].find((t) => t.textContent === "Raw").click());
   await typeAtRawEnd(app, "x");
-  await until("the marked title", async () => (await windowTitles()).includes("• Velltax"));
+  // The page names its return, the blank US 1040, beside the mark.
+  await until("the marked title", async () => (await windowTitles()).includes("• US 1040 — Velltax"));
 
   // The title bar's close button, twice: each request reaches the page, and the window stays.
   await app.pressCloseButton();
@@ -56,10 +57,12 @@ test("unsaved changes mark the title, and closing then asks the page and keeps t
   await app.waitFor("the page to hear the close request", () => window.closeRequests === 2);
   await app.click('[role=alertdialog] [data-choice="cancel"]');
   assert.deepEqual(await app.script(() => document.readyState), "complete");
-  assert.ok((await windowTitles()).includes("• Velltax"));
+  assert.ok((await windowTitles()).includes("• US 1040 — Velltax"));
 
   assert.deepEqual(await app.invoke("set_unsaved_changes", { unsaved: false }), { value: {} });
   await until("the plain title", async () => (await windowTitles()).includes("Velltax"));
+  assert.deepEqual(await app.invoke("set_unsaved_changes", { unsaved: true, fileName: "my 1040.txt" }), { value: {} });
+  await until("the file's name in the title", async () => (await windowTitles()).includes("• my 1040.txt — Velltax"));
   assert.deepEqual(await app.invoke("set_unsaved_changes", { unsaved: "yes" }), {
     rejected: "invalid args `unsaved` for command `set_unsaved_changes`: invalid type: string \"yes\", expected a boolean",
     type: "string",

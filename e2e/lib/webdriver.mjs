@@ -80,6 +80,11 @@ export class Session {
     return this.command("POST", `/element/${element}/value`, { text });
   }
 
+  /** W3C input actions, sent to whatever has the focus (for keys) in the order given. */
+  performActions(actions) {
+    return this.command("POST", "/actions", { actions });
+  }
+
   text(element) {
     return this.command("GET", `/element/${element}/text`);
   }

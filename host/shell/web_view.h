@@ -23,6 +23,7 @@ struct Shell {
   // Commands running off the window's thread (solver runs) that have not finished yet.
   std::atomic<int> background_commands{0};
   bool unsaved_changes = false;  // the page has changes it has not saved (set_unsaved_changes)
+  std::string file_name;          // the open file's name for the title, from set_unsaved_changes
 };
 
 // Ends the solver runs still going and waits a moment for their threads, before the program ends.

@@ -11,6 +11,7 @@
 #include "pdf/pdf_pages.h"
 #include "shell/channel.h"
 #include "shell/chooser_seam.h"
+#include "shell/window_title.h"
 
 namespace velltax::shell {
 
@@ -97,15 +98,18 @@ void choose_path(Shell& shell, nlohmann::json& args, PendingReply reply) {
 
 void set_title(Shell& shell) {
   if (!shell.window) return;
-  std::string title = (shell.unsaved_changes ? "\u2022 " : "") + shell.config.window.title;
+  std::string title = window_title(shell.config.window.title, shell.file_name, shell.unsaved_changes);
   gtk_window_set_title(GTK_WINDOW(shell.window), title.c_str());
 }
 
 Outcome set_unsaved_changes(Shell& shell, nlohmann::json& args) {
   commands::ArgumentReader in("set_unsaved_changes", args);
   bool unsaved = in.take_flag("unsaved");
+  // The open file's name is optional: a page that sends only the flag keeps the plain title.
+  std::string file_name = args.is_object() && args.contains("fileName") ? in.take("fileName") : std::string();
   if (in.failure()) return failed(*in.failure());
   shell.unsaved_changes = unsaved;
+  shell.file_name = std::move(file_name);
   set_title(shell);
   return empty_record();
 }

@@ -112,6 +112,7 @@ describe("commands beyond the file and solver four", () => {
     ["choosePath", (c) => c.choosePath("save", "~/returns/my1040.txt"), "choose_path", { purpose: "save", startPath: "~/returns/my1040.txt" }, { path: "/home/a/x.txt" }],
     ["choosePath cancelled", (c) => c.choosePath("folder", ""), "choose_path", { purpose: "folder", startPath: "" }, { path: null }],
     ["setUnsavedChanges", (c) => c.setUnsavedChanges(true), "set_unsaved_changes", { unsaved: true }, {}],
+    ["setUnsavedChanges with the file's name", (c) => c.setUnsavedChanges(false, "my 1040.txt"), "set_unsaved_changes", { unsaved: false, fileName: "my 1040.txt" }, {}],
     ["closeWindow", (c) => c.closeWindow(), "close_window", {}, {}],
     ["checkOtsFolder", (c) => c.checkOtsFolder(" ~/OpenTaxSolver2025 ", forms), "check_ots_folder", { otsRoot: " ~/OpenTaxSolver2025 ", forms }, { path: "/home/a/OpenTaxSolver2025", has_templates: true, has_bin: false, forms_ready: 0 }],
     ["findOtsFolders", (c) => c.findOtsFolders(), "find_ots_folders", {}, { paths: ["/opt/OpenTaxSolver2025_1"] }],

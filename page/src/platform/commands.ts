@@ -74,7 +74,8 @@ export interface CommandClient {
   stopSolver(): Promise<StopResponse>;
   /** The desktop's file chooser; `path` is null when the user cancels. */
   choosePath(purpose: ChooserPurpose, startPath: string): Promise<ChosenPath>;
-  setUnsavedChanges(unsaved: boolean): Promise<EmptyResponse>;
+  /** The window title's mark of unsaved changes, and the open return's name when given. */
+  setUnsavedChanges(unsaved: boolean, fileName?: string): Promise<EmptyResponse>;
   closeWindow(): Promise<EmptyResponse>;
   checkOtsFolder(otsRoot: string, forms: FormPlaces[]): Promise<OtsFolderCheck>;
   findOtsFolders(): Promise<{ paths: string[] }>;
@@ -113,7 +114,8 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     lookForFiles: (otsRoot, paths, inOtsFolder) => call(invoke, "look_for_files", { otsRoot, paths, inOtsFolder }, FileLooks),
     stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
     choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
-    setUnsavedChanges: (unsaved) => call(invoke, "set_unsaved_changes", { unsaved }, EmptyResponse),
+    setUnsavedChanges: (unsaved, fileName) =>
+      call(invoke, "set_unsaved_changes", fileName === undefined ? { unsaved } : { unsaved, fileName }, EmptyResponse),
     closeWindow: () => call(invoke, "close_window", {}, EmptyResponse),
     checkOtsFolder: (otsRoot, forms) =>
       call(

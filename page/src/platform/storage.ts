@@ -14,6 +14,7 @@ import {
 } from "../model/settings";
 import type { WizardAnswers } from "../model/progress";
 import { FORM_FILES_KEY, parseFormFiles, serializeFormFiles, type FormFiles } from "../model/formFiles";
+import { VIEW_MEMORY_KEY, parseViewMemory, serializeViewMemory, type ViewMemory } from "../model/viewMemory";
 
 /** The part of the Web Storage interface the page uses. */
 export interface TextStore {
@@ -70,4 +71,12 @@ export function readFormFiles(store: TextStore | null = localStore()): FormFiles
 
 export function writeFormFiles(files: FormFiles, store: TextStore | null = localStore()): void {
   writeText(store, FORM_FILES_KEY, serializeFormFiles(files));
+}
+
+export function readViewMemory(store: TextStore | null = localStore()): ViewMemory {
+  return parseViewMemory(readText(store, VIEW_MEMORY_KEY));
+}
+
+export function writeViewMemory(memory: ViewMemory, store: TextStore | null = localStore()): void {
+  writeText(store, VIEW_MEMORY_KEY, serializeViewMemory(memory));
 }

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { findForm } from "../model/catalogue";
 import { outputDescriptions } from "../model/results";
 import { parseTemplate } from "../model/template";
@@ -26,6 +26,7 @@ import { fileLinks, linkCheckKey } from "../model/fileLinks";
 import { Trades, TradesPanel, type OpenTrades } from "./TradesPanel";
 import { ReturnStore } from "../store/returnStore";
 import { statusText } from "../model/returnForms";
+import { useRememberedViews } from "./rememberedViews";
 
 type ReturnViewModule = typeof import("./ReturnView");
 
@@ -102,6 +103,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     void returnStore.refresh();
   }, [activeTab, returnStore, state.filePath, state.savedText, state.result]);
   const readChanged = returnState.rows.find((row) => row.path === state.filePath && row.status.kind === "stale")?.status;
+  const panel = useRef<HTMLDivElement>(null);
+  const onViewScroll = useRememberedViews(activeTab, panel);
 
   const selectedForm = findForm(selectedFormId);
   // The fields are read only for the views that show them (the results table describes its
@@ -187,7 +190,13 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           onTabChange={store.setActiveTab}
           edited={isEdited(state)}
         >
-          <HistoryButtons canUndo={store.canUndo()} canRedo={store.canRedo()} onUndo={store.undo} onRedo={store.redo} />
+          <HistoryButtons
+            canUndo={store.canUndo()}
+            canRedo={store.canRedo()}
+            busy={busy}
+            onUndo={store.undo}
+            onRedo={store.redo}
+          />
         </WorkspaceHeader>
         <StatusBanner error={state.error} notice={state.notice}>
           {faulty && (
@@ -196,7 +205,14 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             </button>
           )}
         </StatusBanner>
-        <div class="workspace-view" role="tabpanel" id={VIEW_PANEL_ID} aria-labelledby={tabId(activeTab)}>
+        <div
+          ref={panel}
+          class="workspace-view"
+          role="tabpanel"
+          id={VIEW_PANEL_ID}
+          aria-labelledby={tabId(activeTab)}
+          onScrollCapture={onViewScroll}
+        >
         {activeTab === "wizard" && (
           <WizardView
             activeStepIndex={state.activeStepIndex}

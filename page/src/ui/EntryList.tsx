@@ -11,6 +11,7 @@ import { amountsTotal, columnHint, type EntryText } from "../model/entries";
 import type { EntryFlag } from "../model/entryChecks";
 import { recordColumns } from "../model/recordColumns";
 import type { TemplateField } from "../model/template";
+import { TextInput } from "./TextInput";
 
 export type EntriesChange = (field: TemplateField, entries: readonly EntryText[]) => void;
 
@@ -113,13 +114,13 @@ export function EntryList({ field, onChange, oneLine, children, flags = [] }: Pr
             const flag = entry === null ? null : (flags[entry] ?? null);
             const flagId = `${field.id}-flag-${position}`;
             const note = (
-              <input
+              <TextInput
                 class="entry-row__note"
-                type="text"
                 value={row.note}
                 placeholder={noteName}
+                title={row.note}
                 aria-label={`${noteName} ${position + 1}`}
-                onInput={(event) => changeNote(position, event.currentTarget.value)}
+                onValue={(text) => changeNote(position, text)}
               />
             );
             return (
@@ -130,15 +131,14 @@ export function EntryList({ field, onChange, oneLine, children, flags = [] }: Pr
                 onFocusOut={(event) => leave(position, event)}
               >
                 {commentColumn?.before === 0 && note}
-                <input
+                <TextInput
                   class="entry-row__value"
-                  type="text"
                   value={row.value}
                   spellcheck={false}
                   aria-label={`${word} ${position + 1}`}
                   aria-invalid={flag !== null ? "true" : undefined}
                   aria-describedby={flag !== null ? flagId : undefined}
-                  onInput={(event) => changeValue(position, event.currentTarget.value)}
+                  onValue={(text) => changeValue(position, text)}
                 />
                 {commentColumn?.before !== 0 && note}
                 <button type="button" class="entry-row__remove" aria-label={`Remove entry ${position + 1}`} title="Remove entry" onClick={() => remove(position)}>

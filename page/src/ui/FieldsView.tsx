@@ -1,5 +1,5 @@
 import { Component } from "preact";
-import { useMemo } from "preact/hooks";
+import { useLayoutEffect, useMemo, useRef } from "preact/hooks";
 import { checkBoxLines, fieldOptions, filterFields, groupBySection, shownChoice, writtenChoice, type TemplateField } from "../model/template";
 import { entryFlags, type EntryFlag } from "../model/entryChecks";
 import { EntryList, type EntriesChange } from "./EntryList";
@@ -8,6 +8,7 @@ import { namesOutputFile } from "../model/outputFiles";
 import { OutputFilePicker } from "./OutputFilePicker";
 import { FileLinkStatus } from "./FileLinkStatus";
 import { EditTradesButton } from "./TradesPanel";
+import { TextInput } from "./TextInput";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -43,16 +44,27 @@ export function FieldsView({ text, fields, searchText, onSearchChange, onFieldCh
   }, [text, fields]);
   const checkBoxes = useMemo(() => checkBoxLines(fields), [fields]);
   const groups = useMemo(() => groupBySection(visibleFields), [visibleFields]);
+  const list = useRef<HTMLDivElement>(null);
+  const searched = searchText.trim();
+  // Each change of the search brings its first match into view, at the top of the list.
+  const firstSearch = useRef(true);
+  useLayoutEffect(() => {
+    if (firstSearch.current) {
+      firstSearch.current = false;
+      return;
+    }
+    if (searched !== "" && list.current) list.current.scrollTop = 0;
+  }, [searched]);
   return (
     <section class="fields-view">
       <div class="fields-toolbar">
         <label class="search-box">
           <span>Search fields</span>
-          <input type="text" value={searchText} onInput={(event) => onSearchChange(event.currentTarget.value)} />
+          <TextInput value={searchText} onValue={onSearchChange} />
         </label>
         <div class="field-count">{fieldCount(visibleFields.length)}</div>
       </div>
-      <div class="section-list">
+      <div class="section-list" ref={list}>
         {groups.map((group) => (
           <FieldSection
             key={group.section}
@@ -235,12 +247,6 @@ export function FieldControl({ field, onChange, checkBox = false }: FieldProps) 
     );
   }
   return (
-    <input
-      {...names}
-      type="text"
-      value={field.value}
-      spellcheck={false}
-      onInput={(event) => onChange(field, event.currentTarget.value)}
-    />
+    <TextInput {...names} value={field.value} spellcheck={false} onValue={(text) => onChange(field, text)} />
   );
 }

@@ -3,6 +3,7 @@ import { formCatalogue } from "../model/catalogue";
 import { BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
 import type { FolderCheckState } from "./editorStore";
 import "./ownFolder.css";
+import { TextInput } from "./TextInput";
 
 interface Props {
   otsRoot: string;
@@ -12,6 +13,8 @@ interface Props {
   onSettle: (again: boolean) => void;
   /** The desktop's folder chooser. */
   onChoose: () => void;
+  /** A command is outstanding: the chooser, which starts one, waits. */
+  busy?: boolean;
 }
 
 /** The OpenTaxSolver folder field and what the last check of its folder found. */
@@ -22,17 +25,23 @@ export function FolderField(props: Props) {
       <label class="field-stack">
         <span id="ots-root-caption">OpenTaxSolver folder</span>
         <div class="path-row">
-          <input
-            type="text"
+          <TextInput
             value={props.otsRoot}
             spellcheck={false}
             aria-labelledby="ots-root-caption"
             aria-describedby="ots-root-hint"
-            onInput={(event) => props.onChange(event.currentTarget.value)}
+            onValue={props.onChange}
             onKeyDown={(event) => event.key === "Enter" && props.onSettle(true)}
             onBlur={() => props.onSettle(false)}
           />
-          <button type="button" class="icon-button" aria-label="Choose folder" title="Choose folder" onClick={() => props.onChoose()}>
+          <button
+            type="button"
+            class="icon-button"
+            aria-label="Choose folder"
+            title="Choose folder"
+            disabled={props.busy}
+            onClick={() => props.onChoose()}
+          >
             <FolderOpen size={17} aria-hidden="true" />
           </button>
         </div>

@@ -204,7 +204,7 @@ describe("going to the field a failed run names", () => {
 
   it("switches to the fields view with that field focused, clearing a search that hides it", async () => {
     const host = fakeHost();
-    const { container } = render(<EditorApp client={host.client} />);
+    const { container } = render(<EditorApp client={{ ...host.client, setUnsavedChanges: () => Promise.resolve({}) }} />);
     await act(() => host.next().answer({ content: "Title: US 1040\nL1a  ;  { Wages }\nL2  abc ;  { Interest }\n" }));
     fireEvent.click(screen.getByText("Fields"));
     fireEvent.input(screen.getByLabelText("Search fields"), { target: { value: "wages" } });

@@ -2,6 +2,7 @@ import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, S
 import { formsInCategory } from "../model/catalogue";
 import type { FolderCheckState } from "./editorStore";
 import { FolderField, StandInNote } from "./FolderField";
+import { TextInput } from "./TextInput";
 
 interface Props {
   otsRoot: string;
@@ -54,13 +55,12 @@ interface TextFieldProps {
 function TextField(props: TextFieldProps) {
   const { hint, chooser } = props;
   const input = (
-    <input
-      type="text"
+    <TextInput
       value={props.value}
       spellcheck={false}
       aria-labelledby={hint && `${hint.id}-caption`}
       aria-describedby={hint && `${hint.id}-hint`}
-      onInput={(event) => props.onChange(event.currentTarget.value)}
+      onValue={props.onChange}
     />
   );
   return (
@@ -107,6 +107,7 @@ export function Sidebar(props: Props) {
         onChange={props.onOtsRootChange}
         onSettle={props.onSettleFolder}
         onChoose={props.onChooseFolder}
+        busy={busy}
       />
       <label class="field-stack">
         <span>Form</span>

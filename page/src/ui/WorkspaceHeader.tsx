@@ -10,6 +10,9 @@ const TABS: readonly [EditorTab, string][] = [
   ["return", "Return"],
 ];
 
+/** Every tab, in order. */
+export const EDITOR_TABS: readonly EditorTab[] = TABS.map(([tab]) => tab);
+
 /** The id of the element that holds the active view, which every tab controls. */
 export const VIEW_PANEL_ID = "editor-view";
 export const tabId = (tab: EditorTab): string => `editor-tab-${tab}`;

@@ -90,7 +90,8 @@ const actions = [
     prelude: noFileThere,
     request: ["write_text_file", { path: "out.txt", content: TEMPLATE }],
     answer: { path: "/home/u/out.txt" },
-    success: { notice: "Saved /home/u/out.txt.", formFiles: new Map([["form-8606", "out.txt"]]) },
+    // The load path follows the file now open.
+    success: { notice: "Saved /home/u/out.txt.", formFiles: new Map([["form-8606", "out.txt"]]), loadPath: "out.txt" },
   },
   {
     name: "computeTax",

@@ -19,6 +19,7 @@ import { holdsAnotherForm, loadedFileNotice, titleOf, writtenForAnotherForm } fr
 import { carryChanges, carryValues, templateModel, type CarryChange } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
 import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan, type LinkStatus } from "../model/fileLinks";
+import { baseName, isOtsTemplateFile, returnSubject, templateFolder } from "../model/openFile";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results" | "return";
 export type BusyState = "idle" | "loading" | "saving" | "running";
@@ -285,21 +286,31 @@ export class EditorStore {
   /** What every load of a new working text changes: the save path follows the file it came from. */
   private textLoaded(text: string, filePath: string): Partial<EditorState> {
     this.history.clear();
-    return { templateText: text, savedText: text, filePath, savePath: filePath, result: null };
+    return {
+      templateText: text,
+      savedText: text,
+      filePath,
+      savePath: filePath,
+      // The load path shows the file that is open, never the one before it.
+      ...(filePath !== "" ? { loadPath: filePath } : {}),
+      result: null,
+    };
   }
 
   selectForm = (id: string): Promise<void> => {
     const form = findForm(id);
     return this.unlessCancelled(() => {
-      this.update({ selectedFormId: form.id });
+      // A search belongs to the form it was typed for.
+      this.update({ selectedFormId: form.id, ...(form.id !== this.state.selectedFormId ? { searchText: "" } : {}) });
       return this.openForm(form);
     });
   };
 
-  /** Loads the file at the load path; the selected form follows the file's title when it holds a template title of the folder. */
-  loadFile = (): Promise<void> =>
-    this.unlessCancelled(() => {
-      const path = this.state.loadPath;
+  /** Loads the file at the load path; the selected form follows the file's title when a template of the folder has it. */
+  loadFile = (): Promise<void> => {
+    // The path as clicked: saving the unsaved work first moves the load path to the saved file.
+    const path = this.state.loadPath;
+    return this.unlessCancelled(() => {
       const otsRoot = this.state.otsRoot;
       const selected = this.selectedForm();
       return this.runCommand(
@@ -318,26 +329,41 @@ export class EditorStore {
             ...this.textLoaded(content, path),
             formFiles: rememberFile(this.state.formFiles, form.id, path),
             activeTab: "fields",
-            ...(form !== selected ? { selectedFormId: form.id, inputFileName: form.defaultFileName } : {}),
+            ...(form !== selected ? { selectedFormId: form.id, inputFileName: form.defaultFileName, searchText: "" } : {}),
             notice: loadedFileNotice(path, title, matched, selected),
           };
         },
       );
     });
+  };
 
   saveFile = (): Promise<void> => this.save().then(() => undefined);
 
   /** Saves to the save path, or asks for one when there is none; true when the text was written. */
-  save = (): Promise<boolean> => (this.state.savePath === "" ? this.saveAs() : this.saveTo(this.state.savePath));
+  save = (): Promise<boolean> => (this.state.savePath === "" ? this.saveAs() : this.saveChecked(this.state.savePath));
 
   /** "Save as": the chooser fills the save path, then the text is saved there. */
-  saveAs = async (): Promise<boolean> => {
-    const start = this.state.savePath || this.state.filePath || `~/${this.selectedForm().defaultFileName}`;
+  saveAs = (): Promise<boolean> =>
+    this.saveAsFrom(this.state.savePath || this.state.filePath || `~/${this.selectedForm().defaultFileName}`);
+
+  private async saveAsFrom(start: string): Promise<boolean> {
     const path = await this.choose("save", start);
     if (path === null) return false;
     this.update({ savePath: path });
-    return this.saveTo(path);
-  };
+    return this.saveChecked(path);
+  }
+
+  /**
+   * OpenTaxSolver's own templates and examples are the user's blank starting points: a save
+   * over one asks first and offers a file of the user's own, in the home folder.
+   */
+  private async saveChecked(path: string): Promise<boolean> {
+    const root = this.resolvedRoot();
+    if (!isOtsTemplateFile(path, root) && !isOtsTemplateFile(path, this.state.otsRoot)) return this.saveTo(path);
+    const choice = await this.ask({ kind: "otsFile", subject: baseName(path) });
+    if (choice === "saveAs") return this.saveAsFrom(`~/${baseName(path)}`);
+    return choice === "replace" ? this.saveTo(path) : false;
+  }
 
   private saveTo(path: string): Promise<boolean> {
     // The text as it stands now is what is written, whatever happens meanwhile.
@@ -358,7 +384,7 @@ export class EditorStore {
         const formFiles = rememberFile(this.state.formFiles, formId, path);
         // A text loaded while this save ran is not what was saved.
         if (load !== this.latestTextLoad) return { formFiles, notice: `Saved ${answer.path}.` };
-        return { savedText: content, filePath: path, savePath: path, formFiles, notice: `Saved ${answer.path}.` };
+        return { savedText: content, filePath: path, savePath: path, loadPath: path, formFiles, notice: `Saved ${answer.path}.` };
       },
     ).then(() => written);
   }
@@ -376,7 +402,7 @@ export class EditorStore {
       return true;
     }
     const formTitle = this.titles.known(otsRoot, form) ?? titleOf(content);
-    return !holdsAnotherForm(existing, formTitle) || (await this.ask({ kind: "otherForm" })) === "replace";
+    return !holdsAnotherForm(existing, formTitle) || (await this.ask({ kind: "otherForm", subject: baseName(path) })) === "replace";
   }
 
   /**
@@ -385,7 +411,7 @@ export class EditorStore {
    */
   confirmDiscard = async (): Promise<boolean> => {
     if (!isEdited(this.state)) return true;
-    const choice = await this.ask({ kind: "unsaved" });
+    const choice = await this.ask({ kind: "unsaved", subject: this.returnSubject() });
     if (choice === "discard") return true;
     return choice === "save" && this.save();
   };
@@ -426,7 +452,10 @@ export class EditorStore {
 
   /** The chooser beside the load path (and Ctrl+O): the chosen file fills the path and is loaded. */
   chooseFileToLoad = async (): Promise<void> => {
-    const path = await this.choose("open", this.state.loadPath || this.state.filePath || "~/");
+    // At the path typed (which follows the open return), else in the folder of the form's blank template.
+    const root = this.resolvedRoot();
+    const formFolder = root === "" ? "" : templateFolder(root, this.selectedForm());
+    const path = await this.choose("open", this.state.loadPath || this.state.filePath || formFolder || "~/");
     if (path === null) return;
     this.update({ loadPath: path });
     return this.loadFile();
@@ -437,6 +466,16 @@ export class EditorStore {
     const path = await this.choose("folder", root === "" || root === BUNDLED_MARKER ? "~/" : root);
     if (path !== null) await this.useFolder(path);
   };
+
+  /** The open return as the questions name it. */
+  returnSubject = (): string => returnSubject(this.state.filePath, this.selectedForm());
+
+  /** The OpenTaxSolver folder as a path: the checked one (the shipped copy's place) or the one typed; "" when unknown. */
+  private resolvedRoot(): string {
+    const { otsRoot, folderCheck } = this.state;
+    if (folderCheck?.otsRoot === otsRoot && folderCheck.facts) return folderCheck.facts.path;
+    return isBundledRoot(otsRoot) ? "" : otsRoot.trim();
+  }
 
   /** The window's close button while there are unsaved changes: closes unless the user keeps the window. */
   close = async (): Promise<void> => {

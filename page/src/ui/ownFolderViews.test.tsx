@@ -135,7 +135,7 @@ describe("in the editor", () => {
 
   it("checks the folder and looks for OpenTaxSolver folders after the first frame, and offers what it finds", async () => {
     const host = fakeHost();
-    const { container } = render(<EditorApp client={host.client} />);
+    const { container } = render(<EditorApp client={{ ...host.client, setUnsavedChanges: () => Promise.resolve({}) }} />);
     await act(() => host.next().answer({ content: "Title: T\nL1 ;\n" }));
     expect(host.pending()).toBe(0);
     await act(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));

@@ -6,13 +6,15 @@ import { ANOTHER_FORM_QUESTION } from "../model/formDetection";
  * "unsaved": the working text would be replaced or closed; "otherForm": a save would replace
  * another form's file; "anotherForm": the return's title is not the selected form's;
  * "missingLinks": files the return names are not where the solver will look (each "key: path").
+ * "otsFile": a save would replace a template or example in the OpenTaxSolver folder.
  */
 export type Question =
-  | { kind: "unsaved" }
-  | { kind: "otherForm" }
+  | { kind: "unsaved"; subject?: string }
+  | { kind: "otherForm"; subject?: string }
   | { kind: "anotherForm" }
-  | { kind: "missingLinks"; missing: readonly string[] };
-export type Choice = "save" | "discard" | "replace" | "compute" | "cancel";
+  | { kind: "missingLinks"; missing: readonly string[] }
+  | { kind: "otsFile"; subject: string };
+export type Choice = "save" | "discard" | "replace" | "compute" | "saveAs" | "cancel";
 
 interface QuestionText {
   text: string;
@@ -20,18 +22,29 @@ interface QuestionText {
   choices: readonly (readonly [Choice, string])[];
   /** The answer that has the focus when the question appears. */
   focus: Choice;
+  /** The text naming the file the question is about, when the question names one. */
+  about?: (subject: string) => string;
 }
 
 export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
   unsaved: {
     text: "Save your changes before going on?",
+    about: (subject) => `Save your changes to ${subject} before going on?`,
     choices: [["save", "Save"], ["discard", "Discard"], ["cancel", "Cancel"]],
     focus: "save",
   },
   otherForm: {
     text: "This file holds a different form: replace it?",
+    about: (subject) => `${subject} holds a different form: replace it?`,
     choices: [["replace", "Replace"], ["cancel", "Cancel"]],
     focus: "cancel",
+  },
+  otsFile: {
+    text: "This file is one of OpenTaxSolver's own blank starting points. Save your return as a file of your own?",
+    about: (subject) =>
+      `${subject} is one of OpenTaxSolver's own files, a blank starting point. Save your return as a file of your own?`,
+    choices: [["saveAs", "Save as"], ["replace", "Replace it"], ["cancel", "Cancel"]],
+    focus: "saveAs",
   },
   anotherForm: {
     text: ANOTHER_FORM_QUESTION,
@@ -48,3 +61,10 @@ export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
 /** The lines a question lists under its text. */
 export const questionDetails = (question: Question): readonly string[] =>
   question.kind === "missingLinks" ? question.missing : [];
+
+/** The question's words, naming its file when it has one. */
+export function questionText(question: Question): string {
+  const { text, about } = QUESTION_TEXTS[question.kind];
+  const subject = "subject" in question ? question.subject : undefined;
+  return subject && about ? about(subject) : text;
+}

@@ -31,9 +31,11 @@ function run(store: EditorStore, shortcut: Shortcut): void {
   const idle = state.busyState === "idle";
   switch (shortcut) {
     case "undo":
-      return store.undo();
+      if (idle) store.undo();
+      return;
     case "redo":
-      return store.redo();
+      if (idle) store.redo();
+      return;
     case "save":
       if (idle) void store.save();
       return;

@@ -12,9 +12,14 @@ import {
 } from "../platform/storage";
 import type { CommandClient } from "../platform/commands";
 import { EditorStore, initialEditorState } from "./editorStore";
+import { readViewMemory } from "../platform/storage";
+import { rememberedTab } from "../model/viewMemory";
+import { EDITOR_TABS } from "./WorkspaceHeader";
 
 export function startEditor(client: CommandClient): EditorStore {
   const store = new EditorStore(client, initialEditorState(readPreferences(), readWizardAnswers(), readFormFiles()));
+  // The view last shown, in the last run.
+  store.setActiveTab(rememberedTab(readViewMemory(), EDITOR_TABS, "wizard"));
   const { otsRoot, selectedFormId, savePath, loadPath, answers, formFiles } = store.getState();
   writePreferences({ otsRoot, selectedFormId, savePath, loadPath });
   writeWizardAnswers(answers);

@@ -1,23 +1,30 @@
-// The window's side of unsaved work: the host shows it in the window title and,
-// while there is some, hands the close button to the page instead of closing.
+// The window's side of unsaved work: the host shows it in the window title beside the open
+// return's name and, while there is some, hands the close button to the page instead of closing.
 
 import type { CommandClient } from "../platform/commands";
 import { isEdited, type EditorStore } from "./editorStore";
 import { onUnsavedWorkChange, otherUnsavedWork } from "./otherUnsavedWork";
+import { findForm } from "../model/catalogue";
+import { returnTitle } from "../model/openFile";
 
 export const CLOSE_REQUESTED = "velltax-close-requested";
 
 /** Reports each change of the edited state to the host and answers its close requests; gives back the undoing function. */
 export function guardUnsavedWork(store: EditorStore, client: CommandClient, target: Window = window): () => void {
-  // The host starts with nothing unsaved.
+  // The host starts with nothing unsaved and no file named.
   let reported = false;
+  let reportedName = "";
   const report = () => {
-    const edited = isEdited(store.getState()) || otherUnsavedWork() !== null;
-    if (edited === reported) return;
+    const state = store.getState();
+    const edited = isEdited(state) || otherUnsavedWork() !== null;
+    const name = returnTitle(state.filePath, findForm(state.selectedFormId));
+    if (edited === reported && name === reportedName) return;
     reported = edited;
+    reportedName = name;
     // A refusal is the host's fault and nothing the user could act on.
-    client.setUnsavedChanges(edited).catch(() => {});
+    client.setUnsavedChanges(edited, name).catch(() => {});
   };
+  report();
   // Work outside the return (an edited trades spreadsheet) is settled first.
   const onClose = async () => {
     const other = otherUnsavedWork();

@@ -15,8 +15,11 @@ const settle = () => act(() => new Promise<void>((resolve) => setTimeout(resolve
 async function startLoaded() {
   const host = fakeHost();
   // The window title's flag, answered at once so the other commands can be looked at in order.
-  const flags: boolean[] = [];
-  const client = { ...host.client, setUnsavedChanges: async (unsaved: boolean) => (flags.push(unsaved), {}) };
+  const flags: [boolean, string?][] = [];
+  const client = {
+    ...host.client,
+    setUnsavedChanges: async (unsaved: boolean, fileName?: string) => (flags.push([unsaved, fileName]), {}),
+  };
   const view = render(<EditorApp client={client} />);
   await act(() => host.next().answer({ content: TEMPLATE }));
   // After the first frame the folder is checked and other copies are looked for.
@@ -80,7 +83,24 @@ describe("unsaved work in the window", () => {
     fireEvent.click(redo);
     await settle();
     expect(control("L1").value).toBe("5");
-    expect(flags).toEqual([true, false, true]);
+    expect(flags).toEqual([[false, "US 1040"], [true, "US 1040"], [false, "US 1040"], [true, "US 1040"]]);
+  });
+
+  it("holds Undo, Redo and Choose folder, and their shortcuts, while a command is outstanding", async () => {
+    const { button, control, host } = await startLoaded();
+    fireEvent.click(button("Fields"));
+    fireEvent.input(control("L1"), { target: { value: "5" } });
+    await settle();
+    const held = () => ["Undo", "Choose folder"].map((name) => (screen.getByRole("button", { name }) as HTMLButtonElement).disabled);
+    expect(held()).toEqual([false, false]);
+    fireEvent.click(button("Compute tax"));
+    await settle();
+    expect(held()).toEqual([true, true]);
+    key(document.body, "z");
+    await act(() => host.next().answer({ status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }));
+    expect(held()).toEqual([false, false]);
+    fireEvent.click(button("Fields"));
+    expect(control("L1").value).toBe("5");
   });
 
   it("asks before an arrow key on the form picker changes the form, and Cancel puts the picker back", async () => {
@@ -91,7 +111,9 @@ describe("unsaved work in the window", () => {
     picker.focus();
     fireEvent.change(picker, { target: { value: "us-1040-sched-c" } });
     await settle();
-    expect(screen.getByRole("alertdialog").textContent).toBe("Save your changes before going on?SaveDiscardCancel");
+    expect(screen.getByRole("alertdialog").textContent).toBe(
+      "Save your changes to the new US 1040 return before going on?SaveDiscardCancel",
+    );
     expect(picker.value).toBe("us-1040");
     expect(document.activeElement?.textContent).toBe("Save");
     key(document.activeElement!, "Escape", { ctrlKey: false });

@@ -57,9 +57,10 @@ describe("edited state", () => {
     stop();
     store.setTemplateText(SAVED);
     expect(sent(host)).toEqual([
-      ["set_unsaved_changes", { unsaved: true }],
-      ["set_unsaved_changes", { unsaved: false }],
-      ["set_unsaved_changes", { unsaved: true }],
+      ["set_unsaved_changes", { unsaved: false, fileName: "US 1040" }],
+      ["set_unsaved_changes", { unsaved: true, fileName: "US 1040" }],
+      ["set_unsaved_changes", { unsaved: false, fileName: "US 1040" }],
+      ["set_unsaved_changes", { unsaved: true, fileName: "US 1040" }],
     ]);
   });
 });
@@ -79,7 +80,7 @@ describe.each(actions)("$name with unsaved changes", ({ act, goOn }) => {
     const { host, store, state } = setUp(edited);
     const before = state();
     const done = act(store);
-    expect(state().question).toEqual({ kind: "unsaved" });
+    expect(state().question).toEqual({ kind: "unsaved", subject: "out.txt" });
     store.answer("cancel");
     await done;
     expect(state()).toEqual(before);
@@ -166,13 +167,63 @@ describe("saving", () => {
     const done = store.saveFile();
     expect(host.next().args).toEqual({ path: "ca.txt" });
     await host.next().answer({ content: CA_FILE });
-    expect(state().question).toEqual({ kind: "otherForm" });
+    expect(state().question).toEqual({ kind: "otherForm", subject: "ca.txt" });
     store.answer(choice);
     await settle();
     if (written) await host.next().answer({ path: "ca.txt" });
     await done;
     expect(host.requests.map((r) => r.command)).toEqual(written ? ["read_text_file", "write_text_file"] : ["read_text_file"]);
     expect(state()).toMatchObject({ busyState: "idle", question: null, savedText: written ? EDITED : SAVED, filePath: written ? "ca.txt" : "" });
+  });
+
+  describe("over a file in the OpenTaxSolver folder's tax_form_files/", () => {
+    const checked = {
+      otsRoot: "__bundled__",
+      folderCheck: { otsRoot: "__bundled__", facts: { path: "/opt/ots", has_templates: true, has_bin: true, forms_ready: 22 }, failure: "" },
+    };
+    const template = "/opt/ots/tax_form_files/US_1040/example_1040.txt";
+
+    it.each([
+      ["the checked folder", { ...checked, savePath: template }, template],
+      ["a typed folder, written another way", { otsRoot: "/home/u/ots/", savePath: "/home/u/ots//tax_form_files/./US_1040/a.txt" }, "/home/u/ots//tax_form_files/./US_1040/a.txt"],
+    ])("in %s asks first, and Cancel writes nothing", async (_name, changes, path) => {
+      const { host, store, state } = setUp({ templateText: EDITED, ...changes });
+      const done = store.saveFile();
+      expect(state().question).toEqual({ kind: "otsFile", subject: path.slice(path.lastIndexOf("/") + 1) });
+      store.answer("cancel");
+      await done;
+      expect(host.requests).toEqual([]);
+      expect(state().savedText).toBe(SAVED);
+    });
+
+    it("Save as offers the same name in the home folder and saves there", async () => {
+      const { host, store, state } = setUp({ templateText: EDITED, ...checked, savePath: template });
+      const done = store.saveFile();
+      store.answer("saveAs");
+      await settle();
+      expect(sent(host)).toEqual([["choose_path", { purpose: "save", startPath: "~/example_1040.txt" }]]);
+      await host.next().answer({ path: "/home/u/example_1040.txt" });
+      await host.next().fail(MISSING("/home/u/example_1040.txt"));
+      expect(host.next().args).toEqual({ path: "/home/u/example_1040.txt", content: EDITED });
+      await host.next().answer({ path: "/home/u/example_1040.txt" });
+      await done;
+      expect(state()).toMatchObject({ savedText: EDITED, filePath: "/home/u/example_1040.txt", loadPath: "/home/u/example_1040.txt" });
+    });
+
+    it("Replace it writes over the file; a file outside tax_form_files/ is written without asking", async () => {
+      const { host, store, state } = setUp({ templateText: EDITED, ...checked, savePath: template });
+      const done = store.saveFile();
+      store.answer("replace");
+      await settle();
+      await host.next().fail(MISSING(template));
+      await host.next().answer({ path: template });
+      await done;
+      expect(state().savedText).toBe(EDITED);
+      store.setTemplateText(SAVED);
+      store.setSavePath("/opt/ots/my_returns/a.txt");
+      store.saveFile();
+      expect([state().question, host.next().command]).toEqual([null, "read_text_file"]);
+    });
   });
 
   it("writes over the same form's file, or a file it cannot read, without asking", async () => {
@@ -250,6 +301,8 @@ describe("file choosers", () => {
   it.each([
     ["the load path, when typed", { loadPath: "~/in.txt", filePath: "/a/b.txt" }, "~/in.txt"],
     ["the working text's file", { filePath: "/a/b.txt" }, "/a/b.txt"],
+    ["the folder of the form's template in the checked folder", { folderCheck: { otsRoot: "__bundled__", facts: { path: "/opt/velltax/ots", has_templates: true, has_bin: true, forms_ready: 22 }, failure: "" } }, "/opt/velltax/ots/tax_form_files/US_1040/"],
+    ["the folder of the form's template in a typed folder", { otsRoot: "~/OpenTaxSolver2025/" }, "~/OpenTaxSolver2025/tax_form_files/US_1040/"],
     ["the home folder", {}, "~/"],
   ])("the load chooser starts at %s, and the chosen file fills the path and loads", async (_name, changes, startPath) => {
     const { host, store, state } = setUp(changes);
@@ -303,7 +356,7 @@ describe("closing", () => {
     window.dispatchEvent(new Event("velltax-close-requested"));
     stop();
     await settle();
-    expect(sent(host)).toEqual([["close_window", {}]]);
+    expect(sent(host)).toEqual([["set_unsaved_changes", { unsaved: false, fileName: "US 1040" }], ["close_window", {}]]);
   });
 
   it("a second question while one is open is cancelled", async () => {
