@@ -231,7 +231,7 @@ describe("describing the output of an earlier text", () => {
 
   it("describes the rows by the text the solver ran on, not by later edits", async () => {
     const host = fakeHost();
-    const { container } = render(<EditorApp client={host.client} />);
+    const { container } = render(<EditorApp client={{ ...host.client, setUnsavedChanges: () => Promise.resolve({}) }} />);
     await act(() => host.next().answer({ content: "Title: US 1040\nL1a  100 ;  { Wages }\nL9  1  { Over 65? (answer: 0, 1, 2) }\n" }));
     fireEvent.click(screen.getByText("Compute tax"));
     await act(() => host.next().answer(result({ output_text: "L1a = 100.00\nL9 = 153.00\n" })));

@@ -92,13 +92,13 @@ describe("the trades grid", () => {
 
   it("marks the window unsaved while the grid is, and settles its changes before the window closes", async () => {
     const setUnsavedChanges = vi.fn(async () => ({}));
-    const store = { getState: () => ({ templateText: "", savedText: "" }), subscribe: () => () => {}, close: vi.fn(async () => {}) };
+    const store = { getState: () => ({ templateText: "", savedText: "", filePath: "/r/US_1040.txt", selectedFormId: "us-1040" }), subscribe: () => () => {}, close: vi.fn(async () => {}) };
     const stop = guardUnsavedWork(store as unknown as EditorStore, { setUnsavedChanges } as unknown as CommandClient);
     const onClose = vi.fn();
     render(<TradesGrid name="t.csv" path="/r/t.csv" client={client(file)} onClose={onClose} />);
     await waitFor(() => cell("Cost", 1));
     fireEvent.input(cell("Cost", 1), { target: { value: "901" } });
-    await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(true));
+    await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(true, "US_1040.txt"));
 
     window.dispatchEvent(new Event(CLOSE_REQUESTED));
     fireEvent.click(await screen.findByRole("button", { name: "Cancel" }));
@@ -109,7 +109,7 @@ describe("the trades grid", () => {
     fireEvent.click(await screen.findByRole("button", { name: "Discard changes" }));
     await waitFor(() => expect(store.close).toHaveBeenCalled());
     cleanup();
-    await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(false));
+    await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(false, "US_1040.txt"));
     stop();
   });
 
