@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
+#include "base/file_stamp.h"
 #include "test_support.h"
 
 namespace velltax::commands {
@@ -72,10 +74,11 @@ TEST_F(Dispatch, FirstBadArgumentInTableOrderIsReportedAndNothingRuns) {
 TEST_F(Dispatch, FileCommandsAnswerWithCompactRecords) {
   fs::path file = dir / "return.txt";
   // Extra keys are ignored; the path comes back exactly as sent.
-  EXPECT_EQ(call("write_text_file", {{"path", file.string()}, {"content", "a \"q\"\r\n\xC3\xA9"}, {"extra", 1}}),
-            "ok {\"path\":" + json(file.string()).dump() + "}");
+  std::string written = call("write_text_file", {{"path", file.string()}, {"content", "a \"q\"\r\n\xC3\xA9"}, {"extra", 1}});
+  std::string stamp = json(*base::file_stamp(file)).dump();
+  EXPECT_EQ(written, "ok {\"path\":" + json(file.string()).dump() + ",\"stamp\":" + stamp + "}");
   EXPECT_EQ(call("read_text_file", {{"path", file.string()}, {"content", "ignored"}}),
-            "ok {\"content\":\"a \\\"q\\\"\\r\\n\xC3\xA9\"}");
+            "ok {\"content\":\"a \\\"q\\\"\\r\\n\xC3\xA9\",\"stamp\":" + stamp + "}");
   EXPECT_EQ(call("read_text_file", {{"path", ""}}), "fail Could not read file : No such file or directory (os error 2)");
   EXPECT_EQ(call("write_text_file", {{"path", (dir / "no/such.txt").string()}, {"content", ""}}),
             "fail Could not write file " + (dir / "no/such.txt").string() + ": No such file or directory (os error 2)");
@@ -111,13 +114,56 @@ TEST_F(Dispatch, RunSolverRecordsKeepEveryKeyInOrder) {
 }
 
 TEST_F(Dispatch, PathsWithATildeMeanTheHomeFolderAndFailuresQuoteThemAsReceived) {
-  EXPECT_EQ(call("write_text_file", {{"path", "~/return.txt"}, {"content", "L1 5\n"}}), "ok {\"path\":\"~/return.txt\"}");
+  std::string written = call("write_text_file", {{"path", "~/return.txt"}, {"content", "L1 5\n"}});
+  std::string stamp = json(*base::file_stamp(dir / "return.txt")).dump();
+  EXPECT_EQ(written, "ok {\"path\":\"~/return.txt\",\"stamp\":" + stamp + "}");
   EXPECT_EQ(file_bytes(dir / "return.txt"), "L1 5\n");
-  EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}), "ok {\"content\":\"L1 5\\n\"}");
+  EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}), "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + "}");
   EXPECT_EQ(call("read_text_file", {{"path", "~/none.txt"}}),
             "fail Could not read file ~/none.txt: No such file or directory (os error 2)");
   EXPECT_EQ(call("write_text_file", {{"path", "~/no/such.txt"}, {"content", ""}}),
             "fail Could not write file ~/no/such.txt: No such file or directory (os error 2)");
+}
+
+// A save that names the version it expects is refused once another program has changed the file;
+// the stamp changes with every save, in place or by rename.
+TEST_F(Dispatch, ASaveExpectingAnEarlierVersionIsRefused) {
+  fs::path file = dir / "return.txt";
+  put_file(file, "L1 5\n");
+  auto stamp_in = [](const std::string& reply) {
+    return json::parse(reply.substr(3))["stamp"].get<std::string>();
+  };
+  std::string loaded = stamp_in(call("read_text_file", {{"path", "~/return.txt"}}));
+  EXPECT_EQ(call("file_stamp", {{"path", "~/return.txt"}}), "ok {\"stamp\":" + json(loaded).dump() + "}");
+
+  // Saved with the stamp it was loaded with: accepted, and a new stamp comes back.
+  std::string saved = stamp_in(call("write_text_file", {{"path", "~/return.txt"}, {"content", "L1 6\n"}, {"expectedStamp", loaded}}));
+  EXPECT_NE(saved, loaded);
+
+  // Another program writes in place, keeping the size (a different mtime), or replaces the file.
+  const std::function<void()> changes[] = {
+      [&] { put_file(file, "L1 7\n"); },
+      [&] {
+        put_file(dir / "other.txt", "L1 8\n");
+        fs::rename(dir / "other.txt", file);
+      },
+      [&] { fs::remove(file); },
+  };
+  for (const auto& change : changes) {
+    std::string before = *base::file_stamp(file);
+    ::usleep(2000);  // a coarse clock must still tell the two writes apart
+    change();
+    std::string on_disk = fs::exists(file) ? file_bytes(file) : "(none)";
+    EXPECT_EQ(call("write_text_file", {{"path", "~/return.txt"}, {"content", "mine\n"}, {"expectedStamp", before}}),
+              "fail ~/return.txt was changed by another program since you opened it.");
+    EXPECT_EQ(fs::exists(file) ? file_bytes(file) : "(none)", on_disk);
+    // Overwrite: no stamp expected (null or missing) saves over whatever is there.
+    EXPECT_EQ(call("write_text_file", {{"path", "~/return.txt"}, {"content", "mine\n"}, {"expectedStamp", nullptr}}).substr(0, 2), "ok");
+    EXPECT_EQ(file_bytes(file), "mine\n");
+  }
+  EXPECT_EQ(call("file_stamp", {{"path", "~/none.txt"}}), "ok {\"stamp\":null}");
+  EXPECT_EQ(call("write_text_file", {{"path", "x"}, {"content", ""}, {"expectedStamp", 5}}),
+            "fail invalid args `expectedStamp` for command `write_text_file`: invalid type: integer `5`, expected a string");
 }
 
 TEST_F(Dispatch, FileCommandsRefuseWhatIsNotARegularFile) {
