@@ -13,7 +13,7 @@ import { errorText } from "./errorText";
 import { rememberFile, type FormFiles } from "../model/formFiles";
 import { holdsOtherForm } from "../model/titleLine";
 import { UndoHistory } from "../model/undoHistory";
-import type { Choice, Question } from "./questions";
+import { changedOnDiskText, type Choice, type Question } from "./questions";
 import { runFailureText } from "../model/results";
 import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
 import { loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
@@ -42,6 +42,8 @@ export interface EditorState {
   filePath: string;
   /** The working text as last loaded or saved; any other text is unsaved work. */
   savedText: string;
+  /** Which version of the file at `filePath` was loaded or saved (the host's stamp); null when unknown. */
+  fileStamp: string | null;
   /** Each form's own file, kept between runs. */
   formFiles: FormFiles;
   /** The question on screen, if any. */
@@ -86,6 +88,13 @@ export const isEdited = (state: EditorState): boolean => state.templateText !== 
 // A read that fails this way found no file; any other failure is worth showing.
 const isMissingFile = (failure: unknown): boolean => errorText(failure).endsWith("(os error 2)");
 
+// A save the host refused because the file is no longer the version the page holds.
+const isChangedOnDisk = (failure: unknown): boolean =>
+  errorText(failure).endsWith(" was changed by another program since you opened it.");
+
+/** The last part of a path, as a file is named to the user. */
+const fileName = (path: string): string => path.replace(/\/+$/, "").split("/").pop() || path;
+
 /** In place of a folder, asks the host for the OpenTaxSolver copy shipped with the program. */
 export { BUNDLED_MARKER };
 
@@ -113,6 +122,7 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers, 
     result: null,
     filePath: "",
     savedText: "",
+    fileStamp: null,
     formFiles,
     question: null,
     resultRun: null,
@@ -137,6 +147,7 @@ export class EditorStore {
    */
   private latestTextLoad = 0;
   private started = false;
+  private startLoad: Promise<void> | null = null;
   private readonly fieldList = new FieldList();
   private readonly history = new UndoHistory();
   private answerQuestion: ((choice: Choice) => void) | null = null;
@@ -147,6 +158,8 @@ export class EditorStore {
   private settledRoot: string;
   private folderCheckTicket = 0;
   private searchedFolders = false;
+  /** The stamp whose file was last said to have changed on disk: said once, not on every look. */
+  private toldChangedStamp: string | null = null;
 
   constructor(
     private readonly client: CommandClient,
@@ -244,14 +257,15 @@ export class EditorStore {
       true,
       async () => {
         try {
-          return { text: (await this.client.readTextFile(path)).content, fromFile: true, failure: "" };
+          const { content, stamp } = await this.client.readTextFile(path);
+          return { text: content, stamp: stamp ?? null, fromFile: true, failure: "" };
         } catch (failure) {
           const blank = await this.client.readTemplate(otsRoot, form.templatePath);
-          return { text: blank.content, fromFile: false, failure: isMissingFile(failure) ? "" : errorText(failure) };
+          return { text: blank.content, stamp: null, fromFile: false, failure: isMissingFile(failure) ? "" : errorText(failure) };
         }
       },
-      ({ text, fromFile, failure }) => ({
-        ...this.textLoaded(text, fromFile ? path : ""),
+      ({ text, stamp, fromFile, failure }) => ({
+        ...this.textLoaded(text, fromFile ? path : "", stamp),
         inputFileName: form.defaultFileName,
         notice: fromFile ? `Opened ${path}.` : `Loaded ${form.title} template.`,
         error: failure,
@@ -260,9 +274,9 @@ export class EditorStore {
   }
 
   /** What every load of a new working text changes: the save path follows the file it came from. */
-  private textLoaded(text: string, filePath: string): Partial<EditorState> {
+  private textLoaded(text: string, filePath: string, fileStamp: string | null = null): Partial<EditorState> {
     this.history.clear();
-    return { templateText: text, savedText: text, filePath, savePath: filePath, result: null };
+    return { templateText: text, savedText: text, filePath, savePath: filePath, fileStamp, result: null };
   }
 
   selectForm = (id: string): Promise<void> => {
@@ -284,15 +298,15 @@ export class EditorStore {
         {},
         true,
         async () => {
-          const { content } = await this.client.readTextFile(path);
+          const { content, stamp } = await this.client.readTextFile(path);
           const title = titleOf(content);
           const matched = title === null ? null : await this.titles.formWithTitle(otsRoot, title, selected, formCatalogue);
-          return { content, title, matched };
+          return { content, stamp: stamp ?? null, title, matched };
         },
-        ({ content, title, matched }) => {
+        ({ content, stamp, title, matched }) => {
           const form = matched ?? selected;
           return {
-            ...this.textLoaded(content, path),
+            ...this.textLoaded(content, path, stamp),
             formFiles: rememberFile(this.state.formFiles, form.id, path),
             activeTab: "fields",
             ...(form !== selected ? { selectedFormId: form.id, inputFileName: form.defaultFileName } : {}),
@@ -321,22 +335,89 @@ export class EditorStore {
     const content = this.state.templateText;
     const formId = this.state.selectedFormId;
     const load = this.latestTextLoad;
+    // Saving over the file the text came from: only over the version it came from, unless the user says so.
+    const expected = path === this.state.filePath ? this.state.fileStamp : null;
     let written = false;
+    let reload = false;
     return this.runCommand(
       "saving",
       {},
       false,
-      async () => ((await this.mayWriteOver(path, content)) ? this.client.writeTextFile(path, content) : null),
+      async () => {
+        if (!(await this.mayWriteOver(path, content))) return null;
+        try {
+          return await this.client.writeTextFile(path, content, expected);
+        } catch (failure) {
+          if (!isChangedOnDisk(failure)) throw failure;
+          const choice = await this.ask({ kind: "changedOnDisk", name: fileName(path) });
+          if (choice === "overwrite") return this.client.writeTextFile(path, content, null);
+          reload = choice === "reload";
+          return null;
+        }
+      },
       (answer): Partial<EditorState> => {
         if (answer === null) return {};
         written = true;
         const formFiles = rememberFile(this.state.formFiles, formId, path);
         // A text loaded while this save ran is not what was saved.
         if (load !== this.latestTextLoad) return { formFiles, notice: `Saved ${answer.path}.` };
-        return { savedText: content, filePath: path, savePath: path, formFiles, notice: `Saved ${answer.path}.` };
+        return {
+          savedText: content,
+          filePath: path,
+          savePath: path,
+          fileStamp: answer.stamp ?? null,
+          formFiles,
+          notice: `Saved ${answer.path}.`,
+        };
       },
-    ).then(() => written);
+    ).then(() => (reload ? this.reloadFile().then(() => false) : written));
   }
+
+  /** Reads the working text's file again as it is on disk now; the edits made since it was loaded go. */
+  private reloadFile(): Promise<void> {
+    const path = this.state.filePath;
+    return this.runCommand(
+      "loading",
+      {},
+      true,
+      () => this.client.readTextFile(path),
+      ({ content, stamp }) => ({ ...this.textLoaded(content, path, stamp ?? null), notice: `Reloaded ${path}.` }),
+    );
+  }
+
+  /**
+   * Before the text goes over its own file (a save, or a run that saves first): true when the file
+   * is still the version loaded or saved, or the user chose to overwrite it. "Reload" reads it again.
+   */
+  private async mayOverwriteOwnFile(): Promise<boolean> {
+    const { filePath, fileStamp } = this.state;
+    if (filePath === "" || fileStamp === null) return true;
+    const now = await this.client.fileStamp(filePath).then(
+      ({ stamp }) => stamp,
+      () => fileStamp,
+    );
+    if (now === fileStamp) return true;
+    const choice = await this.ask({ kind: "changedOnDisk", name: fileName(filePath) });
+    if (choice === "reload") await this.reloadFile();
+    return choice === "overwrite";
+  }
+
+  /** Whether the file is still the version loaded or saved; says so in the banner at once when it is not. */
+  checkFileOnDisk = async (): Promise<void> => {
+    const { filePath, fileStamp } = this.state;
+    if (filePath === "" || fileStamp === null || this.outstanding > 0 || fileStamp === this.toldChangedStamp) return;
+    let now: string | null;
+    try {
+      now = (await this.client.fileStamp(filePath)).stamp;
+    } catch {
+      return;
+    }
+    // A load or save meanwhile changed what the page holds: this answer is about a version gone.
+    if (this.outstanding > 0 || this.state.filePath !== filePath || this.state.fileStamp !== fileStamp) return;
+    if (now === fileStamp) return;
+    this.toldChangedStamp = fileStamp;
+    this.update({ error: `${changedOnDiskText(fileName(filePath))}.`, notice: "" });
+  };
 
   /** False when the file at `path` holds another form and the user keeps it. A file that cannot be read is no obstacle. */
   private async mayWriteOver(path: string, content: string): Promise<boolean> {
@@ -439,24 +520,36 @@ export class EditorStore {
   computeTax = (): Promise<void> => {
     const form = this.selectedForm();
     const templateTitle = this.titles.known(this.state.otsRoot, form);
-    if (!writtenForAnotherForm(this.state.templateText, templateTitle)) return this.runSolver();
-    return this.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? this.runSolver() : undefined));
+    // A run on the return's own file saves it first: as a save, it asks when another program changed the file.
+    const run = (): Promise<void> =>
+      this.state.filePath === "" || this.state.fileStamp === null
+        ? this.runSolver()
+        : this.mayOverwriteOwnFile().then((goOn) => (goOn ? this.runSolver() : undefined));
+    if (!writtenForAnotherForm(this.state.templateText, templateTitle)) return run();
+    return this.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? run() : undefined));
   };
 
   private runSolver(): Promise<void> {
     const form = this.selectedForm();
-    const { otsRoot, filePath, inputFileName, templateText: input } = this.state;
+    const { otsRoot, filePath, fileStamp, inputFileName, templateText: input } = this.state;
     const resultFromStandIn = isBundledRoot(otsRoot);
     const load = this.latestTextLoad;
     return this.runCommand(
       "running",
       { activeTab: "results" },
       false,
-      () =>
-        filePath !== ""
-          ? this.client.runSolverOnFile(otsRoot, form.solverName, filePath, input)
-          : this.client.runSolver(otsRoot, form.solverName, inputFileName, input),
-      (answer) => {
+      async () => {
+        if (filePath === "") return { ...(await this.client.runSolver(otsRoot, form.solverName, inputFileName, input)), stamp: null };
+        const answer = await this.client.runSolverOnFile(otsRoot, form.solverName, filePath, input);
+        if (fileStamp === null) return { ...answer, stamp: null };
+        // The host saved the file: its new version is the one the page now holds.
+        const stamp = await this.client.fileStamp(filePath).then(
+          (r) => r.stamp,
+          () => null,
+        );
+        return { ...answer, stamp };
+      },
+      ({ stamp, ...answer }) => {
         const run: ResultRun = { formId: form.id, input, before: null, pdfPath: null };
         const changes: Partial<EditorState> = {
           result: answer,
@@ -465,7 +558,7 @@ export class EditorStore {
           // A run may have written a new output file beside the return.
           ...(this.state.outputFiles ? { outputFiles: null } : {}),
           // The host saved the return's file with the text the solver ran on.
-          ...(filePath !== "" && load === this.latestTextLoad ? { savedText: input } : {}),
+          ...(filePath !== "" && load === this.latestTextLoad ? { savedText: input, fileStamp: stamp } : {}),
         };
         if (answer.status_code !== 0) {
           return { ...changes, error: runFailureText(answer.status_code, answer.stdout, answer.stderr) };
@@ -509,7 +602,52 @@ export class EditorStore {
   startUp = (): Promise<void> | undefined => {
     if (this.started) return undefined;
     this.started = true;
-    return this.openForm(this.selectedForm());
+    this.startLoad = this.openForm(this.selectedForm());
+    return this.startLoad;
+  };
+
+  /** Settles once the start-up load has (at once when there was none). */
+  startedUp = (): Promise<void> => this.startLoad ?? Promise.resolve();
+
+  /**
+   * After the page's process ended unexpectedly, the host offers the unsaved text it kept: restored
+   * on the user's word as unsaved work over its file, as it stands on disk now.
+   */
+  offerKeptText = async (): Promise<void> => {
+    let kept: { text: string | null; path: string | null };
+    try {
+      kept = await this.client.takeKeptText();
+    } catch {
+      return;
+    }
+    const { text, path } = kept;
+    if (text === null) return;
+    if ((await this.ask({ kind: "restoreKept" })) !== "restore") {
+      this.client.keepWorkingText(null, "").catch(() => {});
+      return;
+    }
+    const filePath = path ?? "";
+    let saved: { content: string; stamp: string | null } = { content: "", stamp: null };
+    if (filePath !== "" && filePath !== this.state.filePath) {
+      saved = await this.client.readTextFile(filePath).then(
+        ({ content, stamp }) => ({ content, stamp: stamp ?? null }),
+        () => saved,
+      );
+    } else if (filePath !== "") {
+      saved = { content: this.state.savedText, stamp: this.state.fileStamp };
+    }
+    this.history.clear();
+    this.update({
+      templateText: text,
+      savedText: saved.content,
+      filePath,
+      savePath: filePath || this.state.savePath,
+      fileStamp: saved.stamp,
+      result: null,
+      activeTab: "fields",
+      notice: "Restored your unsaved text.",
+      error: "",
+    });
   };
 
   /** The fields of a text, which is the working text or one it had before. */
