@@ -152,7 +152,7 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "list_output_files") return list_output_files(args);
   if (name == "fill_pdf_forms") return fill_pdf_forms(args, ctx);
   if (name == "pdf_page_count") return pdf_page_count(args);
-  if (name == "render_pdf_page") return render_pdf_page(args);
+  if (name == "render_pdf_page") return render_pdf_page(args, ctx);
   return failed("Command " + std::string(name) + " not found");
 }
 

@@ -226,9 +226,11 @@ TEST_F(Dispatch, StopSolverEndsARunningPdfFillToo) {
   EXPECT_TRUE(testing::no_process_in_folder_soon(dir / "returns"));
 }
 
-TEST(RunsInBackground, OnlyTheSolverRuns) {
-  for (std::string name : {"run_solver", "run_solver_on_file"}) EXPECT_TRUE(runs_in_background(name)) << name;
-  for (std::string name : {"stop_solver", "read_text_file", "write_text_file", "read_template", "Run_Solver"}) {
+// Runs and whole-file reads (up to 256 MiB) leave the window's thread free; stop_solver must not wait.
+TEST(RunsInBackground, TheSolverRunsAndWholeFileReads) {
+  for (std::string name : {"run_solver", "run_solver_on_file", "read_text_file", "render_pdf_page"})
+    EXPECT_TRUE(runs_in_background(name)) << name;
+  for (std::string name : {"stop_solver", "write_text_file", "file_stamp", "read_template", "Run_Solver"}) {
     EXPECT_FALSE(runs_in_background(name)) << name;
   }
 }
