@@ -124,6 +124,12 @@ Outcome run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
   return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content));
 }
 
+// Whether a run waits for another Velltax computation to finish; the page shows the wait.
+Outcome run_status(const ots::AppContext& ctx) {
+  bool waiting = ctx.runs && ctx.runs->waiting();
+  return {true, waiting ? "{\"waiting\":true}" : "{\"waiting\":false}"};
+}
+
 Outcome stop_solver(const ots::AppContext& ctx) {
   bool stopped = ctx.runs && ctx.runs->stop();
   return {true, stopped ? "{\"stopped\":true}" : "{\"stopped\":false}"};
@@ -147,6 +153,7 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "run_solver") return run_solver(args, ctx);
   if (name == "run_solver_on_file") return run_solver_on_file(args, ctx);
   if (name == "stop_solver") return stop_solver(ctx);
+  if (name == "run_status") return run_status(ctx);
   if (name == "check_ots_folder") return check_ots_folder(args, ctx);
   if (name == "find_ots_folders") return find_ots_folders(args);
   if (name == "list_output_files") return list_output_files(args);

@@ -6,6 +6,7 @@ import { EditorApp } from "./ui/EditorApp";
 import { startEditor } from "./ui/startEditor";
 import { keepUnsavedText } from "./ui/keptText";
 import { watchFileOnDisk } from "./ui/fileWatch";
+import { watchRunWait } from "./ui/runWait";
 import "./styles.css";
 
 // The end-to-end tests drive the real command client through this.
@@ -19,5 +20,6 @@ const store = startEditor(client);
 keepUnsavedText(store, client);
 void store.startedUp().then(() => store.offerKeptText());
 watchFileOnDisk(store);
+store.showRunWaits((onWaiting) => watchRunWait(client, onWaiting));
 applyFontStacks(document);
 render(<EditorApp client={client} started={store} />, document.getElementById("root")!);

@@ -1,5 +1,7 @@
 #include "commands/dispatcher.h"
 
+#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <thread>
 
 #include "base/file_stamp.h"
+#include "ots/scratch_folder.h"
 #include "test_support.h"
 
 namespace velltax::commands {
@@ -224,6 +227,27 @@ TEST_F(Dispatch, StopSolverEndsARunningPdfFillToo) {
   fill.join();
   EXPECT_EQ(answer, "fail PDF filler was stopped.");
   EXPECT_TRUE(testing::no_process_in_folder_soon(dir / "returns"));
+}
+
+// run_status says whether a run waits for another instance's run to let go of the scratch folder.
+TEST_F(Dispatch, RunStatusSaysWhetherARunWaitsAndStopEndsTheWait) {
+  testing::install_test_solver(shipped / "bin/solve");
+  json args = {{"otsRoot", ""}, {"solverName", "solve"}, {"inputFileName", "in.txt"}, {"content", "exit 0\n"}};
+  ASSERT_EQ(call("run_solver", args).substr(0, 2), "ok");
+  EXPECT_EQ(call("run_status", json::object()), "ok {\"waiting\":false}");
+  // Another instance's run holds the folder.
+  int held = ::open((work / ots::kScratchLockName).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::string waited;
+  std::thread run([&] { waited = call("run_solver", args); });
+  bool told = false;
+  for (int i = 0; i < 500 && !told; ++i, ::usleep(10000)) told = call("run_status", json::object()) == "ok {\"waiting\":true}";
+  EXPECT_TRUE(told);
+  EXPECT_EQ(call("stop_solver", json::object()), "ok {\"stopped\":true}");
+  run.join();
+  ::close(held);
+  EXPECT_EQ(waited, "fail Solver was stopped.");
+  EXPECT_EQ(call("run_status", json::object()), "ok {\"waiting\":false}");
 }
 
 // Runs and whole-file reads (up to 256 MiB) leave the window's thread free; stop_solver must not wait.

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "ots/scratch_folder.h"
@@ -273,6 +274,26 @@ TEST_F(RunSolver, AWaitForAnotherInstancesRunIsBounded) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Another Velltax computation is still running in " + work.string() +
                            "; try again when it has finished.");
+}
+
+// The wait is told while it lasts, and Stop ends it at once.
+TEST_F(RunSolver, AWaitForAnotherInstancesRunIsToldAndStoppable) {
+  ASSERT_TRUE(run("exit 0\n"));
+  int held = ::open((work / kScratchLockName).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ctx.run_limits.lock_wait = std::chrono::seconds(60);
+  EXPECT_FALSE(ctx.runs->waiting());
+  std::optional<base::Result<SolverRun>> r;
+  std::thread waiting_run([&] { r.emplace(run("exit 0\n")); });
+  bool told = false;
+  for (int i = 0; i < 500 && !told; ++i, ::usleep(10000)) told = ctx.runs->waiting();
+  EXPECT_TRUE(told);
+  ctx.runs->stop();
+  waiting_run.join();
+  ::close(held);
+  ASSERT_TRUE(r && !*r);
+  EXPECT_EQ(r->error(), "Solver was stopped.");
+  EXPECT_FALSE(ctx.runs->waiting());
 }
 
 TEST_F(RunSolver, OddNames) {

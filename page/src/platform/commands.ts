@@ -24,6 +24,7 @@ export const SolverRunResponse = object({
 });
 
 export const StopResponse = object({ stopped: boolean() });
+export const RunStatus = object({ waiting: boolean() });
 export const ChosenPath = object({ path: nullable(string()) });
 export const EmptyResponse = object({});
 export const OtsFolderCheck = object({
@@ -80,6 +81,8 @@ export interface CommandClient {
   runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string): Promise<SolverRunResponse>;
   /** Ends the running solver; its run then fails with "Solver was stopped.". */
   stopSolver(): Promise<StopResponse>;
+  /** Whether a run waits for another Velltax computation to finish. */
+  runStatus(): Promise<{ waiting: boolean }>;
   /** The desktop's file chooser; `path` is null when the user cancels. */
   choosePath(purpose: ChooserPurpose, startPath: string): Promise<ChosenPath>;
   setUnsavedChanges(unsaved: boolean): Promise<EmptyResponse>;
@@ -115,6 +118,7 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     runSolverOnFile: (otsRoot, solverName, path, content) =>
       call(invoke, "run_solver_on_file", { otsRoot, solverName, path, content }, SolverRunResponse),
     stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
+    runStatus: () => call(invoke, "run_status", {}, RunStatus),
     choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
     setUnsavedChanges: (unsaved) => call(invoke, "set_unsaved_changes", { unsaved }, EmptyResponse),
     closeWindow: () => call(invoke, "close_window", {}, EmptyResponse),

@@ -19,6 +19,7 @@ import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
 import { loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
 import { carryValues, templateModel } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
+import { WAITING_TEXT } from "./runWait";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results";
 export type BusyState = "idle" | "loading" | "saving" | "running";
@@ -158,6 +159,8 @@ export class EditorStore {
   private settledRoot: string;
   private folderCheckTicket = 0;
   private searchedFolders = false;
+  /** Looks whether a run waits for another computation while it goes on; none until the window sets one. */
+  private runWaitWatch: ((onWaiting: (waiting: boolean) => void) => () => void) | null = null;
   /** The stamp whose file was last said to have changed on disk: said once, not on every look. */
   private toldChangedStamp: string | null = null;
 
@@ -539,7 +542,7 @@ export class EditorStore {
       { activeTab: "results" },
       false,
       async () => {
-        if (filePath === "") return { ...(await this.client.runSolver(otsRoot, form.solverName, inputFileName, input)), stamp: null };
+        if (filePath === "") return { ...(await this.waitShown(() => this.client.runSolver(otsRoot, form.solverName, inputFileName, input))), stamp: null };
         const answer = await this.client.runSolverOnFile(otsRoot, form.solverName, filePath, input);
         if (fileStamp === null) return { ...answer, stamp: null };
         // The host saved the file: its new version is the one the page now holds.
@@ -568,6 +571,23 @@ export class EditorStore {
         return { ...changes, notice: "Solver completed." };
       },
     );
+  }
+
+  /** Shows the wait for another computation while a scratch run waits for it, with `watch` asking the host. */
+  showRunWaits = (watch: (onWaiting: (waiting: boolean) => void) => () => void): void => {
+    this.runWaitWatch = watch;
+  };
+
+  private async waitShown<T>(run: () => Promise<T>): Promise<T> {
+    const stop = this.runWaitWatch?.((waiting) => {
+      if (waiting && this.state.busyState === "running") this.update({ notice: WAITING_TEXT });
+      else if (!waiting && this.state.notice === WAITING_TEXT) this.update({ notice: "" });
+    });
+    try {
+      return await run();
+    } finally {
+      stop?.();
+    }
   }
 
   /** Fills the official forms from the shown run's output; only offered after a successful run of a form with PDF data. */
