@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "pdf/page_drawing.h"
+#include "pdf/draw_limits.h"
 
 namespace velltax::pdf {
 

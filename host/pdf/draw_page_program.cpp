@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   auto memory_bytes = static_cast<rlim_t>(std::strtoll(argv[4], nullptr, 10));
   auto seconds = static_cast<rlim_t>(std::strtoll(argv[5], nullptr, 10));
   rlimit memory{memory_bytes, memory_bytes};
-  ::setrlimit(RLIMIT_AS, &memory);
+  if (kMemoryLimitHolds) ::setrlimit(RLIMIT_AS, &memory);
   // The program kills a drawing at its time limit; this holds should it be gone.
   rlimit cpu{seconds + 5, seconds + 10};
   ::setrlimit(RLIMIT_CPU, &cpu);

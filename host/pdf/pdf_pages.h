@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "pdf/page_drawing.h"
+#include "pdf/draw_limits.h"
 
 namespace velltax::pdf {
 

@@ -219,6 +219,7 @@ TEST_F(PdfPages, APageThatTakesTooLongIsStoppedWhileOtherPagesDraw) {
 }
 
 TEST_F(PdfPages, APageWhoseDrawingWouldPassTheMemoryLimitIsRefused) {
+  if (!kMemoryLimitHolds) GTEST_SKIP() << "no memory limit can be set under AddressSanitizer";
   // At scale 4 the page alone is 6,320 x 6,320 pixels: 160 MB, over a limit of 128 MiB.
   put_file(dir / "large.pdf", pdf_with("[0 0 1580 1580]", "<< >>", "0 0 10 10 re f"));
   auto r = render_page_png(dir / "large.pdf", "large.pdf", 0, 4, kDrawer, {int64_t{128} << 20, 20});
