@@ -17,8 +17,8 @@ test("a hung page's close is asked natively", async () => {
   await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
   await until("the title to show unsaved work", async () => (await app.windowTitles()).some((t) => t.startsWith("\u2022 ")));
 
-  // The page's script stops answering a moment after this call returns.
-  await app.script(() => void setTimeout(() => { for (;;); }, 100));
+  // The page's script hangs as the close reaches it, before it can take it.
+  await app.script(() => window.addEventListener("velltax-close-requested", () => { for (;;); }, { capture: true }));
   await app.pressCloseButton();
   await until("the program's own question", async () => (await app.windowTitles()).includes("Not responding \u2014 Velltax"));
   assert.equal(existsSync(join(app.run, "status")), false);
