@@ -44,9 +44,13 @@ test("read_template reads the shipped US 1040 template, or a template of a named
 test("write_text_file then read_text_file give back the same bytes", async () => {
   const path = join(scratch, "return.txt");
   const content = "\uFEFFL1  1000 ;\r\nL2 é ;";
-  assert.deepEqual(await app.invoke("write_text_file", { path, content }), { value: { path } });
+  const written = await app.invoke("write_text_file", { path, content });
+  // The stamp names the version written: device, inode, size and modification time.
+  const { dev, ino, size, mtimeNs } = await stat(path, { bigint: true });
+  const stamp = `${dev}:${ino}:${size}:${mtimeNs}`;
+  assert.deepEqual(written, { value: { path, stamp } });
   assert.deepEqual(await readFile(path), Buffer.from(content, "utf8"));
-  assert.deepEqual(await app.invoke("read_text_file", { path }), { value: { content } });
+  assert.deepEqual(await app.invoke("read_text_file", { path }), { value: { content, stamp } });
   assert.deepEqual(await app.invoke("read_text_file", { path: "" }), {
     rejected: "Could not read file : No such file or directory (os error 2)",
     type: "string",

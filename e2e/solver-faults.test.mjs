@@ -49,7 +49,7 @@ test("a solver that never ends leaves the window answering and saving, and Stop 
   assert.equal(await app.script(() => document.querySelector(".status-banner")), null);
   assert.equal(await app.script((css) => document.querySelector(css).disabled, at.computeTax), false);
   const saved = join(app.home, "saved-while-running.txt");
-  assert.deepEqual(await app.invoke("write_text_file", { path: saved, content: "L1 100 ;\n" }), { value: { path: saved } });
+  assert.equal((await app.invoke("write_text_file", { path: saved, content: "L1 100 ;\n" })).value?.path, saved);
   assert.equal(await readFile(saved, "utf8"), "L1 100 ;\n");
   await screenshotAfterPaint(app, "solver-running-stop-button");
 

@@ -27,6 +27,11 @@ if(TARGET velltax)
   install(TARGETS velltax RUNTIME DESTINATION bin)
 endif()
 
+# The PDF page drawing program, found in the resource folder.
+if(TARGET velltax-pdf-page)
+  install(TARGETS velltax-pdf-page RUNTIME DESTINATION "${VELLTAX_RESOURCE_DESTINATION}")
+endif()
+
 # The assembled copy, whole, with the solver programs and the PDF filler keeping their execute bits.
 if(VELLTAX_WITH_STANDIN)
   install(DIRECTORY "${CMAKE_BINARY_DIR}/vendor/opentaxsolver/2025/"

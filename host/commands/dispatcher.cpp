@@ -1,5 +1,6 @@
 #include "commands/dispatcher.h"
 
+#include "base/file_stamp.h"
 #include "base/home_path.h"
 #include "base/text.h"
 #include "base/text_file.h"
@@ -47,21 +48,44 @@ Outcome read_text_file(nlohmann::json& args) {
   std::string path = in.take("path");
   if (in.failure()) return failed(*in.failure());
 
-  auto text = base::read_text(base::expand_home(path), {"Could not read file ", path});
+  std::filesystem::path file = base::expand_home(path);
+  // Looked at before the read: a change made during the read shows as a change later, never the
+  // other way round.
+  std::optional<std::string> stamp = base::file_stamp(file);
+  auto text = base::read_text(file, {"Could not read file ", path});
   if (!text) return failed(text.error());
-  return content_response(text.value());
+  return succeeded(JsonRecord(json_text_room(text.value())).text("content", text.value()).optional_text("stamp", stamp));
+}
+
+// The text of a save refused because the file is not the version the page loaded or saved.
+std::string changed_on_disk(std::string_view path) {
+  return std::string(path) + " was changed by another program since you opened it.";
 }
 
 Outcome write_text_file(nlohmann::json& args) {
   ArgumentReader in("write_text_file", args);
   std::string path = in.take("path");
   std::string content = in.take("content");
+  // Optional: the stamp of the version the page holds; null or missing saves whatever is there.
+  std::optional<std::string> expected;
+  if (args.is_object() && args.contains("expectedStamp") && !args["expectedStamp"].is_null())
+    expected = in.take("expectedStamp");
   if (in.failure()) return failed(*in.failure());
 
-  if (auto failure = base::write_text(base::expand_home(path), content, {"Could not write file ", path})) {
+  std::filesystem::path file = base::expand_home(path);
+  if (expected && base::file_stamp(file) != expected) return failed(changed_on_disk(path));
+  if (auto failure = base::write_text(file, content, {"Could not write file ", path})) {
     return failed(*failure);
   }
-  return succeeded(JsonRecord(json_text_room(path)).text("path", path));
+  return succeeded(JsonRecord(json_text_room(path)).text("path", path).optional_text("stamp", base::file_stamp(file)));
+}
+
+// The stamp of the file at `path` now; null when there is none.
+Outcome file_stamp(nlohmann::json& args) {
+  ArgumentReader in("file_stamp", args);
+  std::string path = in.take("path");
+  if (in.failure()) return failed(*in.failure());
+  return succeeded(JsonRecord().optional_text("stamp", base::file_stamp(base::expand_home(path))));
 }
 
 // The SolverRunResponse record of a run, or its failure.
@@ -104,6 +128,12 @@ Outcome run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
   if (in.failure()) return failed(*in.failure());
 
   return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content, *where));
+}
+
+// Whether a run waits for another Velltax computation to finish; the page shows the wait.
+Outcome run_status(const ots::AppContext& ctx) {
+  bool waiting = ctx.runs && ctx.runs->waiting();
+  return {true, waiting ? "{\"waiting\":true}" : "{\"waiting\":false}"};
 }
 
 Outcome stop_solver(const ots::AppContext& ctx) {
@@ -154,9 +184,10 @@ std::optional<std::string> nul_in_names(const nlohmann::json& value, const std::
 
 bool runs_in_background(std::string_view name) {
   // Commands that start programs or read whole documents: the window keeps going meanwhile.
+  // A whole file's read (up to 256 MiB) is one of them.
   return name == "run_solver" || name == "run_solver_on_file" || name == "fill_pdf_forms" ||
-         name == "pdf_page_count" || name == "render_pdf_page" || name == "find_ots_folders" ||
-         name == "look_for_files" || name == "list_return_folder";
+         name == "read_text_file" || name == "pdf_page_count" || name == "render_pdf_page" ||
+         name == "find_ots_folders" || name == "look_for_files" || name == "list_return_folder";
 }
 
 Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
@@ -164,9 +195,11 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "read_template") return read_template(args, ctx);
   if (name == "read_text_file") return read_text_file(args);
   if (name == "write_text_file") return write_text_file(args);
+  if (name == "file_stamp") return file_stamp(args);
   if (name == "run_solver") return run_solver(args, ctx);
   if (name == "run_solver_on_file") return run_solver_on_file(args, ctx);
   if (name == "stop_solver") return stop_solver(ctx);
+  if (name == "run_status") return run_status(ctx);
   if (name == "check_ots_folder") return check_ots_folder(args, ctx);
   if (name == "find_ots_folders") return find_ots_folders(args);
   if (name == "list_output_files") return list_output_files(args);
@@ -174,7 +207,7 @@ Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppConte
   if (name == "list_return_folder") return list_return_folder(args);
   if (name == "fill_pdf_forms") return fill_pdf_forms(args, ctx);
   if (name == "pdf_page_count") return pdf_page_count(args);
-  if (name == "render_pdf_page") return render_pdf_page(args);
+  if (name == "render_pdf_page") return render_pdf_page(args, ctx);
   return failed("Command " + std::string(name) + " not found");
 }
 

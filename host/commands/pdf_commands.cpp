@@ -43,14 +43,17 @@ Outcome pdf_page_count(nlohmann::json& args) {
   return succeeded(record);
 }
 
-Outcome render_pdf_page(nlohmann::json& args) {
+Outcome render_pdf_page(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("render_pdf_page", args);
   std::string path = in.take("path");
   double page = in.take_number("page");
   double scale = in.take_number("scale");
   if (in.failure()) return failed(*in.failure());
 
-  auto png = pdf::render_page_png(base::expand_home(path), path, page, scale);
+  // The drawing program sits in the resource folder; without one, the drawing fails as a missing program.
+  auto resources = ctx.resource_folder ? ctx.resource_folder() : std::nullopt;
+  std::filesystem::path program = resources ? *resources / pdf::kDrawingProgramName : std::filesystem::path();
+  auto png = pdf::render_page_png(base::expand_home(path), path, page, scale, program);
   if (!png) return failed(png.error());
   nlohmann::ordered_json record;
   record["png"] = pdf::base64(png.value());

@@ -9,6 +9,6 @@ namespace velltax::commands {
 
 Outcome fill_pdf_forms(nlohmann::json& args, const ots::AppContext& ctx);
 Outcome pdf_page_count(nlohmann::json& args);
-Outcome render_pdf_page(nlohmann::json& args);
+Outcome render_pdf_page(nlohmann::json& args, const ots::AppContext& ctx);
 
 }  // namespace velltax::commands

@@ -65,6 +65,35 @@ struct RemovedAtEnd {
   ~RemovedAtEnd() { ::unlink(path.c_str()); }
 };
 
+// The file a link at the PDF's path leads to (through every link on the way), so that the filled
+// PDF replaces that file and the link stays, as saves keep links. Refused as the kernel's link
+// protection refuses it: a link in a sticky folder others may write to, owned neither by the user
+// nor by the folder's owner; and a link that leads to no file in a folder the user does not own
+// (the PDF would be created in someone else's folder).
+Result<std::filesystem::path> through_links(std::filesystem::path pdf, const std::string& shown) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(pdf.c_str(), &st) != 0) {
+      if (errno != ENOENT) return Failure{"Could not put the PDF in place at " + shown + ": " + os_reason(errno)};
+      if (hops == 0) return pdf;
+      struct stat folder;
+      if (::stat(pdf.parent_path().c_str(), &folder) == 0 && folder.st_uid != ::geteuid())
+        return Failure{"Could not put the PDF in place at " + shown + ": " + os_reason(EACCES)};
+      return pdf;
+    }
+    if (!S_ISLNK(st.st_mode)) return pdf;
+    struct stat folder;
+    if (::stat(pdf.parent_path().c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
+        st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
+      return Failure{"Could not put the PDF in place at " + shown + ": " + os_reason(EACCES)};
+    std::error_code ec;
+    std::filesystem::path to = std::filesystem::read_symlink(pdf, ec);
+    if (ec) return Failure{"Could not put the PDF in place at " + shown + ": " + ec.message()};
+    pdf = to.is_absolute() ? to : pdf.parent_path() / to;
+  }
+  return Failure{"Could not put the PDF in place at " + shown + ": " + os_reason(ELOOP)};
+}
+
 }  // namespace
 
 std::string first_output_line(std::string_view err, std::string_view out) {
@@ -100,7 +129,9 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
   std::filesystem::path output = expand_home(received);
   if (!names_regular_file(output)) return Failure{"Solver output file does not exist: " + utf8_lossy(received)};
   std::string pdf_received = received.substr(0, received.size() - kOutputFileSuffix.size()) + ".pdf";
-  std::filesystem::path pdf = absolute_path(expand_home(pdf_received));
+  auto pdf_target = through_links(absolute_path(expand_home(pdf_received)), utf8_lossy(pdf_received));
+  if (!pdf_target) return Failure{pdf_target.error()};
+  std::filesystem::path pdf = pdf_target.value();
   output = absolute_path(output);
   std::filesystem::path folder = output.parent_path();
 

@@ -20,6 +20,7 @@ RunTicket::RunTicket(RunControl* control) : control_(control) {
 }
 
 RunTicket::~RunTicket() {
+  waiting(false);
   if (!control_) return;
   std::lock_guard lock(control_->mutex_);
   control_->runs_.remove(this);
@@ -36,6 +37,12 @@ void RunTicket::ended() {
   if (!control_) return;
   std::lock_guard lock(control_->mutex_);
   group_ = 0;
+}
+
+void RunTicket::waiting(bool now) {
+  if (!control_ || now == waiting_) return;
+  waiting_ = now;
+  control_->waiting_.fetch_add(now ? 1 : -1);
 }
 
 }  // namespace velltax::ots

@@ -28,11 +28,14 @@ class RunControl {
   // Asks every registered run to stop and ends the process group of each program already
   // started. True when a run was registered.
   bool stop();
+  // True while a run waits for another instance's run to let go of the work folder.
+  bool waiting() const { return waiting_.load() > 0; }
 
  private:
   friend class RunTicket;
   std::mutex mutex_;
   std::list<RunTicket*> runs_;
+  std::atomic<int> waiting_{0};
 };
 
 // One run's registration with a RunControl (or with none: then nothing can stop it).
@@ -48,11 +51,14 @@ class RunTicket {
   void started(pid_t group);
   // The group is about to be reaped: no stop may signal its number any more.
   void ended();
+  // The run waits for another instance's run (true) or no longer does (false).
+  void waiting(bool now);
 
  private:
   friend class RunControl;
   RunControl* control_;
   std::atomic<bool> stop_requested_{false};
+  bool waiting_ = false;
   pid_t group_ = 0;  // guarded by the control's mutex
 };
 

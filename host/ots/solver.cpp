@@ -78,14 +78,20 @@ std::filesystem::path absolute_program(const std::filesystem::path& s) {
 class FolderLock {
  public:
   // Waits for the lock of the scratch folder within the bound, giving up early on a stop.
-  FolderLock(const ScratchFolder& folder, const RunTicket& ticket, std::chrono::milliseconds bound) {
+  FolderLock(const ScratchFolder& folder, RunTicket& ticket, std::chrono::milliseconds bound) {
     fd_ = ::openat(folder.fd(), kScratchLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
       error_ = errno;
       return;
     }
     auto deadline = std::chrono::steady_clock::now() + bound;
+    // Said while it lasts, so that the window can show the wait (Stop ends it).
+    struct Waiting {
+      RunTicket& ticket;
+      ~Waiting() { ticket.waiting(false); }
+    } said{ticket};
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      ticket.waiting(true);
       if (errno != EWOULDBLOCK && errno != EINTR) {
         error_ = errno;
         return;

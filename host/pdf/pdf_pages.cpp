@@ -12,8 +12,10 @@
 #include <memory>
 #include <mutex>
 
+#include "base/fd.h"
 #include "base/file_kind.h"
 #include "base/text.h"
+#include "pdf/draw_apart.h"
 
 namespace velltax::pdf {
 
@@ -28,19 +30,6 @@ struct Unref {
 };
 using Document = std::unique_ptr<PopplerDocument, Unref<PopplerDocument>>;
 using Page = std::unique_ptr<PopplerPage, Unref<PopplerPage>>;
-
-struct SurfaceFree {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextFree {
-  void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-
-std::string number_text(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
 
 // What identifies one version of a file: a rewrite changes at least one of these.
 struct Stamp {
@@ -61,8 +50,9 @@ struct OpenPdf {
   Document doc;
 };
 
-// The pages of one PDF are drawn one request at a time as they scroll into view: the last document
-// read stays open while its file is unchanged, and poppler is used by one thread at a time.
+// The sizes of one PDF's pages are asked for once it is shown: the last document read stays open
+// while its file is unchanged, and poppler is used by one thread at a time here. Pages are drawn
+// by the drawing program, each in a process of its own.
 std::mutex open_pdf_mutex;
 std::unique_ptr<OpenPdf> last_pdf;
 // Larger files are read again for each request rather than kept in memory.
@@ -125,11 +115,6 @@ Result<const OpenPdf*> open_document(const std::filesystem::path& path, const st
   return (keep ? last_pdf : holder).get();
 }
 
-cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
-}
-
 // Calls `use` with the document at `path`, opened or kept, while no other thread uses poppler.
 template <class Use>
 auto with_document(const std::filesystem::path& path, const std::string& shown, Use use) -> decltype(use(nullptr)) {
@@ -157,47 +142,24 @@ Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, cons
 }
 
 Result<std::string> render_page_png(const std::filesystem::path& path, const std::string& shown, double page,
-                                    double scale) {
+                                    double scale, const std::filesystem::path& drawing_program,
+                                    const DrawLimits& limits) {
   if (!std::isfinite(scale) || scale < kMinScale || scale > kMaxScale) {
     return Failure{"Scale must be between 0.1 and 4."};
   }
-  return with_document(path, shown, [&](PopplerDocument* doc) -> Result<std::string> {
-    int n = poppler_document_get_n_pages(doc);
-    if (!(page >= 0 && page < n && page == std::floor(page))) {
-      return Failure{shown + " has no page " + number_text(page) + " (its " + std::to_string(n) +
-                     " pages are numbered from 0)."};
-    }
-    Page p(poppler_document_get_page(doc, static_cast<int>(page)));
-    if (!p) return Failure{"Could not read PDF " + shown + ": page " + number_text(page) + " cannot be read"};
-    double width, height;
-    poppler_page_get_size(p.get(), &width, &height);
-    double w = std::ceil(width * scale), h = std::ceil(height * scale);
-    if (!(w >= 1 && h >= 1 && w * h <= static_cast<double>(kMaxPixels) && w <= 32767 && h <= 32767)) {
-      return Failure{"Page " + number_text(page) + " of " + shown + " is too large to draw at scale " +
-                     number_text(scale) + "."};
-    }
-    std::unique_ptr<cairo_surface_t, SurfaceFree> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(w), static_cast<int>(h)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-      return Failure{"Could not draw page " + number_text(page) + " of " + shown + ": " +
-                     cairo_status_to_string(cairo_surface_status(surface.get()))};
-    }
-    {
-      std::unique_ptr<cairo_t, ContextFree> cr(cairo_create(surface.get()));
-      // Paper is white: a PDF page draws only what is on it.
-      cairo_set_source_rgb(cr.get(), 1, 1, 1);
-      cairo_paint(cr.get());
-      cairo_scale(cr.get(), scale, scale);
-      poppler_page_render(p.get(), cr.get());
-    }
-    std::string png;
-    cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append_png, &png);
-    if (status != CAIRO_STATUS_SUCCESS) {
-      return Failure{"Could not draw page " + number_text(page) + " of " + shown + ": " +
-                     cairo_status_to_string(status)};
-    }
-    return png;
-  });
+  if (path.native().find('\0') != std::string::npos) {
+    return Failure{"Could not read PDF " + shown + ": " + base::os_reason(EINVAL)};
+  }
+  base::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(errno)};
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(errno)};
+  if (!S_ISREG(st.st_mode)) return Failure{shown + " is not a regular file."};
+  if (st.st_size > kMaxPdfBytes) return Failure{shown + " is larger than 256 MiB."};
+  // The program reads the file as it goes; a regular file never blocks.
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return draw_apart(drawing_program, fd.get(), shown, page, scale, limits);
 }
 
 bool is_pdf_file(const std::filesystem::path& path) {

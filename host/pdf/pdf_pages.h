@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "pdf/draw_limits.h"
 
 namespace velltax::pdf {
 
@@ -25,9 +26,16 @@ inline constexpr int64_t kMaxPixels = int64_t{40} << 20;
 // The size of each page of the PDF at `path` (shown in messages as `shown`).
 base::Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown);
 
-// Page `page` (0-based) drawn on white at `scale` pixels a point, as PNG bytes.
+// Page `page` (0-based) drawn on white at `scale` pixels a point, as PNG bytes, by
+// `drawing_program` (velltax-pdf-page) in a process of its own: a page whose drawing would take
+// more memory or time than `limits` allow is refused with a sentence that says so, and pages are
+// drawn side by side (two at a time), none waiting behind a long one.
 base::Result<std::string> render_page_png(const std::filesystem::path& path, const std::string& shown, double page,
-                                         double scale);
+                                         double scale, const std::filesystem::path& drawing_program,
+                                         const DrawLimits& limits = {});
+
+// The drawing program beside the program's resources.
+inline constexpr const char* kDrawingProgramName = "velltax-pdf-page";
 
 // True when `path` is a regular file (or a link to one) whose name ends ".pdf", in any case.
 bool is_pdf_file(const std::filesystem::path& path);

@@ -188,6 +188,12 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 std::string build_application(Shell& shell) {
   std::string data_dir = data_folder(g_get_user_data_dir(), shell.config.identifier);
   std::string cache_dir = data_folder(g_get_user_cache_dir(), shell.config.identifier);
+  // Local storage holds the checklist's answers, names among them: the user's alone, also for a
+  // folder an earlier version left readable by others.
+  for (const std::string& folder : {data_dir, cache_dir}) {
+    if (std::string reason = make_private(folder); !reason.empty())
+      return "the web view's data folder " + folder + " could not be made private: " + reason;
+  }
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   if (!data_manager) return "the web view's data folder " + data_dir + " could not be set up";

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "ots/app_context.h"
@@ -24,6 +25,15 @@ struct Shell {
   std::atomic<int> background_commands{0};
   bool unsaved_changes = false;  // the page has changes it has not saved (set_unsaved_changes)
   std::string file_name;          // the open file's name for the title, from set_unsaved_changes
+  // The page's unsaved working text and its file (keep_working_text), offered back to the page
+  // loaded again after its process ended.
+  std::optional<std::string> kept_text;
+  std::string kept_path;
+  bool offer_kept_text = false;
+  int crash_run = 0;  // page process ends in quick succession
+  gint64 last_crash_us = 0;
+  guint close_watch = 0;  // the timer of a close question the page has not taken yet
+  GtkWidget* not_responding_dialog = nullptr;
 };
 
 // Ends the solver runs still going and waits a moment for their threads, before the program ends.

@@ -12,6 +12,7 @@
 #include "shell/channel.h"
 #include "shell/chooser_seam.h"
 #include "shell/window_title.h"
+#include "shell/page_watch.h"
 
 namespace velltax::shell {
 
@@ -150,6 +151,7 @@ Outcome open_in_viewer(Shell& shell, nlohmann::json& args) {
 }
 
 void on_close_asked(GObject* view, GAsyncResult* result, gpointer data) {
+  close_question_taken(*static_cast<Shell*>(data));
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value) g_object_unref(value);
@@ -167,11 +169,13 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
-// The page that held the unsaved changes is gone with its process: nothing is left to keep.
+// The page that held the unsaved changes is gone with its process; the text it last reported is
+// kept and offered back by the page loaded in its place.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   shell->unsaved_changes = false;
   set_title(*shell);
+  reload_after_crash(*shell);
 }
 
 }  // namespace
@@ -201,7 +205,7 @@ void PendingReply::send(commands::Outcome outcome) {
 
 bool is_window_command(std::string_view name) {
   return name == "choose_path" || name == "set_unsaved_changes" || name == "close_window" ||
-         name == "open_in_viewer";
+         name == "open_in_viewer" || name == "keep_working_text" || name == "take_kept_text";
 }
 
 void run_window_command(Shell& shell, commands::Request request, PendingReply reply) {
@@ -210,6 +214,8 @@ void run_window_command(Shell& shell, commands::Request request, PendingReply re
   if (name == "choose_path") return choose_path(shell, args, std::move(reply));
   if (name == "set_unsaved_changes") return reply.send(set_unsaved_changes(shell, args));
   if (name == "open_in_viewer") return reply.send(open_in_viewer(shell, args));
+  if (name == "keep_working_text") return reply.send(keep_working_text(shell, args));
+  if (name == "take_kept_text") return reply.send(take_kept_text(shell));
   if (name == "close_window") {
     reply.send(empty_record());
     // The reply leaves first; the window goes on the next turn of the loop.
@@ -226,6 +232,7 @@ void request_close(Shell& shell) {
   }
   static constexpr const char* ask = "window.dispatchEvent(new Event(\"velltax-close-requested\"));";
   webkit_web_view_evaluate_javascript(shell.web_view, ask, -1, nullptr, nullptr, nullptr, on_close_asked, &shell);
+  watch_close_question(shell);
 }
 
 void guard_window_close(Shell& shell) {

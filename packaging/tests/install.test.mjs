@@ -71,6 +71,8 @@ function probeFrom(binFolder, { appdir, args = [] } = {}) {
 test('the program and the shipped copy land in their places, solvers and PDF filler executable', () => {
   assert.ok(isExecutableFile(path.join(prefix, 'bin/velltax')), 'bin/velltax');
   assert.deepEqual(fs.readdirSync(path.join(prefix, 'bin')), ['velltax'], 'only the plain program is installed');
+  // PDF pages are drawn by a program of their own, found in the resource folder.
+  assert.ok(isExecutableFile(path.join(prefix, 'lib/Velltax/velltax-pdf-page')), 'lib/Velltax/velltax-pdf-page');
 
   // The assembled copy of the build, file for file, with the solvers still executable.
   const copy = path.join(prefix, 'lib/Velltax', copyPlace);

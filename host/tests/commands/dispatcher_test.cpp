@@ -1,12 +1,17 @@
 #include "commands/dispatcher.h"
 
+#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
+#include "base/file_stamp.h"
+#include "ots/scratch_folder.h"
 #include "test_support.h"
 
 namespace velltax::commands {
@@ -72,10 +77,11 @@ TEST_F(Dispatch, FirstBadArgumentInTableOrderIsReportedAndNothingRuns) {
 TEST_F(Dispatch, FileCommandsAnswerWithCompactRecords) {
   fs::path file = dir / "return.txt";
   // Extra keys are ignored; the path comes back exactly as sent.
-  EXPECT_EQ(call("write_text_file", {{"path", file.string()}, {"content", "a \"q\"\r\n\xC3\xA9"}, {"extra", 1}}),
-            "ok {\"path\":" + json(file.string()).dump() + "}");
+  std::string written = call("write_text_file", {{"path", file.string()}, {"content", "a \"q\"\r\n\xC3\xA9"}, {"extra", 1}});
+  std::string stamp = json(*base::file_stamp(file)).dump();
+  EXPECT_EQ(written, "ok {\"path\":" + json(file.string()).dump() + ",\"stamp\":" + stamp + "}");
   EXPECT_EQ(call("read_text_file", {{"path", file.string()}, {"content", "ignored"}}),
-            "ok {\"content\":\"a \\\"q\\\"\\r\\n\xC3\xA9\"}");
+            "ok {\"content\":\"a \\\"q\\\"\\r\\n\xC3\xA9\",\"stamp\":" + stamp + "}");
   EXPECT_EQ(call("read_text_file", {{"path", ""}}), "fail Could not read file : No such file or directory (os error 2)");
   EXPECT_EQ(call("write_text_file", {{"path", (dir / "no/such.txt").string()}, {"content", ""}}),
             "fail Could not write file " + (dir / "no/such.txt").string() + ": No such file or directory (os error 2)");
@@ -111,13 +117,56 @@ TEST_F(Dispatch, RunSolverRecordsKeepEveryKeyInOrder) {
 }
 
 TEST_F(Dispatch, PathsWithATildeMeanTheHomeFolderAndFailuresQuoteThemAsReceived) {
-  EXPECT_EQ(call("write_text_file", {{"path", "~/return.txt"}, {"content", "L1 5\n"}}), "ok {\"path\":\"~/return.txt\"}");
+  std::string written = call("write_text_file", {{"path", "~/return.txt"}, {"content", "L1 5\n"}});
+  std::string stamp = json(*base::file_stamp(dir / "return.txt")).dump();
+  EXPECT_EQ(written, "ok {\"path\":\"~/return.txt\",\"stamp\":" + stamp + "}");
   EXPECT_EQ(file_bytes(dir / "return.txt"), "L1 5\n");
-  EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}), "ok {\"content\":\"L1 5\\n\"}");
+  EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}), "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + "}");
   EXPECT_EQ(call("read_text_file", {{"path", "~/none.txt"}}),
             "fail Could not read file ~/none.txt: No such file or directory (os error 2)");
   EXPECT_EQ(call("write_text_file", {{"path", "~/no/such.txt"}, {"content", ""}}),
             "fail Could not write file ~/no/such.txt: No such file or directory (os error 2)");
+}
+
+// A save that names the version it expects is refused once another program has changed the file;
+// the stamp changes with every save, in place or by rename.
+TEST_F(Dispatch, ASaveExpectingAnEarlierVersionIsRefused) {
+  fs::path file = dir / "return.txt";
+  put_file(file, "L1 5\n");
+  auto stamp_in = [](const std::string& reply) {
+    return json::parse(reply.substr(3))["stamp"].get<std::string>();
+  };
+  std::string loaded = stamp_in(call("read_text_file", {{"path", "~/return.txt"}}));
+  EXPECT_EQ(call("file_stamp", {{"path", "~/return.txt"}}), "ok {\"stamp\":" + json(loaded).dump() + "}");
+
+  // Saved with the stamp it was loaded with: accepted, and a new stamp comes back.
+  std::string saved = stamp_in(call("write_text_file", {{"path", "~/return.txt"}, {"content", "L1 6\n"}, {"expectedStamp", loaded}}));
+  EXPECT_NE(saved, loaded);
+
+  // Another program writes in place, keeping the size (a different mtime), or replaces the file.
+  const std::function<void()> changes[] = {
+      [&] { put_file(file, "L1 7\n"); },
+      [&] {
+        put_file(dir / "other.txt", "L1 8\n");
+        fs::rename(dir / "other.txt", file);
+      },
+      [&] { fs::remove(file); },
+  };
+  for (const auto& change : changes) {
+    std::string before = *base::file_stamp(file);
+    ::usleep(2000);  // a coarse clock must still tell the two writes apart
+    change();
+    std::string on_disk = fs::exists(file) ? file_bytes(file) : "(none)";
+    EXPECT_EQ(call("write_text_file", {{"path", "~/return.txt"}, {"content", "mine\n"}, {"expectedStamp", before}}),
+              "fail ~/return.txt was changed by another program since you opened it.");
+    EXPECT_EQ(fs::exists(file) ? file_bytes(file) : "(none)", on_disk);
+    // Overwrite: no stamp expected (null or missing) saves over whatever is there.
+    EXPECT_EQ(call("write_text_file", {{"path", "~/return.txt"}, {"content", "mine\n"}, {"expectedStamp", nullptr}}).substr(0, 2), "ok");
+    EXPECT_EQ(file_bytes(file), "mine\n");
+  }
+  EXPECT_EQ(call("file_stamp", {{"path", "~/none.txt"}}), "ok {\"stamp\":null}");
+  EXPECT_EQ(call("write_text_file", {{"path", "x"}, {"content", ""}, {"expectedStamp", 5}}),
+            "fail invalid args `expectedStamp` for command `write_text_file`: invalid type: integer `5`, expected a string");
 }
 
 TEST_F(Dispatch, FileCommandsRefuseWhatIsNotARegularFile) {
@@ -207,9 +256,32 @@ TEST_F(Dispatch, EveryNameHoldingANulIsRefusedBeforeAnythingIsTouched) {
   EXPECT_EQ(file_bytes(in), "a" + nul + "b");
 }
 
-TEST(RunsInBackground, OnlyTheSolverRuns) {
-  for (std::string name : {"run_solver", "run_solver_on_file"}) EXPECT_TRUE(runs_in_background(name)) << name;
-  for (std::string name : {"stop_solver", "read_text_file", "write_text_file", "read_template", "Run_Solver"}) {
+// run_status says whether a run waits for another instance's run to let go of the scratch folder.
+TEST_F(Dispatch, RunStatusSaysWhetherARunWaitsAndStopEndsTheWait) {
+  testing::install_test_solver(shipped / "bin/solve");
+  json args = {{"otsRoot", ""}, {"solverName", "solve"}, {"inputFileName", "in.txt"}, {"content", "exit 0\n"}};
+  ASSERT_EQ(call("run_solver", args).substr(0, 2), "ok");
+  EXPECT_EQ(call("run_status", json::object()), "ok {\"waiting\":false}");
+  // Another instance's run holds the folder.
+  int held = ::open((work / ots::kScratchLockName).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::string waited;
+  std::thread run([&] { waited = call("run_solver", args); });
+  bool told = false;
+  for (int i = 0; i < 500 && !told; ++i, ::usleep(10000)) told = call("run_status", json::object()) == "ok {\"waiting\":true}";
+  EXPECT_TRUE(told);
+  EXPECT_EQ(call("stop_solver", json::object()), "ok {\"stopped\":true}");
+  run.join();
+  ::close(held);
+  EXPECT_EQ(waited, "fail Solver was stopped.");
+  EXPECT_EQ(call("run_status", json::object()), "ok {\"waiting\":false}");
+}
+
+// Runs and whole-file reads (up to 256 MiB) leave the window's thread free; stop_solver must not wait.
+TEST(RunsInBackground, TheSolverRunsAndWholeFileReads) {
+  for (std::string name : {"run_solver", "run_solver_on_file", "read_text_file", "render_pdf_page"})
+    EXPECT_TRUE(runs_in_background(name)) << name;
+  for (std::string name : {"stop_solver", "write_text_file", "file_stamp", "read_template", "Run_Solver"}) {
     EXPECT_FALSE(runs_in_background(name)) << name;
   }
 }

@@ -222,3 +222,41 @@ TEST(FirstOutputLine, ErrorStreamFirstThenOutputFirstNonBlankLineTrimmed) {
 
 }  // namespace
 }  // namespace velltax::ots
+
+namespace velltax::ots {
+namespace {
+
+// A link at the PDF's path stays a link: the filled PDF replaces the file it leads to, as a save
+// writes through a link.
+TEST_F(FillPdfForms, ALinkAtThePdfsPathIsKeptAndItsFileFilled) {
+  fs::create_directories(dir / "kept forms");
+  put_file(dir / "kept forms/1040 filed.pdf", "old\n");
+  fs::create_symlink("../kept forms/1040 filed.pdf", folder / "my 1040.pdf");
+  ASSERT_EQ(fill(), "ok " + (folder / "my 1040.pdf").string());
+  EXPECT_TRUE(fs::is_symlink(folder / "my 1040.pdf"));
+  EXPECT_EQ(file_bytes(dir / "kept forms/1040 filed.pdf"), "%PDF-stand-in\n");
+  EXPECT_EQ(testing::names_in(dir / "kept forms"), std::vector<std::string>{"1040 filed.pdf"});
+
+  // A link to no file yet: the file is made where it leads, in a folder of the user's.
+  fs::remove(dir / "kept forms/1040 filed.pdf");
+  ASSERT_EQ(fill(), "ok " + (folder / "my 1040.pdf").string());
+  EXPECT_EQ(file_bytes(dir / "kept forms/1040 filed.pdf"), "%PDF-stand-in\n");
+}
+
+// Another user's link in a shared sticky folder is refused, as the kernel refuses to follow it.
+TEST_F(FillPdfForms, AnotherUsersLinkInAStickyFolderIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  fs::path shared = dir / "shared";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  put_file(shared / "t_out.txt", "L1 = 5\n");
+  put_file(dir / "victim.pdf", "mine\n");
+  fs::create_symlink(dir / "victim.pdf", shared / "t.pdf");
+  ASSERT_EQ(::lchown((shared / "t.pdf").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(fill("f1040", (shared / "t_out.txt").string()),
+            "fail Could not put the PDF in place at " + (shared / "t.pdf").string() + ": Permission denied (os error 13)");
+  EXPECT_EQ(file_bytes(dir / "victim.pdf"), "mine\n");
+}
+
+}  // namespace
+}  // namespace velltax::ots

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <regex>
+#include <optional>
 #include <thread>
 
 #include "ots/scratch_folder.h"
@@ -381,6 +382,26 @@ TEST_F(RunSolver, TheOutputIsReadFromTheFolderTheRunWorkedIn) {
   runner.join();
   ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
   EXPECT_EQ(result->value().output_text, "computed");
+}
+
+// The wait is told while it lasts, and Stop ends it at once.
+TEST_F(RunSolver, AWaitForAnotherInstancesRunIsToldAndStoppable) {
+  ASSERT_TRUE(run("exit 0\n"));
+  int held = ::open((work / kScratchLockName).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  ctx.run_limits.lock_wait = std::chrono::seconds(60);
+  EXPECT_FALSE(ctx.runs->waiting());
+  std::optional<base::Result<SolverRun>> r;
+  std::thread waiting_run([&] { r.emplace(run("exit 0\n")); });
+  bool told = false;
+  for (int i = 0; i < 500 && !told; ++i, ::usleep(10000)) told = ctx.runs->waiting();
+  EXPECT_TRUE(told);
+  ctx.runs->stop();
+  waiting_run.join();
+  ::close(held);
+  ASSERT_TRUE(r && !*r);
+  EXPECT_EQ(r->error(), "Solver was stopped.");
+  EXPECT_FALSE(ctx.runs->waiting());
 }
 
 TEST_F(RunSolver, OddNames) {

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "test_support.h"
 
@@ -17,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::put_file;
 using testing::TempDir;
+
+const fs::path kDrawer = VELLTAX_DRAWING_PROGRAM;
 
 // Two pages: US Letter with a black square 100 pt from the top-left corner, then a small landscape page.
 void make_pdf(const fs::path& p) {
@@ -69,7 +73,7 @@ TEST_F(PdfPages, GivesEachPagesSizeInPoints) {
 }
 
 TEST_F(PdfPages, DrawsAPageOnWhiteAtTheScaleAsked) {
-  auto png = render_page_png(pdf, "shown.pdf", 0, 1.5);
+  auto png = render_page_png(pdf, "shown.pdf", 0, 1.5, kDrawer);
   ASSERT_TRUE(png) << png.error();
   ASSERT_EQ(png.value().substr(0, 8), "\x89PNG\r\n\x1a\n");
   PngReader reader{png.value()};
@@ -83,12 +87,12 @@ TEST_F(PdfPages, DrawsAPageOnWhiteAtTheScaleAsked) {
   EXPECT_EQ(pixel(image, 230, 187), 0xffffffu);  // right of it
   cairo_surface_destroy(image);
 
-  auto second = render_page_png(pdf, "shown.pdf", 1, 0.1);
+  auto second = render_page_png(pdf, "shown.pdf", 1, 0.1, kDrawer);
   ASSERT_TRUE(second) << second.error();
 }
 
 TEST_F(PdfPages, AFileWrittenAnewIsReadAnewThoughItsPagesWereDrawnBefore) {
-  ASSERT_TRUE(render_page_png(pdf, "shown.pdf", 1, 0.5));
+  ASSERT_TRUE(render_page_png(pdf, "shown.pdf", 1, 0.5, kDrawer));
   // The same file rewritten in place: one small page only.
   cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 300, 200);
   cairo_surface_destroy(surface);
@@ -96,7 +100,7 @@ TEST_F(PdfPages, AFileWrittenAnewIsReadAnewThoughItsPagesWereDrawnBefore) {
   ASSERT_TRUE(sizes) << sizes.error();
   ASSERT_EQ(sizes.value().size(), 1u);
   EXPECT_EQ(sizes.value()[0].width, 300);
-  EXPECT_EQ(render_page_png(pdf, "shown.pdf", 1, 0.5).error(),
+  EXPECT_EQ(render_page_png(pdf, "shown.pdf", 1, 0.5, kDrawer).error(),
             "shown.pdf has no page 1 (its 1 pages are numbered from 0).");
   // And another file at once is its own.
   make_pdf(dir / "other.pdf");
@@ -115,10 +119,10 @@ TEST_F(PdfPages, RefusesPagesAndScalesOutOfRange) {
       {0, INFINITY, "Scale must be between 0.1 and 4."},
   };
   for (const auto& [page, scale, text] : cases) {
-    auto r = render_page_png(pdf, "shown.pdf", page, scale);
+    auto r = render_page_png(pdf, "shown.pdf", page, scale, kDrawer);
     EXPECT_EQ(r ? "ok" : r.error(), text) << page << " " << scale;
   }
-  EXPECT_TRUE(render_page_png(pdf, "shown.pdf", 1, 4));
+  EXPECT_TRUE(render_page_png(pdf, "shown.pdf", 1, 4, kDrawer));
 }
 
 TEST_F(PdfPages, ReadsOnlyRegularFilesUpTo256MiBThatArePdfs) {
@@ -140,12 +144,90 @@ TEST_F(PdfPages, ReadsOnlyRegularFilesUpTo256MiBThatArePdfs) {
   };
   for (const auto& [path, text] : cases) {
     EXPECT_EQ(page_sizes(path, "S").error(), text) << path;
-    EXPECT_EQ(render_page_png(path, "S", 0, 1).error(), text) << path;
+    EXPECT_EQ(render_page_png(path, "S", 0, 1, kDrawer).error(), text) << path;
   }
   auto not_pdf = page_sizes(dir / "text.pdf", "S");
   ASSERT_FALSE(not_pdf);
   EXPECT_TRUE(not_pdf.error().starts_with("Could not read PDF S: ")) << not_pdf.error();
   EXPECT_TRUE(page_sizes(dir / "link.pdf", "S"));
+}
+
+// A PDF of one page (object 4, its content object 3) with `objects` numbered from 5.
+std::string pdf_with(const std::string& media_box, const std::string& resources, const std::string& content,
+                     const std::vector<std::string>& objects = {}) {
+  std::vector<std::string> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  bodies.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + media_box + " /Resources " + resources +
+                   " /Contents 3 0 R >>");
+  bodies.insert(bodies.end(), objects.begin(), objects.end());
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// A few hundred bytes that draw a square 10^8 times: each form draws the one below it ten times.
+std::string drawing_bomb() {
+  std::vector<std::string> forms;
+  // Object 5 is left empty; forms F0..F8 are objects 6..14.
+  forms.push_back("<< >>");
+  for (int level = 0; level <= 8; ++level) {
+    std::string content = level == 0 ? "0 0 1 1 re f" : "";
+    for (int i = 0; level > 0 && i < 10; ++i) content += "/F Do ";
+    std::string resources = level == 0 ? "<< >>" : "<< /XObject << /F " + std::to_string(6 + level - 1) + " 0 R >> >>";
+    forms.push_back("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources " + resources + " /Length " +
+                    std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  return pdf_with("[0 0 100 100]", "<< /XObject << /F 14 0 R >> >>", "/F Do", forms);
+}
+
+// Pages that would take the program down are drawn apart from it and refused with a sentence.
+TEST_F(PdfPages, APageThatTakesTooLongIsStoppedWhileOtherPagesDraw) {
+  put_file(dir / "bomb.pdf", drawing_bomb());
+  ASSERT_LT(fs::file_size(dir / "bomb.pdf"), 4096u);
+  base::Result<std::string> other = base::Failure{"not drawn"};
+  std::chrono::steady_clock::time_point other_done;
+  auto started = std::chrono::steady_clock::now();
+  std::thread beside([&] {
+    // Started once the long one is under way: it does not wait for it.
+    ::usleep(200000);
+    other = render_page_png(pdf, "shown.pdf", 1, 1, kDrawer);
+    other_done = std::chrono::steady_clock::now();
+  });
+  auto bomb = render_page_png(dir / "bomb.pdf", "bomb.pdf", 0, 4, kDrawer, {int64_t{1} << 30, 3});
+  auto bomb_done = std::chrono::steady_clock::now();
+  beside.join();
+  EXPECT_EQ(bomb ? "drawn" : bomb.error(), "Page 0 of bomb.pdf took longer than 3 s to draw and was stopped.");
+  ASSERT_TRUE(other) << other.error();
+  EXPECT_LT(other_done, bomb_done);
+  EXPECT_GE(bomb_done - started, std::chrono::seconds(3));
+}
+
+TEST_F(PdfPages, APageWhoseDrawingWouldPassTheMemoryLimitIsRefused) {
+  if (!kMemoryLimitHolds) GTEST_SKIP() << "no memory limit can be set under AddressSanitizer";
+  // At scale 4 the page alone is 6,320 x 6,320 pixels: 160 MB, over a limit of 128 MiB.
+  put_file(dir / "large.pdf", pdf_with("[0 0 1580 1580]", "<< >>", "0 0 10 10 re f"));
+  auto r = render_page_png(dir / "large.pdf", "large.pdf", 0, 4, kDrawer, {int64_t{128} << 20, 20});
+  EXPECT_EQ(r ? "drawn" : r.error(),
+            "Page 0 of large.pdf needs more than 128 MiB of memory to draw (its images are too large), or is "
+            "damaged; it was not drawn.");
+  // The same page within the limit it is drawn.
+  EXPECT_TRUE(render_page_png(dir / "large.pdf", "large.pdf", 0, 0.5, kDrawer, {int64_t{128} << 20, 20}));
 }
 
 TEST_F(PdfPages, OnlyExistingRegularPdfFilesGoToAViewer) {

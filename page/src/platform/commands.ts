@@ -1,4 +1,4 @@
-import { array, assert, boolean, nullable, number, object, string, type Infer, type Struct } from "superstruct";
+import { array, assert, boolean, nullable, number, object, optional, string, type Infer, type Struct } from "superstruct";
 
 // The page's side of the host commands. Every answer is checked against its
 // exact shape before use: a missing member, an unlisted member or a wrong type makes
@@ -6,6 +6,15 @@ import { array, assert, boolean, nullable, number, object, string, type Infer, t
 
 export const ContentResponse = object({ content: string() });
 export const PathResponse = object({ path: string() });
+/**
+ * A file's text with its stamp: which version of the file it is. Null (or, from a host that
+ * keeps no stamps, missing) when the disk could not tell: then no change can be noticed.
+ */
+export const FileContentResponse = object({ content: string(), stamp: optional(nullable(string())) });
+/** A save's path as sent, with the stamp of the version it wrote. */
+export const SavedResponse = object({ path: string(), stamp: optional(nullable(string())) });
+export const StampResponse = object({ stamp: nullable(string()) });
+export const KeptTextResponse = object({ text: nullable(string()), path: nullable(string()) });
 export const SolverRunResponse = object({
   status_code: nullable(number()),
   stdout: string(),
@@ -15,6 +24,7 @@ export const SolverRunResponse = object({
 });
 
 export const StopResponse = object({ stopped: boolean() });
+export const RunStatus = object({ waiting: boolean() });
 export const ChosenPath = object({ path: nullable(string()) });
 export const EmptyResponse = object({});
 export const OtsFolderCheck = object({
@@ -36,6 +46,9 @@ export const FileLooks = object({ ots_folder: string(), paths: array(FileLook), 
 
 export type ContentResponse = Infer<typeof ContentResponse>;
 export type PathResponse = Infer<typeof PathResponse>;
+export type FileContentResponse = Infer<typeof FileContentResponse>;
+export type SavedResponse = Infer<typeof SavedResponse>;
+export type KeptTextResponse = Infer<typeof KeptTextResponse>;
 export type SolverRunResponse = Infer<typeof SolverRunResponse>;
 export type StopResponse = Infer<typeof StopResponse>;
 export type ChosenPath = Infer<typeof ChosenPath>;
@@ -60,8 +73,18 @@ export type Invoke = (command: string, args: Record<string, unknown>) => Promise
 
 export interface CommandClient {
   readTemplate(otsRoot: string, templatePath: string): Promise<ContentResponse>;
-  readTextFile(path: string): Promise<ContentResponse>;
-  writeTextFile(path: string, content: string): Promise<PathResponse>;
+  readTextFile(path: string): Promise<FileContentResponse>;
+  /**
+   * Saves the text. With `expectedStamp` the host refuses ("... was changed by another program
+   * since you opened it.") when the file on disk is no longer that version.
+   */
+  writeTextFile(path: string, content: string, expectedStamp?: string | null): Promise<SavedResponse>;
+  /** The stamp of the file at `path` now; null when there is none. */
+  fileStamp(path: string): Promise<{ stamp: string | null }>;
+  /** Hands the host the working text while it is unsaved (null once nothing is), to be offered back after a crash. */
+  keepWorkingText(text: string | null, path: string): Promise<EmptyResponse>;
+  /** The text kept before the page's process ended unexpectedly; null when there is none. Asked once. */
+  takeKeptText(): Promise<KeptTextResponse>;
   runSolver(otsRoot: string, solverName: string, inputFileName: string, content: string): Promise<SolverRunResponse>;
   /**
    * Saves the text to the return's file and runs the solver on it, output beside it: in the
@@ -72,6 +95,8 @@ export interface CommandClient {
   lookForFiles(otsRoot: string, paths: string[], inOtsFolder: string[]): Promise<FileLooks>;
   /** Ends the running solver; its run then fails with "Solver was stopped.". */
   stopSolver(): Promise<StopResponse>;
+  /** Whether a run waits for another Velltax computation to finish. */
+  runStatus(): Promise<{ waiting: boolean }>;
   /** The desktop's file chooser; `path` is null when the user cancels. */
   choosePath(purpose: ChooserPurpose, startPath: string): Promise<ChosenPath>;
   /** The window title's mark of unsaved changes, and the open return's name when given. */
@@ -99,8 +124,12 @@ async function call<T>(invoke: Invoke, command: string, args: Record<string, unk
 export function createCommandClient(invoke: Invoke): CommandClient {
   return {
     readTemplate: (otsRoot, templatePath) => call(invoke, "read_template", { otsRoot, templatePath }, ContentResponse),
-    readTextFile: (path) => call(invoke, "read_text_file", { path }, ContentResponse),
-    writeTextFile: (path, content) => call(invoke, "write_text_file", { path, content }, PathResponse),
+    readTextFile: (path) => call(invoke, "read_text_file", { path }, FileContentResponse),
+    writeTextFile: (path, content, expectedStamp = null) =>
+      call(invoke, "write_text_file", { path, content, ...(expectedStamp !== null ? { expectedStamp } : {}) }, SavedResponse),
+    fileStamp: (path) => call(invoke, "file_stamp", { path }, StampResponse),
+    keepWorkingText: (text, path) => call(invoke, "keep_working_text", { text, path }, EmptyResponse),
+    takeKeptText: () => call(invoke, "take_kept_text", {}, KeptTextResponse),
     runSolver: (otsRoot, solverName, inputFileName, content) =>
       call(invoke, "run_solver", { otsRoot, solverName, inputFileName, content }, SolverRunResponse),
     // The run folder goes only when it is not the return's own, so that older hosts take the call.
@@ -113,6 +142,7 @@ export function createCommandClient(invoke: Invoke): CommandClient {
       ),
     lookForFiles: (otsRoot, paths, inOtsFolder) => call(invoke, "look_for_files", { otsRoot, paths, inOtsFolder }, FileLooks),
     stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
+    runStatus: () => call(invoke, "run_status", {}, RunStatus),
     choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
     setUnsavedChanges: (unsaved, fileName) =>
       call(invoke, "set_unsaved_changes", fileName === undefined ? { unsaved } : { unsaved, fileName }, EmptyResponse),

@@ -38,7 +38,7 @@ describe("initial state", () => {
       otsRoot: "__bundled__", selectedFormId: "us-1040", templateText: "", activeTab: "wizard", activeStepIndex: 0,
       answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
       busyState: "idle", error: "", notice: "", result: null,
-      filePath: "", savedText: "", formFiles: new Map(), question: null, resultRun: null,
+      filePath: "", savedText: "", fileStamp: null, formFiles: new Map(), question: null, resultRun: null,
       folderCheck: null, foundFolders: [], resultFromStandIn: false, outputFiles: null, linkChecks: null,
       carryQuestion: null,
     });

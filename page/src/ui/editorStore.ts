@@ -12,7 +12,7 @@ import type { ChooserPurpose, CommandClient, OtsFolderCheck, SolverRunResponse }
 import { errorText } from "./errorText";
 import { rememberFile, type FormFiles } from "../model/formFiles";
 import { UndoHistory } from "../model/undoHistory";
-import type { Choice, Question } from "./questions";
+import { changedOnDiskText, type Choice, type Question } from "./questions";
 import { runFailureText } from "../model/results";
 import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
 import { holdsAnotherForm, loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
@@ -20,6 +20,7 @@ import { carryChanges, carryValues, templateModel, type CarryChange } from "../m
 import { TemplateTitles } from "./templateTitles";
 import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan, type LinkStatus } from "../model/fileLinks";
 import { baseName, isOtsTemplateFile, returnSubject, templateFolder } from "../model/openFile";
+import { WAITING_TEXT } from "./runWait";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results" | "return";
 export type BusyState = "idle" | "loading" | "saving" | "running";
@@ -43,6 +44,8 @@ export interface EditorState {
   filePath: string;
   /** The working text as last loaded or saved; any other text is unsaved work. */
   savedText: string;
+  /** Which version of the file at `filePath` was loaded or saved (the host's stamp); null when unknown. */
+  fileStamp: string | null;
   /** Each form's own file, kept between runs. */
   formFiles: FormFiles;
   /** The question on screen, if any. */
@@ -110,6 +113,10 @@ const unplacedText = (unplaced: readonly string[]) => (unplaced.length > 0 ? ` N
 // A read that fails this way found no file; any other failure is worth showing.
 const isMissingFile = (failure: unknown): boolean => errorText(failure).endsWith("(os error 2)");
 
+// A save the host refused because the file is no longer the version the page holds.
+const isChangedOnDisk = (failure: unknown): boolean =>
+  errorText(failure).endsWith(" was changed by another program since you opened it.");
+
 // An early development build stored this folder of one developer's machine; it
 // means nothing elsewhere, so it reads as the shipped copy.
 const LEGACY_OTS_ROOT = "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM";
@@ -134,6 +141,7 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers, 
     result: null,
     filePath: "",
     savedText: "",
+    fileStamp: null,
     formFiles,
     question: null,
     resultRun: null,
@@ -160,6 +168,7 @@ export class EditorStore {
    */
   private latestTextLoad = 0;
   private started = false;
+  private startLoad: Promise<void> | null = null;
   private readonly fieldList = new FieldList();
   private readonly history = new UndoHistory();
   private answerQuestion: ((choice: Choice) => void) | null = null;
@@ -171,6 +180,10 @@ export class EditorStore {
   private folderCheckTicket = 0;
   private searchedFolders = false;
   private linkCheckTicket = 0;
+  /** Looks whether a run waits for another computation while it goes on; none until the window sets one. */
+  private runWaitWatch: ((onWaiting: (waiting: boolean) => void) => () => void) | null = null;
+  /** The stamp whose file was last said to have changed on disk: said once, not on every look. */
+  private toldChangedStamp: string | null = null;
 
   constructor(
     private readonly client: CommandClient,
@@ -268,14 +281,15 @@ export class EditorStore {
       true,
       async () => {
         try {
-          return { text: (await this.client.readTextFile(path)).content, fromFile: true, failure: "" };
+          const { content, stamp } = await this.client.readTextFile(path);
+          return { text: content, stamp: stamp ?? null, fromFile: true, failure: "" };
         } catch (failure) {
           const blank = await this.client.readTemplate(otsRoot, form.templatePath);
-          return { text: blank.content, fromFile: false, failure: isMissingFile(failure) ? "" : errorText(failure) };
+          return { text: blank.content, stamp: null, fromFile: false, failure: isMissingFile(failure) ? "" : errorText(failure) };
         }
       },
-      ({ text, fromFile, failure }) => ({
-        ...this.textLoaded(text, fromFile ? path : ""),
+      ({ text, stamp, fromFile, failure }) => ({
+        ...this.textLoaded(text, fromFile ? path : "", stamp),
         inputFileName: form.defaultFileName,
         notice: fromFile ? `Opened ${path}.` : `Loaded ${form.title} template.`,
         error: failure,
@@ -284,13 +298,14 @@ export class EditorStore {
   }
 
   /** What every load of a new working text changes: the save path follows the file it came from. */
-  private textLoaded(text: string, filePath: string): Partial<EditorState> {
+  private textLoaded(text: string, filePath: string, fileStamp: string | null = null): Partial<EditorState> {
     this.history.clear();
     return {
       templateText: text,
       savedText: text,
       filePath,
       savePath: filePath,
+      fileStamp,
       // The load path shows the file that is open, never the one before it.
       ...(filePath !== "" ? { loadPath: filePath } : {}),
       result: null,
@@ -318,15 +333,15 @@ export class EditorStore {
         {},
         true,
         async () => {
-          const { content } = await this.client.readTextFile(path);
+          const { content, stamp } = await this.client.readTextFile(path);
           const title = titleOf(content);
           const matched = title === null ? null : await this.titles.formWithTitle(otsRoot, title, selected, formCatalogue);
-          return { content, title, matched };
+          return { content, stamp: stamp ?? null, title, matched };
         },
-        ({ content, title, matched }) => {
+        ({ content, stamp, title, matched }) => {
           const form = matched ?? selected;
           return {
-            ...this.textLoaded(content, path),
+            ...this.textLoaded(content, path, stamp),
             formFiles: rememberFile(this.state.formFiles, form.id, path),
             activeTab: "fields",
             ...(form !== selected ? { selectedFormId: form.id, inputFileName: form.defaultFileName, searchText: "" } : {}),
@@ -372,22 +387,90 @@ export class EditorStore {
     const form = this.selectedForm();
     const otsRoot = this.state.otsRoot;
     const load = this.latestTextLoad;
+    // Saving over the file the text came from: only over the version it came from, unless the user says so.
+    const expected = path === this.state.filePath ? this.state.fileStamp : null;
     let written = false;
+    let reload = false;
     return this.runCommand(
       "saving",
       {},
       false,
-      async () => ((await this.mayWriteOver(path, content, form, otsRoot)) ? this.client.writeTextFile(path, content) : null),
+      async () => {
+        if (!(await this.mayWriteOver(path, content, form, otsRoot))) return null;
+        try {
+          return await this.client.writeTextFile(path, content, expected);
+        } catch (failure) {
+          if (!isChangedOnDisk(failure)) throw failure;
+          const choice = await this.ask({ kind: "changedOnDisk", name: baseName(path) });
+          if (choice === "overwrite") return this.client.writeTextFile(path, content, null);
+          reload = choice === "reload";
+          return null;
+        }
+      },
       (answer): Partial<EditorState> => {
         if (answer === null) return {};
         written = true;
         const formFiles = rememberFile(this.state.formFiles, formId, path);
         // A text loaded while this save ran is not what was saved.
         if (load !== this.latestTextLoad) return { formFiles, notice: `Saved ${answer.path}.` };
-        return { savedText: content, filePath: path, savePath: path, loadPath: path, formFiles, notice: `Saved ${answer.path}.` };
+        return {
+          savedText: content,
+          filePath: path,
+          savePath: path,
+          loadPath: path,
+          fileStamp: answer.stamp ?? null,
+          formFiles,
+          notice: `Saved ${answer.path}.`,
+        };
       },
-    ).then(() => written);
+    ).then(() => (reload ? this.reloadFile().then(() => false) : written));
   }
+
+  /** Reads the working text's file again as it is on disk now; the edits made since it was loaded go. */
+  private reloadFile(): Promise<void> {
+    const path = this.state.filePath;
+    return this.runCommand(
+      "loading",
+      {},
+      true,
+      () => this.client.readTextFile(path),
+      ({ content, stamp }) => ({ ...this.textLoaded(content, path, stamp ?? null), notice: `Reloaded ${path}.` }),
+    );
+  }
+
+  /**
+   * Before the text goes over its own file (a save, or a run that saves first): true when the file
+   * is still the version loaded or saved, or the user chose to overwrite it. "Reload" reads it again.
+   */
+  private async mayOverwriteOwnFile(): Promise<boolean> {
+    const { filePath, fileStamp } = this.state;
+    if (filePath === "" || fileStamp === null) return true;
+    const now = await this.client.fileStamp(filePath).then(
+      ({ stamp }) => stamp,
+      () => fileStamp,
+    );
+    if (now === fileStamp) return true;
+    const choice = await this.ask({ kind: "changedOnDisk", name: baseName(filePath) });
+    if (choice === "reload") await this.reloadFile();
+    return choice === "overwrite";
+  }
+
+  /** Whether the file is still the version loaded or saved; says so in the banner at once when it is not. */
+  checkFileOnDisk = async (): Promise<void> => {
+    const { filePath, fileStamp } = this.state;
+    if (filePath === "" || fileStamp === null || this.outstanding > 0 || fileStamp === this.toldChangedStamp) return;
+    let now: string | null;
+    try {
+      now = (await this.client.fileStamp(filePath)).stamp;
+    } catch {
+      return;
+    }
+    // A load or save meanwhile changed what the page holds: this answer is about a version gone.
+    if (this.outstanding > 0 || this.state.filePath !== filePath || this.state.fileStamp !== fileStamp) return;
+    if (now === fileStamp) return;
+    this.toldChangedStamp = fileStamp;
+    this.update({ error: `${changedOnDiskText(baseName(filePath))}.`, notice: "" });
+  };
 
   /**
    * False when the file at `path` holds another form and the user keeps it. The
@@ -509,8 +592,13 @@ export class EditorStore {
   computeTax = (): Promise<void> => {
     const form = this.selectedForm();
     const templateTitle = this.titles.known(this.state.otsRoot, form);
-    if (!writtenForAnotherForm(this.state.templateText, templateTitle)) return this.runWithLinks();
-    return this.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? this.runWithLinks() : undefined));
+    // A run on the return's own file saves it first: as a save, it asks when another program changed the file.
+    const run = (): Promise<void> =>
+      this.state.filePath === "" || this.state.fileStamp === null
+        ? this.runWithLinks()
+        : this.mayOverwriteOwnFile().then((goOn) => (goOn ? this.runWithLinks() : undefined));
+    if (!writtenForAnotherForm(this.state.templateText, templateTitle)) return run();
+    return this.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? run() : undefined));
   };
 
   /**
@@ -586,18 +674,25 @@ export class EditorStore {
 
   private runSolver(runIn: "returnFolder" | "otsFolder"): Promise<void> {
     const form = this.selectedForm();
-    const { otsRoot, filePath, inputFileName, templateText: input } = this.state;
+    const { otsRoot, filePath, fileStamp, inputFileName, templateText: input } = this.state;
     const resultFromStandIn = isBundledRoot(otsRoot);
     const load = this.latestTextLoad;
     return this.runCommand(
       "running",
       { activeTab: "results" },
       false,
-      () =>
-        filePath !== ""
-          ? this.client.runSolverOnFile(otsRoot, form.solverName, filePath, input, runIn)
-          : this.client.runSolver(otsRoot, form.solverName, inputFileName, input),
-      (answer) => {
+      async () => {
+        if (filePath === "") return { ...(await this.waitShown(() => this.client.runSolver(otsRoot, form.solverName, inputFileName, input))), stamp: null };
+        const answer = await this.client.runSolverOnFile(otsRoot, form.solverName, filePath, input, runIn);
+        if (fileStamp === null) return { ...answer, stamp: null };
+        // The host saved the file: its new version is the one the page now holds.
+        const stamp = await this.client.fileStamp(filePath).then(
+          (r) => r.stamp,
+          () => null,
+        );
+        return { ...answer, stamp };
+      },
+      ({ stamp, ...answer }) => {
         const run: ResultRun = { formId: form.id, input, before: null, pdfPath: null };
         const changes: Partial<EditorState> = {
           result: answer,
@@ -606,7 +701,7 @@ export class EditorStore {
           // A run may have written a new output file beside the return.
           ...(this.state.outputFiles ? { outputFiles: null } : {}),
           // The host saved the return's file with the text the solver ran on.
-          ...(filePath !== "" && load === this.latestTextLoad ? { savedText: input } : {}),
+          ...(filePath !== "" && load === this.latestTextLoad ? { savedText: input, fileStamp: stamp } : {}),
         };
         if (answer.status_code !== 0) {
           return { ...changes, error: runFailureText(answer.status_code, answer.stdout, answer.stderr) };
@@ -616,6 +711,23 @@ export class EditorStore {
         return { ...changes, notice: "Solver completed." };
       },
     );
+  }
+
+  /** Shows the wait for another computation while a scratch run waits for it, with `watch` asking the host. */
+  showRunWaits = (watch: (onWaiting: (waiting: boolean) => void) => () => void): void => {
+    this.runWaitWatch = watch;
+  };
+
+  private async waitShown<T>(run: () => Promise<T>): Promise<T> {
+    const stop = this.runWaitWatch?.((waiting) => {
+      if (waiting && this.state.busyState === "running") this.update({ notice: WAITING_TEXT });
+      else if (!waiting && this.state.notice === WAITING_TEXT) this.update({ notice: "" });
+    });
+    try {
+      return await run();
+    } finally {
+      stop?.();
+    }
   }
 
   /** Fills the official forms from the shown run's output; only offered after a successful run of a form with PDF data. */
@@ -650,7 +762,52 @@ export class EditorStore {
   startUp = (): Promise<void> | undefined => {
     if (this.started) return undefined;
     this.started = true;
-    return this.openForm(this.selectedForm());
+    this.startLoad = this.openForm(this.selectedForm());
+    return this.startLoad;
+  };
+
+  /** Settles once the start-up load has (at once when there was none). */
+  startedUp = (): Promise<void> => this.startLoad ?? Promise.resolve();
+
+  /**
+   * After the page's process ended unexpectedly, the host offers the unsaved text it kept: restored
+   * on the user's word as unsaved work over its file, as it stands on disk now.
+   */
+  offerKeptText = async (): Promise<void> => {
+    let kept: { text: string | null; path: string | null };
+    try {
+      kept = await this.client.takeKeptText();
+    } catch {
+      return;
+    }
+    const { text, path } = kept;
+    if (text === null) return;
+    if ((await this.ask({ kind: "restoreKept" })) !== "restore") {
+      this.client.keepWorkingText(null, "").catch(() => {});
+      return;
+    }
+    const filePath = path ?? "";
+    let saved: { content: string; stamp: string | null } = { content: "", stamp: null };
+    if (filePath !== "" && filePath !== this.state.filePath) {
+      saved = await this.client.readTextFile(filePath).then(
+        ({ content, stamp }) => ({ content, stamp: stamp ?? null }),
+        () => saved,
+      );
+    } else if (filePath !== "") {
+      saved = { content: this.state.savedText, stamp: this.state.fileStamp };
+    }
+    this.history.clear();
+    this.update({
+      templateText: text,
+      savedText: saved.content,
+      filePath,
+      savePath: filePath || this.state.savePath,
+      fileStamp: saved.stamp,
+      result: null,
+      activeTab: "fields",
+      notice: "Restored your unsaved text.",
+      error: "",
+    });
   };
 
   /** The fields of a text, which is the working text or one it had before. */

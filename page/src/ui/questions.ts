@@ -5,16 +5,20 @@ import { ANOTHER_FORM_QUESTION } from "../model/formDetection";
 /**
  * "unsaved": the working text would be replaced or closed; "otherForm": a save would replace
  * another form's file; "anotherForm": the return's title is not the selected form's;
- * "missingLinks": files the return names are not where the solver will look (each "key: path").
- * "otsFile": a save would replace a template or example in the OpenTaxSolver folder.
+ * "missingLinks": files the return names are not where the solver will look (each "key: path");
+ * "otsFile": a save would replace a template or example in the OpenTaxSolver folder;
+ * "changedOnDisk": a save would write over a version of the file another program wrote;
+ * "restoreKept": the page's process ended unexpectedly with unsaved text, which the host kept.
  */
 export type Question =
   | { kind: "unsaved"; subject?: string }
   | { kind: "otherForm"; subject?: string }
   | { kind: "anotherForm" }
   | { kind: "missingLinks"; missing: readonly string[] }
-  | { kind: "otsFile"; subject: string };
-export type Choice = "save" | "discard" | "replace" | "compute" | "saveAs" | "cancel";
+  | { kind: "otsFile"; subject: string }
+  | { kind: "changedOnDisk"; name: string }
+  | { kind: "restoreKept" };
+export type Choice = "save" | "discard" | "replace" | "compute" | "saveAs" | "reload" | "overwrite" | "restore" | "cancel";
 
 interface QuestionText {
   text: string;
@@ -25,6 +29,9 @@ interface QuestionText {
   /** The text naming the file the question is about, when the question names one. */
   about?: (subject: string) => string;
 }
+
+/** The sentence said when a file on disk is no longer the version the page loaded or saved. */
+export const changedOnDiskText = (name: string): string => `${name} was changed by another program since you opened it`;
 
 export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
   unsaved: {
@@ -56,14 +63,25 @@ export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
     choices: [["compute", "Compute anyway"], ["cancel", "Cancel"]],
     focus: "cancel",
   },
+  changedOnDisk: {
+    text: "",
+    choices: [["reload", "Reload"], ["overwrite", "Overwrite"], ["cancel", "Cancel"]],
+    focus: "cancel",
+  },
+  restoreKept: {
+    text: "Velltax closed unexpectedly; your unsaved text was kept. Restore it?",
+    choices: [["restore", "Restore"], ["discard", "Discard"]],
+    focus: "restore",
+  },
 };
 
 /** The lines a question lists under its text. */
 export const questionDetails = (question: Question): readonly string[] =>
   question.kind === "missingLinks" ? question.missing : [];
 
-/** The question's words, naming its file when it has one. */
+/** The question's sentence, naming its file when it has one. */
 export function questionText(question: Question): string {
+  if (question.kind === "changedOnDisk") return `${changedOnDiskText(question.name)}.`;
   const { text, about } = QUESTION_TEXTS[question.kind];
   const subject = "subject" in question ? question.subject : undefined;
   return subject && about ? about(subject) : text;
