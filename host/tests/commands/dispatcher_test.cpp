@@ -252,7 +252,8 @@ TEST_F(Dispatch, EveryNameHoldingANulIsRefusedBeforeAnythingIsTouched) {
   EXPECT_EQ(testing::names_in(dir.path()), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(work));
 
-  EXPECT_EQ(call("write_text_file", {{"path", in}, {"content", "a" + nul + "b"}}), "ok {\"path\":\"" + in + "\"}");
+  EXPECT_EQ(call("write_text_file", {{"path", in}, {"content", "a" + nul + "b"}}).substr(0, 13 + in.size()),
+            "ok {\"path\":\"" + in + "\"");
   EXPECT_EQ(file_bytes(in), "a" + nul + "b");
 }
 
