@@ -39,6 +39,8 @@ export interface ReturnEditor {
   save(): Promise<boolean>;
   /** Opens a file in the editor, asking about unsaved changes first. */
   openFile(path: string): Promise<void>;
+  /** A run saved `text` to `path`: when that is the open file as saved, the editor takes its new version. */
+  wrote?(path: string, text: string): Promise<void>;
 }
 
 type Listener = () => void;
@@ -249,6 +251,8 @@ export class ReturnStore {
       this.failures.set(member.path, errorText(failure));
       return errorText(failure);
     }
+    // The run saved the text to its file: not a change by another program.
+    await this.editor.wrote?.(member.path, text);
     if (answer.status_code !== 0) {
       const reason = runFailureReason(answer);
       this.failures.set(member.path, reason);

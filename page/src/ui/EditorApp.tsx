@@ -42,6 +42,7 @@ function returnStoreOf(client: CommandClient, store: EditorStore): ReturnStore {
       store.setLoadPath(path);
       return store.loadFile();
     },
+    wrote: store.noteFileWritten,
   });
 }
 

@@ -18,9 +18,9 @@ export function TextInput({ value, onValue, ...rest }: Props) {
   const box = useRef<HTMLInputElement>(null);
   // The values reported and not yet drawn back, oldest first.
   const reported = useRef<string[]>([]);
-  // Given once: the box's text is set below, never through its default.
-  const initial = useRef(value);
 
+  // The text is set as the box's value, never as its default (the value attribute): typing into
+  // a box whose text is still its default replaced that text rather than adding to it.
   useLayoutEffect(() => {
     const input = box.current!;
     // The latest report with this value: the same text may have been typed twice.
@@ -40,7 +40,6 @@ export function TextInput({ value, onValue, ...rest }: Props) {
       {...rest}
       ref={box}
       type="text"
-      defaultValue={initial.current}
       onInput={(event) => {
         const text = event.currentTarget.value;
         reported.current.push(text);

@@ -455,6 +455,18 @@ export class EditorStore {
     return choice === "overwrite";
   }
 
+  /** Another part of the page saved `text` to `path`: when that is the open file as saved, its new version is the one held. */
+  noteFileWritten = async (path: string, text: string): Promise<void> => {
+    if (path !== this.state.filePath || text !== this.state.savedText) return;
+    let stamp: string | null;
+    try {
+      stamp = (await this.client.fileStamp(path)).stamp;
+    } catch {
+      return;
+    }
+    if (path === this.state.filePath && text === this.state.savedText) this.update({ fileStamp: stamp });
+  };
+
   /** Whether the file is still the version loaded or saved; says so in the banner at once when it is not. */
   checkFileOnDisk = async (): Promise<void> => {
     const { filePath, fileStamp } = this.state;
@@ -484,6 +496,8 @@ export class EditorStore {
     } catch {
       return true;
     }
+    // A file whose title is the working text's own holds this same return, whatever form it fits.
+    if (titleOf(existing) === titleOf(content)) return true;
     const formTitle = this.titles.known(otsRoot, form) ?? titleOf(content);
     return !holdsAnotherForm(existing, formTitle) || (await this.ask({ kind: "otherForm", subject: baseName(path) })) === "replace";
   }
