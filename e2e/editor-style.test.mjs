@@ -158,6 +158,8 @@ async function layoutAt(width) {
 test("at 54rem wide and narrower the window is one column; wider it has the sidebar beside the workspace", async () => {
   const narrow = { shell: 1, wizardLayout: 1, wizardActions: 1, sidebarBorders: ["0px", "1px"], header: "column", tabsFullWidth: true };
   const wide = { shell: 2, wizardLayout: 2, wizardActions: 3, sidebarBorders: ["1px", "0px"], header: "row", tabsFullWidth: false };
+  // The page in the frame opens the tab the window last showed: the wizard, whose layout is measured.
+  await app.click(at.tab.wizard);
   assert.deepEqual(await layoutAt(864), { value: narrow });
   assert.deepEqual(await layoutAt(700), { value: narrow });
   assert.deepEqual(await layoutAt(880), { value: wide });
