@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/fd.h"
+#include "base/folder_names.h"
 #include "base/large_buffer.h"
 #include "base/text.h"
 
@@ -135,23 +136,13 @@ std::string random_suffix() {
 // temporary files) left in the folder.
 void remove_leftovers(int folder, const std::string& name) {
   std::string prefix = temp_prefix(name);
-  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
-  }
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view n = entry->d_name;
-    if (n.size() != prefix.size() + kTempSuffixLength || !n.starts_with(prefix)) continue;
-    if (n.substr(prefix.size()).find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+  for_each_name(folder, [&](const char* entry) {
+    std::string_view n = entry;
+    if (n.size() != prefix.size() + kTempSuffixLength || !n.starts_with(prefix)) return;
+    if (n.substr(prefix.size()).find_first_not_of("0123456789abcdef") != std::string_view::npos) return;
     struct stat st;
-    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-      ::unlinkat(folder, entry->d_name, 0);
-    }
-  }
-  ::closedir(dir);
+    if (::fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) ::unlinkat(folder, entry, 0);
+  });
 }
 
 // The new content's file before it is put in place: unnamed where the system allows.

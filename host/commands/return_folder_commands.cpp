@@ -1,6 +1,5 @@
 #include "commands/return_folder_commands.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/folder_names.h"
 #include "base/fd.h"
 #include "base/home_path.h"
 #include "base/text.h"
@@ -71,24 +71,17 @@ Outcome list_return_folder(nlohmann::json& args) {
   if (path.find('\0') != std::string::npos) return cannot(EINVAL);
   base::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return cannot(errno);
-  int listing_fd = ::dup(dir.get());
-  DIR* listing = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
-  if (!listing) {
-    int error = errno;
-    if (listing_fd >= 0) ::close(listing_fd);
-    return cannot(error);
-  }
   std::vector<FolderEntry> entries;
-  while (dirent* entry = ::readdir(listing)) {
-    std::string name = entry->d_name;
+  bool listed = base::for_each_name(dir.get(), [&](const char* entry) {
+    std::string name = entry;
     // A name that is not UTF-8 could not come back from the page as the same name.
-    if (!name.ends_with(".txt") || !base::is_valid_utf8(name)) continue;
+    if (!name.ends_with(".txt") || !base::is_valid_utf8(name)) return;
     auto modified = regular_file_time(dir.get(), name);
-    if (!modified) continue;
+    if (!modified) return;
     entries.push_back({name, first_line_of(dir.get(), name), *modified,
                        regular_file_time(dir.get(), ots::output_file_name(name))});
-  }
-  ::closedir(listing);
+  });
+  if (!listed) return cannot(errno);
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
 
   nlohmann::ordered_json files = nlohmann::ordered_json::array();

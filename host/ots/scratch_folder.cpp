@@ -14,6 +14,7 @@
 #include <random>
 
 #include "base/fd.h"
+#include "base/folder_names.h"
 #include "base/text.h"
 
 namespace velltax::ots {
@@ -120,18 +121,11 @@ Result<ScratchFolder> open_private_folder(const std::filesystem::path& usual, co
 
 // Removes the partial PDF each ended fill recorded in the folder, and the records.
 void remove_ended_fills(int folder) {
-  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
-  }
-  while (dirent* entry = ::readdir(dir)) {
-    if (!std::string_view(entry->d_name).starts_with(kFillRecordPrefix)) continue;
-    Fd record(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  base::for_each_name(folder, [&](const char* name) {
+    if (!std::string_view(name).starts_with(kFillRecordPrefix)) return;
+    Fd record(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // A record still locked belongs to a fill that is running now.
-    if (record.get() < 0 || ::flock(record.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (record.get() < 0 || ::flock(record.get(), LOCK_EX | LOCK_NB) != 0) return;
     char buf[4097];
     ssize_t n = ::read(record.get(), buf, sizeof buf - 1);
     std::string pdf(buf, n > 0 ? static_cast<size_t>(n) : 0);
@@ -140,31 +134,18 @@ void remove_ended_fills(int folder) {
         ::lstat(pdf.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
       ::unlink(pdf.c_str());
     }
-    ::unlinkat(folder, entry->d_name, 0);
-  }
-  ::closedir(dir);
+    ::unlinkat(folder, name, 0);
+  });
 }
 
 // Removes the files in the folder that `remove` picks (never folders).
 template <class Pick>
 void remove_files(int folder, Pick remove) {
-  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    ::close(fd);
-    return;
-  }
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
+  base::for_each_name(folder, [&](const char* name) {
     struct stat st;
-    if (name == "." || name == ".." || ::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISDIR(st.st_mode)) {
-      continue;
-    }
-    if (remove(name, st)) ::unlinkat(folder, entry->d_name, 0);
-  }
-  ::closedir(dir);
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
+    if (remove(std::string_view(name), st)) ::unlinkat(folder, name, 0);
+  });
 }
 
 // Removes the private folders beside `usual` that processes now ended made, with what they held.
@@ -172,32 +153,24 @@ void remove_ended_private_folders(const std::filesystem::path& usual, std::time_
   std::filesystem::path parent = usual.parent_path();
   Fd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent_fd.get() < 0) return;
-  int fd = ::dup(parent_fd.get());
-  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (!dir) {
-    if (fd >= 0) ::close(fd);
-    return;
-  }
   std::string usual_name = usual.filename().native();
-  while (dirent* entry = ::readdir(dir)) {
-    if (!is_private_name(entry->d_name, usual_name)) continue;
-    std::filesystem::path w = parent / entry->d_name;
-    auto folder = open_checked(w);
-    if (!folder) continue;
+  base::for_each_name(parent_fd.get(), [&](const char* name) {
+    if (!is_private_name(name, usual_name)) return;
+    auto folder = open_checked(parent / name);
+    if (!folder) return;
     int f = folder.value().fd();
     Fd owner(::openat(f, kOwnerLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (owner.get() >= 0) {
-      if (::flock(owner.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its process lives
+      if (::flock(owner.get(), LOCK_EX | LOCK_NB) != 0) return;  // its process lives
     } else {
       // A folder so new that its maker has not locked it yet is left alone.
       struct stat st;
-      if (::fstat(f, &st) != 0 || st.st_mtime >= started) continue;
+      if (::fstat(f, &st) != 0 || st.st_mtime >= started) return;
     }
     remove_ended_fills(f);
     remove_files(f, [](std::string_view, const struct stat&) { return true; });
-    ::unlinkat(parent_fd.get(), entry->d_name, AT_REMOVEDIR);
-  }
-  ::closedir(dir);
+    ::unlinkat(parent_fd.get(), name, AT_REMOVEDIR);
+  });
 }
 
 }  // namespace

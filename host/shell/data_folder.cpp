@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/folder_names.h"
 #include "base/fd.h"
 
 namespace velltax::shell {
@@ -26,29 +27,19 @@ void drop_others(int fd, const struct stat& st) {
 // Each entry of the open folder `dir`, opened without following a link, made private.
 void make_entries_private(int dir, int depth) {
   if (depth > kMaxDepth) return;
-  int listing = ::dup(dir);
-  if (listing < 0) return;
-  DIR* d = ::fdopendir(listing);
-  if (!d) {
-    ::close(listing);
-    return;
-  }
-  while (const dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+  base::for_each_name(dir, [&](const char* name) {
     // O_NOFOLLOW: a link is left alone, and so is what it points at.
-    base::Fd entry(::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (entry.get() < 0) continue;
+    base::Fd entry(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (entry.get() < 0) return;
     struct stat st;
-    if (::fstat(entry.get(), &st) != 0) continue;
+    if (::fstat(entry.get(), &st) != 0) return;
     if (S_ISDIR(st.st_mode)) {
       drop_others(entry.get(), st);
       make_entries_private(entry.get(), depth + 1);
     } else if (S_ISREG(st.st_mode)) {
       drop_others(entry.get(), st);
     }
-  }
-  ::closedir(d);
+  });
 }
 
 }  // namespace
