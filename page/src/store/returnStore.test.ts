@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { findForm } from "../model/catalogue";
 import { statusText } from "../model/returnForms";
+import { parseRunFailures, serializeRunFailures } from "../model/runFailures";
 import { parseTemplate } from "../model/template";
 import { fakeHost, type FakeHost, type FakeRequest } from "../testing/fakeHost";
 import { ReturnStore, type ReturnEditor } from "./returnStore";
@@ -103,10 +104,16 @@ function world(disk = returnFolder(), solvers = SOLVERS) {
           }));
         return { files };
       }
+      case "look_for_files": {
+        const look = (path: string) => ({ path, found: disk.has(path) });
+        const { paths, inOtsFolder } = r.args as { paths: string[]; inOtsFolder: string[] };
+        return { ots_folder: "/ots", paths: paths.map(look), in_ots_folder: inOtsFolder.map((name) => look(`/ots/${name}`)) };
+      }
       case "run_solver_on_file": {
         write(args.path, args.content);
         runs.push(args.path);
-        const outcome = solvers[args.solverName](args.content, (path) => disk.get(path.startsWith("/") ? path : `/r/${path}`)?.text);
+        const runFolder = args.runIn === "otsFolder" ? "/ots" : "/r";
+        const outcome = solvers[args.solverName](args.content, (path) => disk.get(path.startsWith("/") ? path : `${runFolder}/${path}`)?.text);
         if (typeof outcome !== "string") return { status_code: 1, stdout: outcome.failure, stderr: "", output_path: null, output_text: null };
         const output = args.path.replace(/\.txt$/, "_out.txt");
         write(output, outcome);
@@ -175,6 +182,20 @@ describe("the Return view's folder", () => {
     store.noteRun(CA, { status_code: 0, stdout: "", stderr: "", output_path: "/r/CA_540_out.txt", output_text: "" });
     await w.drive(store.refresh());
     expect(statuses(store)["CA_540.txt"]).toBe("Not computed yet");
+  });
+
+  it("still shows a failure after a restart, from what it kept, until a good run", async () => {
+    let kept = "";
+    const memory = { read: () => parseRunFailures(kept), write: (failures: ReadonlyMap<string, string>) => (kept = serializeRunFailures(failures)) };
+    const w = world();
+    new ReturnStore(w.host.client, editorOn(w), memory).noteRun(CA, {
+      status_code: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", output_path: null, output_text: null,
+    });
+    const restarted = new ReturnStore(w.host.client, editorOn(w), memory);
+    await w.drive(restarted.refresh());
+    expect(statuses(restarted)["CA_540.txt"]).toBe("Failed: Bad float 'abc', reading L71");
+    restarted.noteRun(CA, { status_code: 0, stdout: "", stderr: "", output_path: "/r/CA_540_out.txt", output_text: "" });
+    expect(parseRunFailures(kept)).toEqual(new Map());
   });
 
   it("says which file a form names that is missing", async () => {
@@ -292,6 +313,31 @@ describe("Compute all", () => {
     expect(store.getState().outcome).toBe("Stopped: the forms after the stopped one were not computed.");
     expect(store.getState().running).toBe(false);
     expect(statuses(store)["CA_540.txt"]).toBe("Not computed yet");
+  });
+
+  it("runs each form in the folder where the names it holds resolve, as Compute tax does", async () => {
+    const disk = returnFolder();
+    // The state form names the federal output relative to the OpenTaxSolver folder, where a copy is.
+    disk.set(CA, { text: disk.get(CA)!.text.replace("FileName /r/US_1040_out.txt", "FileName fed/US_out.txt"), mtime: 1 });
+    disk.set("/ots/fed/US_out.txt", { text: "L11 = 40000.00\n", mtime: 1 });
+    const w = world(disk);
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    await w.drive(store.computeAll());
+    const folders = w.host.requests
+      .filter((r) => r.command === "run_solver_on_file")
+      .map((r) => [(r.args.path as string).slice(3), r.args.runIn ?? "returnFolder"] as const);
+    expect(new Map(folders)).toEqual(
+      new Map([["US_1040.txt", "returnFolder"], ["Form_8960.txt", "returnFolder"], ["CA_540.txt", "otsFolder"]]),
+    );
+    expect(w.disk.get("/r/CA_540_out.txt")!.text).toContain("L17 = 40000.00");
+  });
+
+  it("does not start while the editor's own run goes on", async () => {
+    const w = world();
+    const store = new ReturnStore(w.host.client, { ...editorOn(w), busy: () => true });
+    await w.drive(store.computeAll());
+    expect(w.runs).toEqual([]);
+    expect(store.getState().running).toBe(false);
   });
 
   it("says so when a loop does not settle in five rounds", async () => {

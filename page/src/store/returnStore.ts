@@ -19,6 +19,7 @@ import {
   type ReturnForm,
 } from "../model/returnForms";
 import { parseTemplate, rewriteField } from "../model/template";
+import { fileLinks, looksFrom, lookRequest, planLinks, type RunFolder } from "../model/fileLinks";
 import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "../ui/errorText";
 import {
@@ -41,9 +42,17 @@ export interface ReturnEditor {
   openFile(path: string): Promise<void>;
   /** A run saved `text` to `path`: when that is the open file as saved, the editor takes its new version. */
   wrote?(path: string, text: string): Promise<void>;
+  /** The editor's own run ("Compute tax") or another command is going on: "Compute all" does not start. */
+  busy?(): boolean;
 }
 
 type Listener = () => void;
+
+/** Where the failed forms' reasons are kept between runs of the program. */
+export interface FailureMemory {
+  read(): Map<string, string>;
+  write(failures: ReadonlyMap<string, string>): void;
+}
 
 /** The solver's own line about a failed run, else its exit status in words. */
 export function runFailureReason(answer: SolverRunResponse): string {
@@ -63,14 +72,27 @@ export class ReturnStore {
   /** Folder text -> form id -> template title. */
   private readonly titles = new Map<string, Map<string, string | null>>();
   /** File path -> the solver's reason, for forms whose last run failed. */
-  private readonly failures = new Map<string, string>();
+  private readonly failures: Map<string, string>;
   private stopAsked = false;
   private readTicket = 0;
 
   constructor(
     private readonly client: CommandClient,
     private readonly editor: ReturnEditor,
-  ) {}
+    private readonly memory?: FailureMemory,
+  ) {
+    this.failures = memory?.read() ?? new Map();
+  }
+
+  private failed(path: string, reason: string | null): void {
+    if (reason === null ? !this.failures.delete(path) : this.failures.get(path) === reason) return;
+    if (reason !== null) {
+      // The newest last, so the oldest are the ones a full record lets go.
+      this.failures.delete(path);
+      this.failures.set(path, reason);
+    }
+    this.memory?.write(this.failures);
+  }
 
   getState = (): ReturnState => this.state;
 
@@ -171,7 +193,7 @@ export class ReturnStore {
    * their outputs stop changing. Ends at the first failure or when stopped.
    */
   computeAll = async (): Promise<void> => {
-    if (this.state.running) return;
+    if (this.state.running || this.editor.busy?.()) return;
     const open = this.editor.open();
     if (open.filePath === "") return;
     this.stopAsked = false;
@@ -245,22 +267,42 @@ export class ReturnStore {
     if (this.stopAsked) throw new Stopped();
     let answer;
     try {
-      answer = await this.client.runSolverOnFile(otsRoot, member.form.solverName, member.path, text);
-    } catch (failure) {
+      const runIn = await this.runFolderOf(member.path, text, otsRoot);
       if (this.stopAsked) throw new Stopped();
-      this.failures.set(member.path, errorText(failure));
+      answer = await this.client.runSolverOnFile(otsRoot, member.form.solverName, member.path, text, runIn);
+    } catch (failure) {
+      if (failure instanceof Stopped) throw failure;
+      if (this.stopAsked) throw new Stopped();
+      this.failed(member.path, errorText(failure));
       return errorText(failure);
     }
     // The run saved the text to its file: not a change by another program.
     await this.editor.wrote?.(member.path, text);
     if (answer.status_code !== 0) {
       const reason = runFailureReason(answer);
-      this.failures.set(member.path, reason);
+      this.failed(member.path, reason);
       return reason;
     }
-    this.failures.delete(member.path);
+    this.failed(member.path, null);
     outputs.push(answer.output_text);
     return null;
+  }
+
+  /**
+   * The folder a form runs in, chosen as "Compute tax" chooses it: where more of the names it
+   * holds resolve, its own folder when that is as many.
+   */
+  private async runFolderOf(path: string, text: string, otsRoot: string): Promise<RunFolder> {
+    const links = fileLinks(parseTemplate(text)).filter((link) => link.name !== "");
+    if (links.length === 0) return "returnFolder";
+    const { candidates, request } = lookRequest(links, path);
+    let answer;
+    try {
+      answer = await this.client.lookForFiles(otsRoot, request.paths, request.inOtsFolder);
+    } catch (failure) {
+      throw new Error(`Could not look for the files this form names: ${errorText(failure)}`);
+    }
+    return planLinks(links, looksFrom(candidates, answer), true).runFolder;
   }
 
   /** "Stop": ends the running solver and the chain with it. */
@@ -276,8 +318,7 @@ export class ReturnStore {
 
   /** A run of one form outside "Compute all" (the editor's "Compute tax"): a failure shows in its status until a good run. */
   noteRun = (path: string, answer: SolverRunResponse): void => {
-    if (answer.status_code === 0) this.failures.delete(path);
-    else this.failures.set(path, runFailureReason(answer));
+    this.failed(path, answer.status_code === 0 ? null : runFailureReason(answer));
   };
 
   /** "New return" after the desktop's folder chooser; true when the return was started. */

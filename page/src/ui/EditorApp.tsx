@@ -3,7 +3,7 @@ import { findForm } from "../model/catalogue";
 import { outputDescriptions } from "../model/results";
 import { parseTemplate } from "../model/template";
 import type { CommandClient } from "../platform/commands";
-import { writeFormFiles, writePreferences, writeWizardAnswers } from "../platform/storage";
+import { readRunFailures, writeFormFiles, writePreferences, writeRunFailures, writeWizardAnswers } from "../platform/storage";
 import { isEdited, type EditorStore } from "./editorStore";
 import { startEditor } from "./startEditor";
 import { ConfirmDialog } from "./ConfirmDialog";
@@ -27,12 +27,14 @@ import { Trades, TradesPanel, type OpenTrades } from "./TradesPanel";
 import { ReturnStore } from "../store/returnStore";
 import { statusText } from "../model/returnForms";
 import { useRememberedViews } from "./rememberedViews";
+import { LiveFigureStore } from "../store/liveFigure";
+import { LiveFigure } from "./LiveFigure";
 
 type ReturnViewModule = typeof import("./ReturnView");
 
 /** The whole return's store, lent what it needs of the editor: the open file, its save, opening a file. */
 function returnStoreOf(client: CommandClient, store: EditorStore): ReturnStore {
-  return new ReturnStore(client, {
+  const returnStore = new ReturnStore(client, {
     open: () => {
       const state = store.getState();
       return { otsRoot: state.otsRoot, filePath: state.filePath, text: state.templateText, edited: isEdited(state) };
@@ -43,6 +45,29 @@ function returnStoreOf(client: CommandClient, store: EditorStore): ReturnStore {
       return store.loadFile();
     },
     wrote: store.noteFileWritten,
+    busy: () => store.getState().busyState !== "idle",
+  }, { read: () => readRunFailures(), write: (failures) => writeRunFailures(failures) });
+  // One run at a time from the page: "Compute tax" waits while "Compute all" goes on, and the other way round.
+  store.setOtherRun(() => returnStore.getState().running);
+  return returnStore;
+}
+
+/** The live figure's store, lent the editor's working text and told when a real run goes on. */
+function liveStoreOf(client: CommandClient, store: EditorStore, returnStore: ReturnStore): LiveFigureStore {
+  return new LiveFigureStore(client, {
+    subject: () => {
+      const state = store.getState();
+      return { otsRoot: state.otsRoot, form: findForm(state.selectedFormId), text: state.templateText, filePath: state.filePath };
+    },
+    // Nor while a question is open: the text may yet be discarded.
+    busy: () => {
+      const state = store.getState();
+      return state.busyState !== "idle" || state.question !== null || state.carryQuestion !== null || returnStore.getState().running;
+    },
+    savedOutput: () => {
+      const { result, resultRun, selectedFormId } = store.getState();
+      return result && result.status_code === 0 && resultRun?.formId === selectedFormId ? result.output_text : null;
+    },
   });
 }
 
@@ -92,6 +117,19 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   }, [store]);
 
   const returnState = useStoreState(returnStore);
+  const [liveStore] = useState(() => liveStoreOf(client, store, returnStore));
+  // The live figure follows unsaved edits only: the text as last run or saved has its figure in the results.
+  const lastRun = state.resultRun?.formId === selectedFormId ? state.resultRun.input : state.savedText;
+  const liveShown = templateText !== "" && templateText !== lastRun;
+  useEffect(() => {
+    if (liveShown) liveStore.edited();
+    else liveStore.dispose();
+  }, [liveStore, liveShown, templateText, selectedFormId, state.filePath, otsRoot]);
+  const realRun = state.busyState !== "idle" || state.question !== null || state.carryQuestion !== null || returnState.running;
+  useEffect(() => {
+    if (!realRun) liveStore.idle();
+  }, [liveStore, realRun]);
+  useEffect(() => () => liveStore.dispose(), [liveStore]);
   useEffect(() => {
     // Before the folder is read again below: a failed "Compute tax" shows in the form's status.
     if (state.result && state.resultRun && state.filePath !== "") returnStore.noteRun(state.filePath, state.result);
@@ -163,7 +201,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         savePath={savePath}
         inputFileName={state.inputFileName}
         hasTemplateText={templateText !== ""}
-        busy={busy}
+        busy={busy || returnState.running}
         running={state.busyState === "running"}
         onOtsRootChange={store.setOtsRoot}
         onSelectForm={store.selectForm}
@@ -190,6 +228,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           selectedForm={selectedForm}
           onTabChange={store.setActiveTab}
           edited={isEdited(state)}
+          figure={<LiveFigure store={liveStore} formId={selectedFormId} shown={liveShown} />}
         >
           <HistoryButtons
             canUndo={store.canUndo()}
@@ -255,7 +294,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             onOpenInViewer={store.openInViewer}
           />
         )}
-        {activeTab === "return" && returnView && <returnView.ReturnView store={returnStore} />}
+        {activeTab === "return" && returnView && <returnView.ReturnView store={returnStore} editorBusy={busy} />}
         </div>
       </main>
       {openTrades && (

@@ -62,13 +62,16 @@ function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () =>
   );
 }
 
-export function ReturnView({ store }: { store: ReturnStore }) {
+/** `editorBusy`: the editor's own run or another of its commands goes on, so "Compute all" waits. */
+export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; editorBusy?: boolean }) {
   const state = useReturnState(store);
   const [starting, setStarting] = useState(false);
   return (
     <div class="return-view">
       <div class="return-actions">
-        <button type="button" class="button button--primary" disabled={state.running || state.folder === ""} onClick={() => void store.computeAll()}>
+        <button type="button" class="button button--primary" disabled={state.running || editorBusy || state.folder === ""}
+          onClick={() => void store.computeAll()}
+        >
           Compute all
         </button>
         {state.running && (

@@ -31,11 +31,13 @@ interface Props {
   onTabChange: (tab: EditorTab) => void;
   /** Unsaved changes, marked beside the form's title. */
   edited?: boolean;
+  /** The figure the working text gives now, beside the title. */
+  figure?: ComponentChildren;
   /** Controls shown before the tabs. */
   children?: ComponentChildren;
 }
 
-export function WorkspaceHeader({ activeTab, selectedForm, onTabChange, edited = false, children }: Props) {
+export function WorkspaceHeader({ activeTab, selectedForm, onTabChange, edited = false, figure, children }: Props) {
   const wizard = activeTab === "wizard";
   const onKeyDown = (event: KeyboardEvent) => {
     const step = STEPS[event.key];
@@ -53,6 +55,7 @@ export function WorkspaceHeader({ activeTab, selectedForm, onTabChange, edited =
         <h2>
           {wizard ? "Velltax tax filing wizard" : selectedForm.title}
           {edited && !wizard && <span class="edited-mark">Edited</span>}
+          {!wizard && figure}
         </h2>
       </div>
       {children}

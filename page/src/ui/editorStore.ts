@@ -22,6 +22,9 @@ import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLink
 import { baseName, isOtsTemplateFile, returnSubject, templateFolder } from "../model/openFile";
 import { WAITING_TEXT } from "./runWait";
 
+/** Said when "Compute tax" is asked for while "Compute all" goes on. */
+export const OTHER_RUN_TEXT = "Compute all is running: Compute tax can start once it has finished.";
+
 export type EditorTab = "wizard" | "fields" | "raw" | "results" | "return";
 export type BusyState = "idle" | "loading" | "saving" | "running";
 
@@ -182,6 +185,7 @@ export class EditorStore {
   private linkCheckTicket = 0;
   /** Looks whether a run waits for another computation while it goes on; none until the window sets one. */
   private runWaitWatch: ((onWaiting: (waiting: boolean) => void) => () => void) | null = null;
+  private otherRun: () => boolean = () => false;
   /** The stamp whose file was last said to have changed on disk: said once, not on every look. */
   private toldChangedStamp: string | null = null;
 
@@ -604,6 +608,10 @@ export class EditorStore {
    * title.
    */
   computeTax = (): Promise<void> => {
+    if (this.otherRun()) {
+      this.update({ notice: OTHER_RUN_TEXT });
+      return Promise.resolve();
+    }
     const form = this.selectedForm();
     const templateTitle = this.titles.known(this.state.otsRoot, form);
     // A run on the return's own file saves it first: as a save, it asks when another program changed the file.
@@ -726,6 +734,11 @@ export class EditorStore {
       },
     );
   }
+
+  /** Another part of the page runs solvers ("Compute all"): while `going` says so, "Compute tax" does not start. */
+  setOtherRun = (going: () => boolean): void => {
+    this.otherRun = going;
+  };
 
   /** Shows the wait for another computation while a scratch run waits for it, with `watch` asking the host. */
   showRunWaits = (watch: (onWaiting: (waiting: boolean) => void) => () => void): void => {

@@ -1,0 +1,166 @@
+import { describe, expect, it } from "vitest";
+import { findForm } from "../model/catalogue";
+import { figureChange, headlineFigure } from "../model/headlineFigure";
+import { fakeHost, type FakeRequest } from "../testing/fakeHost";
+import { LIVE_INPUT_NAME, LiveFigureStore, type Timers } from "./liveFigure";
+
+const US = findForm("us-1040");
+const CA = findForm("ca-540");
+const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+const solved = (output: string) => ({ status_code: 0, stdout: "", stderr: "", output_path: "/s/out", output_text: output });
+const refund = (amount: string) => solved(`L34 = ${amount}\nL35a = ${amount}\nL37 = 0.00\n`);
+
+/** Timers moved by hand: `pass(ms)` runs what falls due. */
+function clock(): Timers & { pass(ms: number): void; waiting(): number } {
+  let now = 0;
+  let id = 0;
+  const due = new Map<number, { at: number; run: () => void }>();
+  return {
+    set: (run, ms) => (due.set(++id, { at: now + ms, run }), id),
+    clear: (handle) => due.delete(handle as number),
+    pass(ms) {
+      now += ms;
+      for (const [key, timer] of [...due]) {
+        if (timer.at <= now) {
+          due.delete(key);
+          timer.run();
+        }
+      }
+    },
+    waiting: () => due.size,
+  };
+}
+
+function setUp(saved: string | null = null) {
+  const host = fakeHost();
+  const editor = { text: "L1a 100 ;\n", form: US, filePath: "", busy: false, saved };
+  const timers = clock();
+  const store = new LiveFigureStore(
+    host.client,
+    {
+      subject: () => ({ otsRoot: "/ots", form: editor.form, text: editor.text, filePath: editor.filePath }),
+      busy: () => editor.busy,
+      savedOutput: () => editor.saved,
+    },
+    timers,
+  );
+  const type = (text: string) => {
+    editor.text = text;
+    store.edited();
+  };
+  const runs = () => host.requests.filter((r) => r.command === "run_solver");
+  const answered = new Set<FakeRequest>();
+  const answer = async (r: FakeRequest, value: unknown) => {
+    answered.add(r);
+    await r.answer(value);
+    await settle();
+  };
+  return { host, editor, timers, store, type, runs, answer };
+}
+
+describe("the headline figure", () => {
+  it.each([
+    ["a refund", "L34 = 1200.00\nL35a = 1200.00\nL37 = 0\n", { caption: "Refund", amount: "1,200.00", net: 120000 }],
+    ["an amount owed when nothing is refunded", "L34 = 0\nL35a = 0\nL37 = 310.50\n", { caption: "Amount owed", amount: "310.50", net: -31050 }],
+    ["a zero refund when nothing is owed either", "L35a = 0.00\n", { caption: "Refund", amount: "0.00", net: 0 }],
+    ["nothing when neither line is printed", "L24 = 5000\n", null],
+  ])("%s", (_, output, figure) => {
+    expect(headlineFigure(US, output)).toEqual(figure);
+  });
+
+  it.each([
+    [null, 5000, ""],
+    [5000, 5000, "no change since the last saved run"],
+    [5000, 25000, "+200.00 since the last saved run"],
+    [100000, -5000, "−1,050.00 since the last saved run"],
+  ])("changes from %s to %s cents read %j", (before, now, words) => {
+    const figure = (net: number) => ({ caption: "Refund", amount: "", net });
+    expect(figureChange(before === null ? null : figure(before), figure(now))).toBe(words);
+  });
+});
+
+describe("the live figure", () => {
+  it("computes the working text in the scratch folder only once editing pauses, and compares it with the saved run", async () => {
+    const t = setUp(refund("100.00").output_text);
+    t.type("L1a 200 ;\n");
+    t.timers.pass(200);
+    t.type("L1a 2000 ;\n");
+    t.timers.pass(299);
+    expect(t.runs()).toHaveLength(0);
+    t.timers.pass(1);
+    expect(t.runs().map((r) => r.args)).toEqual([{ otsRoot: "/ots", solverName: US.solverName, inputFileName: LIVE_INPUT_NAME, content: "L1a 2000 ;\n" }]);
+    await t.answer(t.runs()[0], refund("300.00"));
+    expect(t.store.getState()).toEqual({
+      text: "L1a 2000 ;\n",
+      formId: "us-1040",
+      figure: { caption: "Refund", amount: "300.00", net: 30000 },
+      change: "+200.00 since the last saved run",
+      failure: "",
+    });
+  });
+
+  it("runs one at a time, drops an answer for a text typed over, and computes the newest text next", async () => {
+    const t = setUp();
+    t.type("A");
+    t.timers.pass(300);
+    t.type("AB");
+    t.timers.pass(300);
+    // The second pause ended while the first run was going: no second run yet.
+    expect(t.runs()).toHaveLength(1);
+    await t.answer(t.runs()[0], refund("1.00"));
+    expect(t.store.getState().figure).toBeNull();
+    expect(t.runs().map((r) => r.args.content)).toEqual(["A", "AB"]);
+    await t.answer(t.runs()[1], refund("2.00"));
+    expect(t.store.getState()).toMatchObject({ text: "AB", figure: { amount: "2.00" } });
+  });
+
+  it("waits while a real run goes on and computes one pause after the editor is idle", async () => {
+    const t = setUp();
+    t.editor.busy = true;
+    t.type("A");
+    t.timers.pass(300);
+    expect(t.runs()).toHaveLength(0);
+    t.editor.busy = false;
+    t.store.idle();
+    t.timers.pass(299);
+    expect(t.runs()).toHaveLength(0);
+    t.timers.pass(1);
+    expect(t.runs()).toHaveLength(1);
+  });
+
+  it("keeps the last figure, greyed by the solver's reason, when a live run fails; a good run clears the reason", async () => {
+    const t = setUp();
+    t.type("L1a 5 ;\n");
+    t.timers.pass(300);
+    await t.answer(t.runs()[0], refund("5.00"));
+    t.type("L1a abc ;\n");
+    t.timers.pass(300);
+    await t.answer(t.runs()[1], { status_code: 1, stdout: "Bad float 'abc', reading L1a\n", stderr: "", output_path: null, output_text: null });
+    expect(t.store.getState()).toMatchObject({ figure: { amount: "5.00" }, failure: "Bad float 'abc', reading L1a" });
+    t.type("L1a 7 ;\n");
+    t.timers.pass(300);
+    await t.answer(t.runs()[2], refund("7.00"));
+    expect(t.store.getState()).toMatchObject({ figure: { amount: "7.00" }, failure: "" });
+  });
+
+  it("reads the output beside the return as the saved run when this session has none", async () => {
+    const t = setUp();
+    t.editor.filePath = "/r/US_1040.txt";
+    t.type("L1a 9 ;\n");
+    t.timers.pass(300);
+    await t.answer(t.runs()[0], refund("90.00"));
+    const read = t.host.next();
+    expect(read.args).toEqual({ path: "/r/US_1040_out.txt" });
+    await read.answer({ content: "L35a = 100.00\n" });
+    expect(t.store.getState().change).toBe("−10.00 since the last saved run");
+  });
+
+  it("drops a figure of another form", async () => {
+    const t = setUp();
+    t.type("A");
+    t.timers.pass(300);
+    t.editor.form = CA;
+    await t.answer(t.runs()[0], refund("1.00"));
+    expect(t.store.getState().figure).toBeNull();
+  });
+});
