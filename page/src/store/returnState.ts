@@ -5,6 +5,7 @@
 import type { FormDefinition } from "../model/catalogue";
 import type { FormStatus } from "../model/returnForms";
 import type { SummaryTile } from "../model/results";
+import type { CarryQuestion } from "../ui/editorStore";
 
 export interface ReturnRow {
   name: string;
@@ -38,6 +39,8 @@ export interface ReturnState {
   notes: string[];
   /** The whole return's figures after the last "Compute all" that ran to its end. */
   figures: ReturnFigure[];
+  /** "Start from last year": the lines of one form that last year's file would change, asked before anything is written. */
+  carry: CarryQuestion | null;
 }
 
 export const initialReturnState: ReturnState = {
@@ -50,6 +53,7 @@ export const initialReturnState: ReturnState = {
   outcome: "",
   notes: [],
   figures: [],
+  carry: null,
 };
 
 /** "Computing California 540, 3 of 5", with the round when a loop goes round again. */

@@ -372,6 +372,47 @@ describe("New return", () => {
     expect(store.getState().outcome).toBe("Started a return of 3 forms in /home/ada/2025.");
   });
 
+  it("Start from last year shows each form's changes from last year's file before writing, and writes the picked ones", async () => {
+    const last = (title: string) => title.replace("2025", "2024");
+    const w = world(
+      new Map([
+        ["/old/US_1040_2024.txt", { text: `Title: ${last(TITLES["us-1040"])}\nL1 41000 ;\nL25 3000 ;\nForm8960FileName: /old/Form_8960_2024_out.txt\n`, mtime: 1 }],
+        ["/old/US_1040_2024_out.txt", { text: "L11 = 41000.00\n", mtime: 2 }],
+        ["/old/CA_540_2024.txt", { text: `Title: ${last(TITLES["ca-540"])}\nFederalReturn: /old/US_1040_2024_out.txt\nL71 900 ;\n`, mtime: 1 }],
+      ]),
+    );
+    const editor = editorOn(w, "");
+    const store = new ReturnStore(w.host.client, editor);
+    const asked: { path: string; changes: [string, string, string, boolean][] }[] = [];
+    store.subscribe(() => {
+      const question = store.getState().carry;
+      if (question === null || asked.some((a) => a.path === question.path)) return;
+      asked.push({ path: question.path, changes: question.changes.map((c) => [c.key, c.before, c.after, c.namesFile]) });
+      // Nothing is written while the user looks.
+      expect([...w.disk.keys()].filter((path) => path.startsWith("/new/"))).toEqual([]);
+      // The federal form takes its amounts; the state form takes nothing.
+      const picked = new Set(question.changes.filter((c) => !c.namesFile && question.path.includes("US")).map((c) => c.lineIndex));
+      queueMicrotask(() => store.answerCarry(question.path.includes("US") ? picked : null));
+    });
+    await w.drive(store.newReturn("/new", ["us-1040", "ca-540"], "/old/"));
+    expect(asked).toEqual([
+      {
+        path: "/old/US_1040_2024.txt",
+        changes: [
+          ["L1", "", "41000", false],
+          ["L25", "", "3000", false],
+          ["Form8960FileName:", "", "/old/Form_8960_2024_out.txt", true],
+        ],
+      },
+      { path: "/old/CA_540_2024.txt", changes: [["FederalReturn:", "/new/US_1040_out.txt", "/old/US_1040_2024_out.txt", true], ["L71", "", "900", false]] },
+    ]);
+    const valueOf = (path: string, key: string) => parseTemplate(w.disk.get(path)!.text).find((field) => field.key === key)?.value;
+    expect([valueOf("/new/US_1040.txt", "L1"), valueOf("/new/US_1040.txt", "Form8960FileName:")]).toEqual(["41000", ""]);
+    expect([valueOf("/new/CA_540.txt", "L71"), valueOf("/new/CA_540.txt", "FederalReturn:")]).toEqual(["", "/new/US_1040_out.txt"]);
+    expect(store.getState().outcome).toBe("Started a return of 2 forms in /new. Last year's values went into 1 of them.");
+    expect(editor.openFile).toHaveBeenCalledWith("/new/US_1040.txt");
+  });
+
   it("writes nothing into a folder that already holds one of the names", async () => {
     const w = world(new Map([["/r/CA_540.txt", { text: "mine", mtime: 1 }]]));
     const editor = editorOn(w, "");

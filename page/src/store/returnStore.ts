@@ -18,10 +18,13 @@ import {
   type FolderFile,
   type ReturnForm,
 } from "../model/returnForms";
+import { carryChanges, carryValues, templateModel } from "../model/carryValues";
+import { lastYearFiles } from "../model/lastYear";
 import { parseTemplate, rewriteField } from "../model/template";
 import { fileLinks, looksFrom, lookRequest, planLinks, type RunFolder } from "../model/fileLinks";
 import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "../ui/errorText";
+import type { CarryQuestion } from "../ui/editorStore";
 import {
   initialReturnState,
   plainFileName,
@@ -74,6 +77,7 @@ export class ReturnStore {
   /** File path -> the solver's reason, for forms whose last run failed. */
   private readonly failures: Map<string, string>;
   private stopAsked = false;
+  private carryAnswer: ((picked: ReadonlySet<number> | null) => void) | null = null;
   private readTicket = 0;
 
   constructor(
@@ -323,15 +327,70 @@ export class ReturnStore {
 
   /** "New return" after the desktop's folder chooser; true when the return was started. */
   newReturnInChosenFolder = async (formIds: readonly string[]): Promise<boolean> => {
-    let folder: string | null;
-    try {
-      folder = (await this.client.choosePath("folder", "~/")).path;
-    } catch (failure) {
-      this.update({ outcome: `New return: ${errorText(failure)}` });
-      return false;
-    }
+    const folder = await this.chooseFolder("New return", "~/");
     return folder ? this.newReturn(folder, formIds) : false;
   };
+
+  /** "Start from last year" after two folder choosers: the new return's folder, then last year's. */
+  startFromLastYearInChosenFolders = async (formIds: readonly string[]): Promise<boolean> => {
+    this.update({ outcome: "Choose an empty folder for the new return." });
+    const folder = await this.chooseFolder("Start from last year", "~/");
+    if (!folder) return false;
+    this.update({ outcome: "Choose the folder of last year's return." });
+    const lastYear = await this.chooseFolder("Start from last year", folder);
+    if (!lastYear) return false;
+    return this.newReturn(folder, formIds, lastYear);
+  };
+
+  private async chooseFolder(what: string, start: string): Promise<string | null> {
+    try {
+      const { path } = await this.client.choosePath("folder", start);
+      if (path === null) this.update({ outcome: "" });
+      return path;
+    } catch (failure) {
+      this.update({ outcome: `${what}: ${errorText(failure)}` });
+      return null;
+    }
+  }
+
+  /** The user's pick of the lines to change (by line index), or null to bring none of this form's. */
+  answerCarry = (picked: ReadonlySet<number> | null): void => {
+    const answer = this.carryAnswer;
+    this.carryAnswer = null;
+    this.update({ carry: null });
+    answer?.(picked);
+  };
+
+  private askCarry(question: CarryQuestion): Promise<ReadonlySet<number> | null> {
+    return new Promise((resolve) => {
+      this.carryAnswer = resolve;
+      this.update({ carry: question });
+    });
+  }
+
+  /**
+   * Brings last year's values into the new forms' texts, form by form, each after the user
+   * has seen and picked the lines it changes. How many forms took values.
+   */
+  private async bringLastYear(lastYear: string, otsRoot: string, texts: Map<FormDefinition, string>): Promise<number> {
+    const { files } = await this.client.listReturnFolder(lastYear);
+    const found = lastYearFiles(files, [...texts.keys()], await this.templateTitles(otsRoot), plainFileName);
+    let brought = 0;
+    for (const [form, target] of texts) {
+      const name = found.get(form.id);
+      if (name === undefined) continue;
+      const path = `${lastYear === "/" ? "" : lastYear}/${name}`;
+      const source = (await this.client.readTextFile(path)).content;
+      const changes = carryChanges(target, source, templateModel);
+      if (changes.length === 0) continue;
+      const { unplaced } = carryValues(target, source, templateModel);
+      const picked = await this.askCarry({ path, source, target, changes, unplaced });
+      if (picked === null || picked.size === 0) continue;
+      texts.set(form, carryValues(target, source, templateModel, (change) => picked.has(change.lineIndex)).text);
+      brought++;
+    }
+    return brought;
+  }
 
   /** Opens a form of the folder in the editor (after the unsaved-changes question). */
   openForm = (path: string): Promise<void> => this.editor.openFile(path);
@@ -339,14 +398,16 @@ export class ReturnStore {
   /**
    * "New return": copies each chosen form's blank template into the folder under
    * its plain name, each naming the full path of the outputs it reads among the
-   * chosen forms, then opens the first. Writes nothing when a name is taken.
+   * chosen forms, then opens the first. Writes nothing when a name is taken. With
+   * `lastYear`, each form first takes the values of last year's file that the user picks.
    */
-  newReturn = async (folder: string, formIds: readonly string[]): Promise<boolean> => {
+  newReturn = async (folder: string, formIds: readonly string[], lastYear?: string): Promise<boolean> => {
     const forms = formCatalogue.filter((form) => formIds.includes(form.id));
     const { otsRoot } = this.editor.open();
     const base = folder.replace(/\/+$/, "") || "/";
     const pathOf = (form: FormDefinition) => `${base === "/" ? "" : base}/${plainFileName(form)}`;
     this.update({ outcome: "", notes: [], figures: [], failure: "" });
+    let brought = 0;
     try {
       const { files } = await this.client.listReturnFolder(base);
       const taken = forms.map(plainFileName).filter((name) => files.some((file) => file.name === name));
@@ -354,6 +415,7 @@ export class ReturnStore {
         this.update({ outcome: `${taken.join(", ")} already in ${base}: nothing was written. Choose an empty folder.` });
         return false;
       }
+      const texts = new Map<FormDefinition, string>();
       for (const form of forms) {
         let text = (await this.client.readTemplate(otsRoot, form.templatePath)).content;
         for (const read of form.reads) {
@@ -361,15 +423,18 @@ export class ReturnStore {
           const field = source && linkField(form, read.form, parseTemplate(text));
           if (source && field) text = rewriteField(text, field, outputFileName(pathOf(source)));
         }
-        await this.client.writeTextFile(pathOf(form), text);
+        texts.set(form, text);
       }
+      if (lastYear !== undefined) brought = await this.bringLastYear(lastYear.replace(/\/+$/, "") || "/", otsRoot, texts);
+      for (const [form, text] of texts) await this.client.writeTextFile(pathOf(form), text);
     } catch (failure) {
-      this.update({ outcome: `New return: ${errorText(failure)}` });
+      this.update({ outcome: `${lastYear === undefined ? "New return" : "Start from last year"}: ${errorText(failure)}` });
       return false;
     }
     await this.editor.openFile(pathOf(forms[0] ?? findForm("us-1040")));
     await this.refresh();
-    this.update({ outcome: `Started a return of ${forms.length} forms in ${base}.` });
+    const from = lastYear === undefined ? "" : ` Last year's values went into ${brought} of them.`;
+    this.update({ outcome: `Started a return of ${forms.length} forms in ${base}.${from}` });
     return true;
   };
 }

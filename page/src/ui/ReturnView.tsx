@@ -7,6 +7,7 @@ import { formCatalogue } from "../model/catalogue";
 import { statusText } from "../model/returnForms";
 import type { ReturnState } from "../store/returnState";
 import type { ReturnStore } from "../store/returnStore";
+import { BringValuesDialog } from "./BringValuesDialog";
 
 function useReturnState(store: ReturnStore): ReturnState {
   const [state, setState] = useState(store.getState);
@@ -33,7 +34,10 @@ function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () =>
   return (
     <section class="new-return" aria-label="New return">
       <h3>New return</h3>
-      <p>Tick the forms of the return, then choose an empty folder for it. Each form will read the others' outputs from that folder.</p>
+      <p>
+        Tick the forms of the return, then choose an empty folder for it. Each form will read the others' outputs from that folder.
+        "Start from last year" then asks for last year's folder and shows, form by form, the values it would bring.
+      </p>
       {["Federal", "State"].map((category) => (
         <fieldset key={category}>
           <legend>{category}</legend>
@@ -53,6 +57,14 @@ function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () =>
           onClick={() => void store.newReturnInChosenFolder(ids).then((made) => made && onClose())}
         >
           Choose folder and start
+        </button>
+        <button
+          type="button"
+          class="button button--secondary"
+          disabled={ids.length === 0}
+          onClick={() => void store.startFromLastYearInChosenFolders(ids).then((made) => made && onClose())}
+        >
+          Start from last year
         </button>
         <button type="button" class="button button--secondary" onClick={onClose}>
           Cancel
@@ -84,6 +96,7 @@ export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; 
         </button>
       </div>
       {starting && <NewReturnPanel store={store} onClose={() => setStarting(false)} />}
+      {state.carry && <BringValuesDialog question={state.carry} onAnswer={store.answerCarry} />}
       <p class="return-progress" role="status">
         {state.progress || state.outcome}
       </p>

@@ -31,7 +31,7 @@ interface Props {
   onTabChange: (tab: EditorTab) => void;
   /** Unsaved changes, marked beside the form's title. */
   edited?: boolean;
-  /** The figure the working text gives now, beside the title. */
+  /** The figure the working text gives now, on the line above the title (which keeps to its one line). */
   figure?: ComponentChildren;
   /** Controls shown before the tabs. */
   children?: ComponentChildren;
@@ -51,11 +51,13 @@ export function WorkspaceHeader({ activeTab, selectedForm, onTabChange, edited =
   return (
     <header class="workspace-header">
       <div>
-        <p class="eyebrow">{wizard ? "IRS-guided checklist" : selectedForm.category}</p>
+        <p class="eyebrow">
+          {wizard ? "IRS-guided checklist" : selectedForm.category}
+          {!wizard && figure}
+        </p>
         <h2>
           {wizard ? "Velltax tax filing wizard" : selectedForm.title}
           {edited && !wizard && <span class="edited-mark">Edited</span>}
-          {!wizard && figure}
         </h2>
       </div>
       {children}
