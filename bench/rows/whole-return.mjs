@@ -165,8 +165,9 @@ function keystrokesInPage(rounds, pauseMs) {
       // A pause apart: the live run of the last keystroke's text goes on as this one lands.
       await wait(pauseMs + 5);
       withLive.push(await keystroke(String(100 + i)));
+      // This text's own live run answers and is drawn.
+      await wait(pauseMs * 2);
       // Well inside the pause: no live run starts between these.
-      await wait(pauseMs / 3);
       without.push(await keystroke(String(200 + i)));
       await wait(pauseMs / 3);
       without.push(await keystroke(String(300 + i)));

@@ -65,6 +65,8 @@ export function runFailureReason(answer: SolverRunResponse): string {
 /** A form file of the folder, read for its links. */
 interface FolderForm extends ReturnForm {
   path: string;
+  /** Its text as read with the folder (the open form's working text). */
+  text: string;
 }
 
 class Stopped extends Error {}
@@ -158,7 +160,7 @@ export class ReturnStore {
       const file: FolderFile = { name: listed.name, firstLine: listed.first_line, modified: listed.modified, outputModified: listed.output_modified };
       const path = `${folder}/${listed.name}`;
       const text = path === open.filePath ? open.text : (await this.client.readTextFile(path)).content;
-      forms.push({ file, form, path, links: linksOf(form, text, folder) });
+      forms.push({ file, form, path, text, links: linksOf(form, text, folder) });
     }
     // Catalogue order: the federal form first, and first in a loop, as OpenTaxSolver computes them.
     const rank = (form: FolderForm) => formCatalogue.indexOf(form.form);
@@ -266,9 +268,8 @@ export class ReturnStore {
   /** Runs one form on its own file; its output goes on `outputs`. The solver's reason when it failed, else null. */
   private async runOne(member: FolderForm, otsRoot: string, outputs: (string | null)[]): Promise<string | null> {
     if (this.stopAsked) throw new Stopped();
-    const open = this.editor.open();
-    const text = member.path === open.filePath ? open.text : (await this.client.readTextFile(member.path)).content;
-    if (this.stopAsked) throw new Stopped();
+    // As read with the folder after the save: each run writes that same text back.
+    const { text } = member;
     let answer;
     try {
       const runIn = await this.runFolderOf(member.path, text, otsRoot);
@@ -297,8 +298,9 @@ export class ReturnStore {
    * holds resolve, its own folder when that is as many.
    */
   private async runFolderOf(path: string, text: string, otsRoot: string): Promise<RunFolder> {
+    // Full paths resolve the same from either folder, so only relative names need a look.
     const links = fileLinks(parseTemplate(text)).filter((link) => link.name !== "");
-    if (links.length === 0) return "returnFolder";
+    if (links.every((link) => link.name.startsWith("/"))) return "returnFolder";
     const { candidates, request } = lookRequest(links, path);
     let answer;
     try {
