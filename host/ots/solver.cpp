@@ -255,7 +255,12 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   std::string n = file.filename().native();
   if (auto too_long = output_name_too_long(n)) return Failure{*too_long};
   RunTicket ticket(ctx.runs.get());
-  if (auto failure = write_text(file, content, {"Could not write file ", path})) return Failure{*failure};
+  // A file that already holds the text is left as it is: running an unchanged return again
+  // (each round of "Compute all") costs no save.
+  auto held = base::read_text(file, {"Could not read file ", path});
+  if (!held || held.value() != content) {
+    if (auto failure = write_text(file, content, {"Could not write file ", path})) return Failure{*failure};
+  }
 
   std::filesystem::path output = file.parent_path() / output_file_name(n);
   std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();

@@ -31,7 +31,7 @@ base::Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_r
                              std::string_view input_file_name, std::string_view content);
 
 // Saves `content` to `path` (as received; "~/" names the home folder) as write_text_file does,
-// then runs the solver on that file: in its folder with its name, or in the OpenTaxSolver folder
+// unless the file already holds it, then runs the solver on that file: in its folder with its name, or in the OpenTaxSolver folder
 // with its full path (so that names relative to that folder resolve). Either way the output file
 // lands beside it.
 base::Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,

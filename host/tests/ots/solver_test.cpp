@@ -17,6 +17,7 @@
 #include <regex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "ots/scratch_folder.h"
 #include "test_support.h"
@@ -509,6 +510,24 @@ TEST_F(RunSolverOnFile, SavesRunsInTheFoldersAndLeavesNothingButTheOutputBesideI
   EXPECT_EQ(names_in(returns), (std::vector<std::string>{"return.txt", "return_out.txt"}));
   EXPECT_EQ(file_bytes(returns / "return.txt"), "args\necho-input\n");
   EXPECT_FALSE(fs::exists(work));
+}
+
+TEST_F(RunSolverOnFile, AFileThatHoldsTheTextIsLeftAsItIsAndAnotherTextIsSaved) {
+  fs::path file = returns / "return.txt";
+  put_file(file, "args\necho-input\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ::usleep(20000);
+  ASSERT_TRUE(run_on(file.string(), "args\necho-input\n"));
+  struct stat same {};
+  ASSERT_EQ(::stat(file.c_str(), &same), 0);
+  EXPECT_EQ(std::make_tuple(same.st_ino, same.st_mtim.tv_sec, same.st_mtim.tv_nsec),
+            std::make_tuple(before.st_ino, before.st_mtim.tv_sec, before.st_mtim.tv_nsec));
+
+  auto r = run_on(file.string(), "args\necho-input\nmore\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(file_bytes(file), "args\necho-input\nmore\n");
+  EXPECT_EQ(r.value().output_text, "args\necho-input\nmore\n");
 }
 
 TEST_F(RunSolverOnFile, TheOutputIsReadFromTheFolderTheRunWorkedIn) {
