@@ -18,6 +18,8 @@ function storeShowing(changes: Partial<ReturnState>) {
     stop: vi.fn(async () => {}),
     openForm: vi.fn(async () => {}),
     newReturnInChosenFolder: vi.fn(async () => true),
+    startFromLastYearInChosenFolders: vi.fn(async () => true),
+    answerCarry: vi.fn(),
   };
 }
 
@@ -86,5 +88,25 @@ describe("the Return view", () => {
     fireEvent.click(box("ca-540"));
     fireEvent.click(screen.getByText("Choose folder and start"));
     expect(store.newReturnInChosenFolder).toHaveBeenCalledWith(["us-1040", "ca-540"]);
+  });
+
+  it("Start from last year asks for the folders, then shows last year's changes of each form before writing", () => {
+    const store = storeShowing({});
+    const { unmount } = render(<ReturnView store={store as unknown as ReturnStore} />);
+    fireEvent.click(screen.getByText("New return"));
+    fireEvent.click(screen.getByText("Start from last year"));
+    expect(store.startFromLastYearInChosenFolders).toHaveBeenCalledWith(["us-1040"]);
+    unmount();
+
+    const changes = [
+      { key: "L1", lineIndex: 3, before: "", after: "41000", namesFile: false },
+      { key: "Form8960FileName:", lineIndex: 9, before: "", after: "/old/Form_8960_out.txt", namesFile: true },
+    ];
+    const asking = storeShowing({ folder: "/r", rows, carry: { path: "/old/US_1040_2024.txt", source: "", target: "", changes, unplaced: [] } });
+    render(<ReturnView store={asking as unknown as ReturnStore} editorBusy={true} />);
+    expect(screen.getByText<HTMLButtonElement>("Compute all").disabled).toBe(true);
+    expect(screen.getByRole("dialog").textContent).toContain("Bring these values from /old/US_1040_2024.txt?");
+    fireEvent.click(screen.getByText("Bring 1 value"));
+    expect(asking.answerCarry).toHaveBeenCalledWith(new Set([3]));
   });
 });
