@@ -284,7 +284,9 @@ CutSave complete_cut_save(int folder, const std::string& name) {
     Fd f(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     bool touched = false;
     // A file that cannot take it now keeps the journal for a later read or save.
-    if (f.get() < 0 || overwrite(f.get(), std::string_view(data).substr(end + 1), touched) != 0) return CutSave::none;
+    if (f.get() < 0 || overwrite(f.get(), std::string_view(data).substr(end + 1), touched) != 0) {
+      return CutSave::none;
+    }
     outcome = CutSave::completed;
   }
   ::unlinkat(folder, jn.c_str(), 0);

@@ -206,8 +206,9 @@ bool runs_in_background(std::string_view name) {
   // Commands that start programs or read or write whole documents: the window keeps going
   // meanwhile. A whole file's read or save (up to 256 MiB, flushed to disk) is one of them.
   return name == "run_solver" || name == "run_solver_on_file" || name == "fill_pdf_forms" ||
-         name == "read_text_file" || name == "write_text_file" || name == "pdf_page_count" || name == "render_pdf_page" ||
-         name == "find_ots_folders" || name == "look_for_files" || name == "list_return_folder";
+         name == "read_text_file" || name == "write_text_file" || name == "pdf_page_count" ||
+         name == "render_pdf_page" || name == "find_ots_folders" || name == "look_for_files" ||
+         name == "list_return_folder";
 }
 
 std::optional<std::string> written_file(std::string_view name, const nlohmann::json& args) {

@@ -24,7 +24,8 @@ commands::Outcome watch_file(Shell& shell, nlohmann::json& args) {
   std::string path = in.take("path");
   if (in.failure()) return commands::failed(*in.failure());
   if (!shell.file_monitor) shell.file_monitor = std::make_unique<FileMonitor>([&shell] { on_file_changed(shell); });
-  bool watching = shell.file_monitor->watch(path.empty() ? std::filesystem::path() : std::filesystem::path(base::expand_home(path)));
+  std::filesystem::path file = path.empty() ? std::filesystem::path() : std::filesystem::path(base::expand_home(path));
+  bool watching = shell.file_monitor->watch(file);
   shell.watched_path = watching ? path : std::string();
   return {true, watching ? "{\"watching\":true}" : "{\"watching\":false}"};
 }

@@ -72,7 +72,9 @@ TEST(OwnWrites, AChangeIsVelltaxsOwnWhileItWritesAndWhileTheFileIsAsItLeftIt) {
       {"/r.txt", std::nullopt, false},     // removed since
       {"/other.txt", "1:6:3:6", false},    // never written by Velltax
   };
-  for (const auto& [path, stamp, is_own] : cases) EXPECT_EQ(own.is_own(path, stamp), is_own) << path << " " << stamp.value_or("none");
+  for (const auto& [path, stamp, is_own] : cases) {
+    EXPECT_EQ(own.is_own(path, stamp), is_own) << path << " " << stamp.value_or("none");
+  }
 }
 
 }  // namespace
