@@ -1,7 +1,7 @@
 // A return changed on disk by another program since it was loaded or saved: the banner says so
 // while it is open, and Save asks first (Reload, Overwrite, Cancel) instead of writing over it.
 import assert from "node:assert/strict";
-import { readFile, writeFile } from "node:fs/promises";
+import { readFile, rename, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
@@ -17,6 +17,26 @@ const answer = async (choice) => {
   await app.click(`[role=alertdialog] [data-choice="${choice}"]`);
   await app.waitFor("the question to close", () => document.querySelector("[role=alertdialog]") === null);
 };
+
+test("the host watches the open file and tells the page of a change by itself", async () => {
+  const path = join(app.home, "watched.txt");
+  await writeFile(path, "{ --- Mine --- }\nL1  1 ;\n");
+  await app.type(at.loadPath, path);
+  assert.equal((await runCommand(app, at.loadFile)).kind, "notice");
+  await app.script(() => {
+    window.toldOfChange = false;
+    window.addEventListener("velltax-file-changed", () => (window.toldOfChange = true));
+  });
+  // Another program replaces the file, as editors save; the window keeps the focus throughout.
+  await writeFile(join(app.home, "watched.new"), "{ --- Mine --- }\nL1  2 ;\n");
+  await rename(join(app.home, "watched.new"), path);
+  await app.waitFor("the host to tell of the change", () => window.toldOfChange);
+  await app.waitFor(
+    "the banner to tell of the change",
+    (text) => document.querySelector(".status-banner--error")?.textContent === text,
+    "watched.txt was changed by another program since you opened it.",
+  );
+});
 
 test("a change on disk is told at once, and Save asks before writing over it", async () => {
   const path = join(app.home, "return.txt");

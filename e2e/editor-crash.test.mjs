@@ -1,5 +1,5 @@
-// When the page's process ends unexpectedly, the window loads the page again (which offers back the
-// unsaved text the host kept) instead of staying blank.
+// When the page's process ends unexpectedly, the window loads the page again, which offers back the
+// unsaved text the host kept, instead of staying blank.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { readdir, readFile } from "node:fs/promises";
@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { fieldControl, startEditor, typeInto, at } from "./editor-page.mjs";
-import { delay, until } from "./lib/processes.mjs";
+import { until } from "./lib/processes.mjs";
 
 let app;
 before(async () => (app = await startEditor()));
@@ -30,13 +30,16 @@ async function webProcessesOf(pid) {
   return [...parents].filter(([p, { name }]) => name.startsWith("WebKitWebProces") && descends(p)).map(([p]) => p);
 }
 
-// WebDriver ends its session when the page's process ends, so what the page shows afterwards is
-// out of its reach: the flow checks that the program outlives the crash and loads its page again in
-// a new web process; the question and the restored text are the page's tests' (changedOnDisk).
-test("a crashed web process is replaced and the program goes on", async () => {
+// WebDriver deletes its session when the page's process ends; a second session attached to the
+// running program then sees the page loaded again, its question, and the text brought back.
+test("a crashed web process is replaced and the window comes back with the unsaved text", async () => {
   await app.click(at.tab.fields);
   await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
   await until("the title to show unsaved work", async () => (await app.windowTitles()).some((t) => t.startsWith("\u2022 ")));
+  // The page hands the text over a moment after the typing: a page timer set now fires after that
+  // one, and a command sent then is answered after the host took the text.
+  await app.asyncScript(() => new Promise((resolve) => setTimeout(resolve, 600)));
+  await app.invoke("run_status", {});
 
   const pid = Number((await readFile(join(app.run, "pid"), "utf8")).trim());
   const crashed = await until("the web process", () => webProcessesOf(pid).then((list) => (list.length ? list : null)));
@@ -50,6 +53,17 @@ test("a crashed web process is replaced and the program goes on", async () => {
   assert.ok(replacement.length > 0);
   // The page that held the changes is gone: the title no longer claims unsaved work, and the window stays.
   await until("the title without the unsaved mark", async () => (await app.windowTitles()).includes("Velltax"));
-  await delay(1000);
   assert.equal(existsSync(join(app.run, "status")), false);
+
+  await app.reattach();
+  const asked = await app.waitFor("the question", () => document.querySelector("[role=alertdialog]")?.textContent);
+  assert.equal(asked, "Velltax closed unexpectedly; your unsaved text was kept. Restore it?RestoreDiscard");
+  await app.click('[role=alertdialog] [data-choice="restore"]');
+  await app.waitFor("the question to close", () => document.querySelector("[role=alertdialog]") === null);
+  const restored = await app.waitFor("the fields view", (label) => {
+    const card = [...document.querySelectorAll(".tax-field")].find((f) => f.querySelector(".tax-field__label").textContent === label);
+    return card && { value: card.querySelector("input").value, notice: document.querySelector(".status-banner")?.textContent };
+  }, "Your First Name");
+  assert.deepEqual(restored, { value: "Ada", notice: "Restored your unsaved text." });
+  await until("the title to show unsaved work again", async () => (await app.windowTitles()).some((t) => t.startsWith("\u2022 ")));
 });

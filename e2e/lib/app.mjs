@@ -164,6 +164,20 @@ class App {
     return stdout.split("\n").filter(Boolean);
   }
 
+  /**
+   * A new session with the running program, through a second driver attached to the inspector
+   * server the first one started it with: WebDriver deletes its session when the page's process
+   * crashes, though the program and its window go on.
+   */
+  async reattach() {
+    const pid = Number((await readFile(join(this.run, "pid"), "utf8")).trim());
+    const environ = (await readFile(`/proc/${pid}/environ`, "utf8")).split("\0");
+    const server = environ.find((v) => v.startsWith("WEBKIT_INSPECTOR_SERVER="))?.slice("WEBKIT_INSPECTOR_SERVER=".length);
+    if (!server) throw new Error("the program has no inspector server to attach to");
+    this.attachedDriver = await startDriver(process.env, [`--target=${server}`]);
+    this.session = await Session.create(this.attachedDriver.base, {});
+  }
+
   /** The program's exit status once it has ended. */
   async exitStatus() {
     const text = await until("the program to end", () => readFile(join(this.run, "status"), "utf8").catch(() => ""));
@@ -190,6 +204,7 @@ class App {
         // already ended
       }
     }
+    await stopGroup(this.attachedDriver?.process);
     await stopGroup(this.driver?.process);
     await stopGroup(this.xvfb?.process);
     if (this.run) await rm(this.run, { recursive: true, force: true });

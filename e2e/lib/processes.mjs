@@ -96,10 +96,10 @@ export function freePort() {
   });
 }
 
-/** WebKitWebDriver on a free local port, with the environment the program will inherit. */
-export async function startDriver(env) {
+/** WebKitWebDriver on a free local port, with the environment the program will inherit (and extra arguments). */
+export async function startDriver(env, args = []) {
   const port = await freePort();
-  const driver = startGroup("WebKitWebDriver", [`--port=${port}`, "--host=local"], { env });
+  const driver = startGroup("WebKitWebDriver", [`--port=${port}`, "--host=local", ...args], { env });
   const base = `http://127.0.0.1:${port}`;
   await until("WebKitWebDriver to listen", async () => {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver exited: ${driver.output}`);

@@ -256,34 +256,41 @@ int overwrite(int fd, std::string_view content, bool& touched) {
 }
 
 // Completes an in-place save of `name` that was cut short, from its journal: the file takes the
-// journal's content when it is still the file the journal was made for; then the journal goes.
-// A journal that is not this user's is left alone: another user may not choose our content.
-void complete_cut_save(int folder, const std::string& name) {
+// journal's content when it is still the file the journal was made for; otherwise (another program
+// has replaced or removed it since) the save is dropped and the file left as it is. Then the journal
+// goes. A journal that is not this user's is left alone: another user may not choose our content.
+CutSave complete_cut_save(int folder, const std::string& name) {
   std::string jn = journal_name(name);
   Fd j(::openat(folder, jn.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (j.get() < 0) return;
+  if (j.get() < 0) return CutSave::none;
   struct stat js, fs;
   if (::fstat(j.get(), &js) != 0 || !S_ISREG(js.st_mode) || js.st_uid != ::geteuid() ||
       static_cast<uint64_t>(js.st_size) > kMaxTextBytes + 64) {
-    return;
+    return CutSave::none;
   }
   std::string data(static_cast<size_t>(js.st_size), '\0');
   size_t got = 0;
   while (got < data.size()) {
     ssize_t n = ::read(j.get(), data.data() + got, data.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return CutSave::none;
     got += static_cast<size_t>(n);
   }
   size_t end = data.find('\n');
   bool ours = data.starts_with(kJournalHead) && end != std::string::npos;
+  CutSave outcome = CutSave::dropped;
   if (ours && ::fstatat(folder, name.c_str(), &fs, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(fs.st_mode) &&
       fs.st_dev == js.st_dev && std::to_string(fs.st_ino) == data.substr(kJournalHead.size(), end - kJournalHead.size())) {
     Fd f(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     bool touched = false;
-    if (f.get() < 0 || overwrite(f.get(), std::string_view(data).substr(end + 1), touched) != 0) return;
+    // A file that cannot take it now keeps the journal for a later read or save.
+    if (f.get() < 0 || overwrite(f.get(), std::string_view(data).substr(end + 1), touched) != 0) {
+      return CutSave::none;
+    }
+    outcome = CutSave::completed;
   }
   ::unlinkat(folder, jn.c_str(), 0);
+  return outcome;
 }
 
 // Writes the file in place, keeping it and every hard link to it. A complete copy of the new
@@ -339,6 +346,17 @@ int write_in_place_journaled(int folder, const std::string& name, const struct s
   return 0;
 }
 
+// The journal's work for the final name `path` (no link at its end).
+CutSave finish_cut_save_of(const std::filesystem::path& path) {
+  std::string name = path.filename().native();
+  if (name.empty()) return CutSave::none;
+  std::filesystem::path journal = path.parent_path() / journal_name(name);
+  struct stat js;
+  if (::lstat(journal.c_str(), &js) != 0) return CutSave::none;
+  Fd folder(open_folder(path));
+  return folder.get() >= 0 ? complete_cut_save(folder.get(), name) : CutSave::none;
+}
+
 }  // namespace
 
 std::string FileQuote::system(const std::string& reason) const {
@@ -352,15 +370,7 @@ Result<std::string> read_text(const std::filesystem::path& path, const FileQuote
   FinalName f = final_name(path);
   if (f.error) return Failure{quote.system(os_reason(f.error))};
   // A save of this name cut short in the middle is completed before its text is shown.
-  std::string name = f.path.filename().native();
-  if (!name.empty()) {
-    std::filesystem::path journal = f.path.parent_path() / journal_name(name);
-    struct stat js;
-    if (::lstat(journal.c_str(), &js) == 0) {
-      Fd folder(open_folder(f.path));
-      if (folder.get() >= 0) complete_cut_save(folder.get(), name);
-    }
-  }
+  finish_cut_save_of(f.path);
   struct stat st;
   if (::stat(f.path.c_str(), &st) == 0 && !openable_kind(st.st_mode)) return Failure{quote.not_regular()};
   // Not blocking: a pipe put in the file's place after the look above must not hold the open. Not
@@ -386,6 +396,12 @@ Result<std::string> read_text(const std::filesystem::path& path, const FileQuote
   }
   if (!is_valid_utf8(data)) return Failure{quote.system(std::string(kNotUtf8Reason))};
   return data;
+}
+
+CutSave finish_cut_save(const std::filesystem::path& path) {
+  if (has_nul(path) || path.empty() || path.native().back() == '/') return CutSave::none;
+  FinalName f = final_name(path);
+  return f.error ? CutSave::none : finish_cut_save_of(f.path);
 }
 
 Result<std::string> read_text_at(int folder, const std::string& name, const FileQuote& quote) {

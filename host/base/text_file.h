@@ -29,6 +29,18 @@ struct FileQuote {
 // write to (such as /tmp) is followed only when it belongs to this user or to the folder's owner;
 // otherwise the path fails with "Permission denied (os error 13)".
 
+// What became of a save found cut short in the middle (see write_text).
+enum class CutSave {
+  none,       // there was none, or it is not this user's to finish
+  completed,  // the file now holds the content that save was writing
+  dropped,    // the file was replaced or removed since: it stays as it is, that save's content is gone
+};
+
+// Finishes a save of the file at `path` (links followed as a read follows them) that was cut short
+// in the middle, and tells what it did. Reads and saves of the name do the same unasked; this is
+// for telling the user.
+CutSave finish_cut_save(const std::filesystem::path& path);
+
 // The file's whole content when it is a regular file (or a folder's system refusal), at most
 // kMaxTextBytes long and valid UTF-8. Refuses other kinds of file before reading, so a pipe or a
 // device never blocks or floods the read. A save of the file cut short in the middle (see

@@ -43,18 +43,38 @@ Outcome read_template(nlohmann::json& args, const ots::AppContext& ctx) {
   return content_response(text.value());
 }
 
+// "completed" or "dropped" for a save found cut short; nothing when there was none.
+std::optional<std::string> cut_save_name(base::CutSave cut) {
+  switch (cut) {
+    case base::CutSave::completed:
+      return "completed";
+    case base::CutSave::dropped:
+      return "dropped";
+    case base::CutSave::none:
+      break;
+  }
+  return std::nullopt;
+}
+
 Outcome read_text_file(nlohmann::json& args) {
   ArgumentReader in("read_text_file", args);
   std::string path = in.take("path");
   if (in.failure()) return failed(*in.failure());
 
   std::filesystem::path file = base::expand_home(path);
+  // A save of the file cut short (Velltax killed, the power gone) is finished first, so that the
+  // stamp is the finished file's and the page can say what became of that save.
+  std::optional<std::string> unfinished = cut_save_name(base::finish_cut_save(file));
   // Looked at before the read: a change made during the read shows as a change later, never the
   // other way round.
   std::optional<std::string> stamp = base::file_stamp(file);
   auto text = base::read_text(file, {"Could not read file ", path});
   if (!text) return failed(text.error());
-  return succeeded(JsonRecord(json_text_room(text.value())).text("content", text.value()).optional_text("stamp", stamp));
+  JsonRecord record(json_text_room(text.value()));
+  record.text("content", text.value()).optional_text("stamp", stamp);
+  // Only when there was one: the usual answer stays as it was.
+  if (unfinished) record.text("unfinished_save", *unfinished);
+  return succeeded(record);
 }
 
 // The text of a save refused because the file is not the version the page loaded or saved.
@@ -183,11 +203,18 @@ std::optional<std::string> nul_in_names(const nlohmann::json& value, const std::
 }  // namespace
 
 bool runs_in_background(std::string_view name) {
-  // Commands that start programs or read whole documents: the window keeps going meanwhile.
-  // A whole file's read (up to 256 MiB) is one of them.
+  // Commands that start programs or read or write whole documents: the window keeps going
+  // meanwhile. A whole file's read or save (up to 256 MiB, flushed to disk) is one of them.
   return name == "run_solver" || name == "run_solver_on_file" || name == "fill_pdf_forms" ||
-         name == "read_text_file" || name == "pdf_page_count" || name == "render_pdf_page" ||
-         name == "find_ots_folders" || name == "look_for_files" || name == "list_return_folder";
+         name == "read_text_file" || name == "write_text_file" || name == "pdf_page_count" ||
+         name == "render_pdf_page" || name == "find_ots_folders" || name == "look_for_files" ||
+         name == "list_return_folder";
+}
+
+std::optional<std::string> written_file(std::string_view name, const nlohmann::json& args) {
+  if (name != "write_text_file" && name != "run_solver_on_file") return std::nullopt;
+  if (!args.is_object() || !args.contains("path") || !args["path"].is_string()) return std::nullopt;
+  return args["path"].get<std::string>();
 }
 
 Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {

@@ -2,6 +2,7 @@
 // The one command handler: the command names, their argument rules and exact failure texts.
 // No GTK here: the shell turns a page message into a call of dispatch and its outcome into a reply.
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ struct Outcome {
 // the window and the other commands (stop_solver among them) go on meanwhile. dispatch is safe to
 // call from several threads at once.
 bool runs_in_background(std::string_view name);
+
+// The file a command saves the page's text to, as the page named it (write_text_file, and
+// run_solver_on_file, which saves first); nothing for every other command.
+std::optional<std::string> written_file(std::string_view name, const nlohmann::json& args);
 
 // Runs the named command synchronously. An unknown name fails with "Command {name} not found".
 // `args` is taken by value so that a caller done with it can move it in, texts and all.

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "assets/asset_table.h"
+#include "base/file_stamp.h"
+#include "base/home_path.h"
 #include "commands/dispatcher.h"
 #include "shell/channel.h"
 #include "shell/data_folder.h"
@@ -40,8 +42,27 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
+// A save of the page's text, marked as Velltax's own for the file monitor from its start until
+// the file is as the save left it.
+class OwnWrite {
+ public:
+  OwnWrite(OwnWrites& own, std::optional<std::string> path) : own_(own), path_(std::move(path)) {
+    if (path_) own_.begin(*path_);
+  }
+  ~OwnWrite() {
+    if (path_) own_.end(*path_, base::file_stamp(base::expand_home(*path_)));
+  }
+  OwnWrite(const OwnWrite&) = delete;
+  OwnWrite& operator=(const OwnWrite&) = delete;
+
+ private:
+  OwnWrites& own_;
+  std::optional<std::string> path_;
+};
+
 // Runs one command, on whichever thread the shell chose for it.
 commands::Outcome run_command(Shell* shell, std::string_view name, nlohmann::json&& args) {
+  OwnWrite own(shell->own_writes, commands::written_file(name, args));
   // A fault inside a command must not take the window, and the user's unsaved text, down with it.
   try {
     return commands::dispatch(name, std::move(args), shell->commands_context);
@@ -73,22 +94,33 @@ gboolean deliver_pending_reply(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Saves happen in the order the page asked for them, though each has a thread of its own: two
+// saves of one file must never overtake each other.
+bool keeps_order(std::string_view name) { return name == "write_text_file"; }
+
 // A solver run waits on its own thread; the reply goes out from the window's thread when it ends.
 bool answer_in_background(Shell* shell, commands::Request&& request, JSCValue* message,
                           WebKitScriptMessageReply* reply) {
   auto* pending = new BackgroundReply{shell, webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), {}};
+  std::optional<uint64_t> turn;
+  if (keeps_order(request.command)) turn = shell->saves_in_order.take_turn();
   shell->background_commands.fetch_add(1);
   try {
-    std::thread([pending, request = std::move(request)]() mutable {
+    std::thread([pending, turn, request = std::move(request)]() mutable {
       Shell* shell = pending->shell;
-      pending->answer = answer_request(std::move(request), [shell](std::string_view name, nlohmann::json&& args) {
-        return run_command(shell, name, std::move(args));
-      });
+      auto answer = [&] {
+        return answer_request(std::move(request), [shell](std::string_view name, nlohmann::json&& args) {
+          return run_command(shell, name, std::move(args));
+        });
+      };
+      pending->answer = turn ? shell->saves_in_order.run(*turn, answer) : answer();
       g_idle_add(deliver_pending_reply, pending);
       shell->background_commands.fetch_sub(1);
     }).detach();
   } catch (const std::system_error&) {
+    // The command runs on the window's thread instead, after the saves before it.
+    if (turn) shell->saves_in_order.run(*turn, [] {});
     shell->background_commands.fetch_sub(1);
     webkit_script_message_reply_unref(pending->reply);
     g_object_unref(pending->context);

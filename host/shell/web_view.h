@@ -5,11 +5,14 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "ots/app_context.h"
 #include "shell/configuration.h"
+#include "shell/file_monitor.h"
+#include "shell/in_order.h"
 
 namespace velltax::shell {
 
@@ -34,6 +37,13 @@ struct Shell {
   gint64 last_crash_us = 0;
   guint close_watch = 0;  // the timer of a close question the page has not taken yet
   GtkWidget* not_responding_dialog = nullptr;
+  // The page's open file as it named it (watch_file), watched for other programs' changes; the
+  // saves Velltax itself makes are told apart from those.
+  std::unique_ptr<FileMonitor> file_monitor;
+  std::string watched_path;
+  OwnWrites own_writes;
+  // Saves run off the window's thread, in the order the page sent them.
+  InOrder saves_in_order;
 };
 
 // Ends the solver runs still going and waits a moment for their threads, before the program ends.

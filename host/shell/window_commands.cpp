@@ -11,6 +11,7 @@
 #include "pdf/pdf_pages.h"
 #include "shell/channel.h"
 #include "shell/chooser_seam.h"
+#include "shell/file_watch.h"
 #include "shell/window_title.h"
 #include "shell/page_watch.h"
 
@@ -205,7 +206,8 @@ void PendingReply::send(commands::Outcome outcome) {
 
 bool is_window_command(std::string_view name) {
   return name == "choose_path" || name == "set_unsaved_changes" || name == "close_window" ||
-         name == "open_in_viewer" || name == "keep_working_text" || name == "take_kept_text";
+         name == "open_in_viewer" || name == "keep_working_text" || name == "take_kept_text" ||
+         name == "watch_file";
 }
 
 void run_window_command(Shell& shell, commands::Request request, PendingReply reply) {
@@ -216,6 +218,7 @@ void run_window_command(Shell& shell, commands::Request request, PendingReply re
   if (name == "open_in_viewer") return reply.send(open_in_viewer(shell, args));
   if (name == "keep_working_text") return reply.send(keep_working_text(shell, args));
   if (name == "take_kept_text") return reply.send(take_kept_text(shell));
+  if (name == "watch_file") return reply.send(watch_file(shell, args));
   if (name == "close_window") {
     reply.send(empty_record());
     // The reply leaves first; the window goes on the next turn of the loop.

@@ -1,6 +1,6 @@
 #pragma once
 // The commands that act on the window and the desktop: choose_path, set_unsaved_changes,
-// close_window, open_in_viewer; and the window's close request while changes are unsaved.
+// close_window, open_in_viewer, watch_file; and the window's close request while changes are unsaved.
 #include <webkit2/webkit2.h>
 
 #include <string_view>

@@ -358,6 +358,43 @@ TEST(WriteText, ASaveCutShortInPlaceIsCompletedFromItsJournalOnlyForTheSameFile)
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "second.txt"}));
 }
 
+// What the next start tells the user about a save cut short: finished when the file is still the
+// one it was writing, dropped when another program replaced or removed it since.
+TEST(FinishCutSave, TellsWhatBecameOfTheSaveAndLeavesNoJournal) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> after_the_kill;
+    CutSave told;
+    const char* left;  // the file's content afterwards, "(none)" for no file
+  };
+  const Case cases[] = {
+      {"nothing happened since", [](const fs::path&) {}, CutSave::completed, "new text\n"},
+      {"replaced by another program",
+       [](const fs::path& file) {
+         put_file(file.parent_path() / "other.txt", "another program's\n");
+         fs::rename(file.parent_path() / "other.txt", file);
+       },
+       CutSave::dropped, "another program's\n"},
+      {"removed", [](const fs::path& file) { fs::remove(file); }, CutSave::dropped, "(none)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::path file = dir / "return.txt";
+    put_file(file, "new te");  // cut short
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    put_file(dir / ".return.txt.velltax-journal", "velltax journal " + std::to_string(st.st_ino) + "\nnew text\n");
+    c.after_the_kill(file);
+    // Through a link too, as the file is read.
+    fs::create_symlink(file, dir / "link.txt");
+    EXPECT_EQ(finish_cut_save(dir / "link.txt"), c.told) << c.what;
+    EXPECT_EQ(fs::exists(file) ? file_bytes(file) : "(none)", c.left) << c.what;
+    EXPECT_FALSE(fs::exists(dir / ".return.txt.velltax-journal")) << c.what;
+    // Told once: the journal is gone.
+    EXPECT_EQ(finish_cut_save(file), CutSave::none) << c.what;
+  }
+}
+
 TEST(WriteText, AJournalOfAnotherUserIsNeverApplied) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the journal to another user";
   TempDir dir;
@@ -368,6 +405,7 @@ TEST(WriteText, AJournalOfAnotherUserIsNeverApplied) {
   fs::path planted = dir / ".return.txt.velltax-journal";
   put_file(planted, "velltax journal " + std::to_string(st.st_ino) + "\nFORGED\n");
   ASSERT_EQ(::chown(planted.c_str(), kOther, kOther), 0);
+  EXPECT_EQ(finish_cut_save(dir / "return.txt"), CutSave::none);
   EXPECT_EQ(read_outcome(dir / "return.txt"), "content mine\n");
   EXPECT_TRUE(fs::exists(planted));
   // A save of its own replaces the planted journal while it works and leaves none.

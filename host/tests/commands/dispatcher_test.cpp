@@ -128,6 +128,37 @@ TEST_F(Dispatch, PathsWithATildeMeanTheHomeFolderAndFailuresQuoteThemAsReceived)
             "fail Could not write file ~/no/such.txt: No such file or directory (os error 2)");
 }
 
+// A read that finishes a save cut short says so, with the finished file's stamp; later reads do not.
+TEST_F(Dispatch, AReadTellsOfASaveCutShortItFinished) {
+  fs::path file = dir / "return.txt";
+  put_file(file, "L1 ");
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  put_file(dir / ".return.txt.velltax-journal", "velltax journal " + std::to_string(st.st_ino) + "\nL1 5\n");
+  std::string first = call("read_text_file", {{"path", "~/return.txt"}});
+  std::string stamp = json(*base::file_stamp(file)).dump();
+  EXPECT_EQ(first, "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + ",\"unfinished_save\":\"completed\"}");
+  EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}), "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + "}");
+
+  // The file replaced since: that save's text is dropped and the file read as it is.
+  put_file(dir / ".return.txt.velltax-journal", "velltax journal " + std::to_string(st.st_ino + 1) + "\nL1 6\n");
+  EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}),
+            "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + ",\"unfinished_save\":\"dropped\"}");
+}
+
+// The saves the file monitor must not take for another program's change.
+TEST(WrittenFile, NamesTheFileOnlyOfTheCommandsThatSaveThePagesText) {
+  const std::tuple<const char*, json, std::optional<std::string>> cases[] = {
+      {"write_text_file", {{"path", "~/r.txt"}, {"content", ""}}, "~/r.txt"},
+      {"run_solver_on_file", {{"path", "/t/r.txt"}, {"content", ""}}, "/t/r.txt"},
+      {"read_text_file", {{"path", "/t/r.txt"}}, std::nullopt},
+      {"run_solver", {{"inputFileName", "r.txt"}, {"content", ""}}, std::nullopt},
+      {"write_text_file", {{"path", 5}}, std::nullopt},
+      {"write_text_file", json::array({"/t/r.txt"}), std::nullopt},
+  };
+  for (const auto& [name, args, file] : cases) EXPECT_EQ(written_file(name, args), file) << name << " " << args.dump();
+}
+
 // A save that names the version it expects is refused once another program has changed the file;
 // the stamp changes with every save, in place or by rename.
 TEST_F(Dispatch, ASaveExpectingAnEarlierVersionIsRefused) {
@@ -278,11 +309,12 @@ TEST_F(Dispatch, RunStatusSaysWhetherARunWaitsAndStopEndsTheWait) {
   EXPECT_EQ(call("run_status", json::object()), "ok {\"waiting\":false}");
 }
 
-// Runs and whole-file reads (up to 256 MiB) leave the window's thread free; stop_solver must not wait.
-TEST(RunsInBackground, TheSolverRunsAndWholeFileReads) {
-  for (std::string name : {"run_solver", "run_solver_on_file", "read_text_file", "render_pdf_page"})
+// Runs and whole-file reads and saves (up to 256 MiB) leave the window's thread free; stop_solver
+// must not wait.
+TEST(RunsInBackground, TheSolverRunsAndWholeFileReadsAndSaves) {
+  for (std::string name : {"run_solver", "run_solver_on_file", "read_text_file", "write_text_file", "render_pdf_page"})
     EXPECT_TRUE(runs_in_background(name)) << name;
-  for (std::string name : {"stop_solver", "write_text_file", "file_stamp", "read_template", "Run_Solver"}) {
+  for (std::string name : {"stop_solver", "file_stamp", "read_template", "Run_Solver"}) {
     EXPECT_FALSE(runs_in_background(name)) << name;
   }
 }

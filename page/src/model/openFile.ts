@@ -37,3 +37,13 @@ export function isOtsTemplateFile(path: string, root: string): boolean {
   const folder = `${tidy(root).replace(/\/+$/, "")}/tax_form_files/`;
   return tidy(path).startsWith(folder);
 }
+
+/** What became of a save of a file cut short, as the read that found it tells. */
+export type UnfinishedSave = "completed" | "dropped";
+
+/** The banner's words for a save of `path` found cut short when the file was read again. */
+export function unfinishedSaveText(path: string, outcome: UnfinishedSave): string {
+  return outcome === "completed"
+    ? `The last save of ${path} was cut short; Velltax has now finished it.`
+    : `The last save of ${path} was cut short and could not be finished: another program replaced the file since. It is shown as it is now.`;
+}

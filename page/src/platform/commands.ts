@@ -1,4 +1,4 @@
-import { array, assert, boolean, nullable, number, object, optional, string, type Infer, type Struct } from "superstruct";
+import { array, assert, boolean, enums, nullable, number, object, optional, string, type Infer, type Struct } from "superstruct";
 
 // The page's side of the host commands. Every answer is checked against its
 // exact shape before use: a missing member, an unlisted member or a wrong type makes
@@ -10,7 +10,16 @@ export const PathResponse = object({ path: string() });
  * A file's text with its stamp: which version of the file it is. Null (or, from a host that
  * keeps no stamps, missing) when the disk could not tell: then no change can be noticed.
  */
-export const FileContentResponse = object({ content: string(), stamp: optional(nullable(string())) });
+export const FileContentResponse = object({
+  content: string(),
+  stamp: optional(nullable(string())),
+  /**
+   * Only when the read found a save of the file cut short (Velltax killed mid-save): "completed"
+   * when it finished that save, "dropped" when the file had been replaced since and that save's
+   * text was given up.
+   */
+  unfinished_save: optional(enums(["completed", "dropped"])),
+});
 /** A save's path as sent, with the stamp of the version it wrote. */
 export const SavedResponse = object({ path: string(), stamp: optional(nullable(string())) });
 export const StampResponse = object({ stamp: nullable(string()) });
@@ -24,6 +33,7 @@ export const SolverRunResponse = object({
 });
 
 export const StopResponse = object({ stopped: boolean() });
+export const WatchResponse = object({ watching: boolean() });
 export const RunStatus = object({ waiting: boolean() });
 export const ChosenPath = object({ path: nullable(string()) });
 export const EmptyResponse = object({});
@@ -81,6 +91,8 @@ export interface CommandClient {
   writeTextFile(path: string, content: string, expectedStamp?: string | null): Promise<SavedResponse>;
   /** The stamp of the file at `path` now; null when there is none. */
   fileStamp(path: string): Promise<{ stamp: string | null }>;
+  /** The open file ("" for none), for the host to watch; "velltax-file-changed" tells of another program's change. */
+  watchFile(path: string): Promise<{ watching: boolean }>;
   /** Hands the host the working text while it is unsaved (null once nothing is), to be offered back after a crash. */
   keepWorkingText(text: string | null, path: string): Promise<EmptyResponse>;
   /** The text kept before the page's process ended unexpectedly; null when there is none. Asked once. */
@@ -128,6 +140,7 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     writeTextFile: (path, content, expectedStamp = null) =>
       call(invoke, "write_text_file", { path, content, ...(expectedStamp !== null ? { expectedStamp } : {}) }, SavedResponse),
     fileStamp: (path) => call(invoke, "file_stamp", { path }, StampResponse),
+    watchFile: (path) => call(invoke, "watch_file", { path }, WatchResponse),
     keepWorkingText: (text, path) => call(invoke, "keep_working_text", { text, path }, EmptyResponse),
     takeKeptText: () => call(invoke, "take_kept_text", {}, KeptTextResponse),
     runSolver: (otsRoot, solverName, inputFileName, content) =>

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { EditorStore, initialEditorState, isEdited, type EditorState } from "./editorStore";
 import { fakeHost, type FakeHost } from "../testing/fakeHost";
 import { keepUnsavedText } from "./keptText";
-import { watchFileOnDisk } from "./fileWatch";
+import { FILE_CHANGED_EVENT, watchFileOnDisk, watchOpenFile } from "./fileWatch";
 import { questionText } from "./questions";
 
 const SAVED = "Title:  US 1040 Individual Income Tax Return 2025\nL1  ;\n";
@@ -149,67 +149,32 @@ describe("a change noticed while the file is open", () => {
     window.dispatchEvent(new Event("focus"));
     expect(checkFileOnDisk).toHaveBeenCalledTimes(3);
   });
-});
 
-describe("the unsaved text the host keeps", () => {
-  afterEach(() => vi.useRealTimers());
-
-  it("is handed over a moment after the last change, and taken back once nothing is unsaved", async () => {
-    vi.useFakeTimers();
-    const { host, store } = setUp({ templateText: SAVED });
-    const stop = keepUnsavedText(store, host.client, 500);
-    store.setTemplateText(EDITED);
-    store.setTemplateText(EDITED + "L2 ;\n");
-    vi.advanceTimersByTime(499);
-    expect(sent(host)).toEqual([]);
-    vi.advanceTimersByTime(1);
-    expect(sent(host)).toEqual([["keep_working_text", { text: EDITED + "L2 ;\n", path: PATH }]]);
-    store.setTemplateText(SAVED);
-    vi.advanceTimersByTime(500);
-    stop();
-    store.setTemplateText(EDITED);
-    vi.advanceTimersByTime(500);
-    expect(sent(host).slice(1)).toEqual([["keep_working_text", { text: null, path: "" }]]);
-  });
-
-  it.each([
-    { choice: "restore", restored: true },
-    { choice: "discard", restored: false },
-  ] as const)("is offered back after a crash; $choice", async ({ choice, restored }) => {
-    // The page came back and loaded the return's file as it is on disk.
-    const { host, store, state } = setUp({ templateText: SAVED });
-    const offering = store.offerKeptText();
-    expect(sent(host)).toEqual([["take_kept_text", {}]]);
-    await host.next().answer({ text: EDITED, path: PATH });
-    expect(questionText(state().question!)).toBe("Velltax closed unexpectedly; your unsaved text was kept. Restore it?");
-    store.answer(choice);
-    await offering;
-    if (restored) {
-      expect([state().templateText, state().filePath, state().fileStamp, isEdited(state())]).toEqual([EDITED, PATH, "1:2:30:400", true]);
-      expect(state().notice).toBe("Restored your unsaved text.");
-    } else {
-      expect([state().templateText, isEdited(state())]).toEqual([SAVED, false]);
-      expect(sent(host).at(-1)).toEqual(["keep_working_text", { text: null, path: "" }]);
-    }
-  });
-
-  it("a text of another file is restored over that file as it is on disk", async () => {
-    const { host, store, state } = setUp({ templateText: "", savedText: "", filePath: "", savePath: "", fileStamp: null });
-    const offering = store.offerKeptText();
-    await host.next().answer({ text: EDITED, path: PATH });
-    store.answer("restore");
-    await settle();
-    expect(sent(host).at(-1)).toEqual(["read_text_file", { path: PATH }]);
-    await host.next().answer({ content: SAVED, stamp: "5:5:5:5" });
-    await offering;
-    expect([state().templateText, state().savedText, state().savePath, state().fileStamp]).toEqual([EDITED, SAVED, PATH, "5:5:5:5"]);
-  });
-
-  it("nothing kept asks nothing", async () => {
+  it("is looked for at once when the host says the watched file changed, and said once for two looks", async () => {
     const { host, store, state } = setUp();
-    const offering = store.offerKeptText();
-    await host.next().answer({ text: null, path: null });
-    await offering;
-    expect(state().question).toBe(null);
+    const stop = watchFileOnDisk(store, window, 60000);
+    window.dispatchEvent(new Event(FILE_CHANGED_EVENT));
+    window.dispatchEvent(new Event("focus"));
+    expect(sent(host)).toEqual([["file_stamp", { path: PATH }], ["file_stamp", { path: PATH }]]);
+    let updates = 0;
+    store.subscribe(() => updates++);
+    await host.next().answer({ stamp: "1:7:40:900" });
+    expect([state().error, updates]).toEqual(["return.txt was changed by another program since you opened it.", 1]);
+    await host.next().answer({ stamp: "1:7:40:900" });
+    stop();
+    expect(updates).toBe(1);
+  });
+
+  it("tells the host which file to watch whenever the open file changes", async () => {
+    const { host, store } = setUp({ templateText: "", savedText: "", filePath: "", savePath: "", fileStamp: null });
+    const watchFile = vi.fn(async () => ({ watching: true }));
+    const stop = watchOpenFile(store, { watchFile });
+    store.setLoadPath(PATH);
+    const loading = store.loadFile();
+    await host.next().answer({ content: "L1 5\n", stamp: "1:3:33:500" });
+    await loading;
+    store.setTemplateText("L1 6\n");
+    stop();
+    expect(watchFile.mock.calls).toEqual([[""], [PATH]]);
   });
 });

@@ -19,7 +19,7 @@ import { holdsAnotherForm, loadedFileNotice, titleOf, writtenForAnotherForm } fr
 import { carryChanges, carryValues, templateModel, type CarryChange } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
 import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan, type LinkStatus } from "../model/fileLinks";
-import { baseName, isOtsTemplateFile, returnSubject, templateFolder } from "../model/openFile";
+import { baseName, isOtsTemplateFile, returnSubject, templateFolder, unfinishedSaveText, type UnfinishedSave } from "../model/openFile";
 import { WAITING_TEXT } from "./runWait";
 
 /** Said when "Compute tax" is asked for while "Compute all" goes on. */
@@ -115,6 +115,16 @@ const unplacedText = (unplaced: readonly string[]) => (unplaced.length > 0 ? ` N
 
 // A read that fails this way found no file; any other failure is worth showing.
 const isMissingFile = (failure: unknown): boolean => errorText(failure).endsWith("(os error 2)");
+
+/**
+ * A load's banner: its own notice, and what became of a save of the file cut short when the read
+ * found one. A finished save is good news beside the notice; a dropped one is shown as an error.
+ */
+const loadBanner = (notice: string, path: string, unfinished: UnfinishedSave | undefined): Partial<EditorState> => {
+  if (unfinished === undefined) return { notice };
+  const told = unfinishedSaveText(path, unfinished);
+  return unfinished === "completed" ? { notice: `${notice} ${told}` } : { notice, error: told };
+};
 
 // A save the host refused because the file is no longer the version the page holds.
 const isChangedOnDisk = (failure: unknown): boolean =>
@@ -285,18 +295,18 @@ export class EditorStore {
       true,
       async () => {
         try {
-          const { content, stamp } = await this.client.readTextFile(path);
-          return { text: content, stamp: stamp ?? null, fromFile: true, failure: "" };
+          const { content, stamp, unfinished_save } = await this.client.readTextFile(path);
+          return { text: content, stamp: stamp ?? null, fromFile: true, failure: "", unfinished: unfinished_save };
         } catch (failure) {
           const blank = await this.client.readTemplate(otsRoot, form.templatePath);
-          return { text: blank.content, stamp: null, fromFile: false, failure: isMissingFile(failure) ? "" : errorText(failure) };
+          return { text: blank.content, stamp: null, fromFile: false, failure: isMissingFile(failure) ? "" : errorText(failure), unfinished: undefined };
         }
       },
-      ({ text, stamp, fromFile, failure }) => ({
+      ({ text, stamp, fromFile, failure, unfinished }) => ({
         ...this.textLoaded(text, fromFile ? path : "", stamp),
         inputFileName: form.defaultFileName,
-        notice: fromFile ? `Opened ${path}.` : `Loaded ${form.title} template.`,
         error: failure,
+        ...loadBanner(fromFile ? `Opened ${path}.` : `Loaded ${form.title} template.`, path, unfinished),
       }),
     );
   }
@@ -337,19 +347,19 @@ export class EditorStore {
         {},
         true,
         async () => {
-          const { content, stamp } = await this.client.readTextFile(path);
+          const { content, stamp, unfinished_save } = await this.client.readTextFile(path);
           const title = titleOf(content);
           const matched = title === null ? null : await this.titles.formWithTitle(otsRoot, title, selected, formCatalogue);
-          return { content, stamp: stamp ?? null, title, matched };
+          return { content, stamp: stamp ?? null, title, matched, unfinished: unfinished_save };
         },
-        ({ content, stamp, title, matched }) => {
+        ({ content, stamp, title, matched, unfinished }) => {
           const form = matched ?? selected;
           return {
             ...this.textLoaded(content, path, stamp),
             formFiles: rememberFile(this.state.formFiles, form.id, path),
             activeTab: "fields",
             ...(form !== selected ? { selectedFormId: form.id, inputFileName: form.defaultFileName, searchText: "" } : {}),
-            notice: loadedFileNotice(path, title, matched, selected),
+            ...loadBanner(loadedFileNotice(path, title, matched, selected), path, unfinished),
           };
         },
       );
@@ -438,7 +448,10 @@ export class EditorStore {
       {},
       true,
       () => this.client.readTextFile(path),
-      ({ content, stamp }) => ({ ...this.textLoaded(content, path, stamp ?? null), notice: `Reloaded ${path}.` }),
+      ({ content, stamp, unfinished_save }) => ({
+        ...this.textLoaded(content, path, stamp ?? null),
+        ...loadBanner(`Reloaded ${path}.`, path, unfinished_save),
+      }),
     );
   }
 
@@ -483,7 +496,8 @@ export class EditorStore {
     }
     // A load or save meanwhile changed what the page holds: this answer is about a version gone.
     if (this.outstanding > 0 || this.state.filePath !== filePath || this.state.fileStamp !== fileStamp) return;
-    if (now === fileStamp) return;
+    // Two looks at once (the host's word and the focus) say it once.
+    if (now === fileStamp || fileStamp === this.toldChangedStamp) return;
     this.toldChangedStamp = fileStamp;
     this.update({ error: `${changedOnDiskText(baseName(filePath))}.`, notice: "" });
   };
