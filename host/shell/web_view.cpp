@@ -1,6 +1,7 @@
 #include "shell/web_view.h"
 
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -106,11 +107,13 @@ bool answer_in_background(Shell* shell, commands::Request&& request, JSCValue* m
   std::optional<uint64_t> turn;
   if (keeps_order(request.command)) turn = shell->saves_in_order.take_turn();
   shell->background_commands.fetch_add(1);
+  // Held apart from the thread's function, so a thread that cannot start hands the request back whole.
+  auto held = std::make_shared<commands::Request>(std::move(request));
   try {
-    std::thread([pending, turn, request = std::move(request)]() mutable {
+    std::thread([pending, turn, held]() mutable {
       Shell* shell = pending->shell;
       auto answer = [&] {
-        return answer_request(std::move(request), [shell](std::string_view name, nlohmann::json&& args) {
+        return answer_request(std::move(*held), [shell](std::string_view name, nlohmann::json&& args) {
           return run_command(shell, name, std::move(args));
         });
       };
@@ -120,6 +123,7 @@ bool answer_in_background(Shell* shell, commands::Request&& request, JSCValue* m
     }).detach();
   } catch (const std::system_error&) {
     // The command runs on the window's thread instead, after the saves before it.
+    request = std::move(*held);
     if (turn) shell->saves_in_order.run(*turn, [] {});
     shell->background_commands.fetch_sub(1);
     webkit_script_message_reply_unref(pending->reply);
