@@ -17,6 +17,7 @@ import { faultyPlace, resultsStale } from "./resultState";
 import { RawView } from "./RawView";
 import { ResultsView } from "./ResultsView";
 import { Sidebar } from "./Sidebar";
+import { StandInNote } from "./FolderField";
 import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
@@ -179,12 +180,17 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         onChooseLoadFile={store.chooseFileToLoad}
         onSaveAs={store.saveAs}
         folderCheck={state.folderCheck}
-        foundFolders={state.foundFolders}
         onSettleFolder={store.settleFolder}
-        onUseFolder={store.useFolder}
         onBringValues={store.bringValues}
       />
       <main class="workspace">
+        {/* First in the window: the way from the stand-in to a real copy. */}
+        <StandInNote
+          otsRoot={otsRoot}
+          foundFolders={state.foundFolders}
+          onUseFolder={store.useFolder}
+          onChoose={store.chooseOtsFolder}
+        />
         <WorkspaceHeader
           activeTab={activeTab}
           selectedForm={selectedForm}

@@ -1,7 +1,7 @@
 import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, Square } from "lucide-preact";
 import { formsInCategory } from "../model/catalogue";
 import type { FolderCheckState } from "./editorStore";
-import { FolderField, StandInNote } from "./FolderField";
+import { FolderField } from "./FolderField";
 import { TextInput } from "./TextInput";
 
 interface Props {
@@ -24,9 +24,7 @@ interface Props {
   onInputFileNameChange: (text: string) => void;
   onComputeTax: () => void;
   folderCheck: FolderCheckState | null;
-  foundFolders: readonly string[];
   onSettleFolder: (again: boolean) => void;
-  onUseFolder: (path: string) => void;
   onBringValues: () => void;
   onStopSolver: () => void;
   onChooseFolder: () => void;
@@ -196,13 +194,6 @@ export function Sidebar(props: Props) {
           Compute tax
         </button>
       )}
-      {/* Below the command buttons, so that they stay in view on a short window. */}
-      <StandInNote
-        otsRoot={props.otsRoot}
-        foundFolders={props.foundFolders}
-        onUseFolder={props.onUseFolder}
-        onChoose={props.onChooseFolder}
-      />
       <div class="sidebar-note">
         <FileOutput size={18} aria-hidden="true" />
         <span>

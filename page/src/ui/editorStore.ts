@@ -88,6 +88,8 @@ export interface FolderCheckState {
   /** null while the check runs or when it failed. */
   facts: OtsFolderCheck | null;
   failure: string;
+  /** The titles of the forms not ready in the folder, once looked for; null until then. */
+  missingForms?: string[] | null;
 }
 
 export interface OutputFilesState {
@@ -891,10 +893,28 @@ export class EditorStore {
       );
       if (!current()) return null;
       this.update({ folderCheck: { otsRoot, facts, failure: "" } });
+      if (facts.has_templates && facts.has_bin && facts.forms_ready < formCatalogue.length) {
+        void this.findMissingForms(otsRoot, current);
+      }
       return facts;
     } catch (failure) {
       if (current()) this.update({ folderCheck: { otsRoot, facts: null, failure: errorText(failure) } });
       return null;
+    }
+  };
+
+  /** Names the forms a checked folder cannot compute: the check counts them, one check per form says which. */
+  private findMissingForms = async (otsRoot: string, current: () => boolean): Promise<void> => {
+    try {
+      const checks = await Promise.all(
+        formCatalogue.map(({ templatePath, solverName }) => this.client.checkOtsFolder(otsRoot, [{ templatePath, solverName }])),
+      );
+      const check = this.state.folderCheck;
+      if (!current() || check === null || check.otsRoot !== otsRoot) return;
+      const missingForms = formCatalogue.filter((_form, i) => checks[i].forms_ready === 0).map((form) => form.title);
+      this.update({ folderCheck: { ...check, missingForms } });
+    } catch {
+      // The count stays without names; the next check of the folder tries again.
     }
   };
 
