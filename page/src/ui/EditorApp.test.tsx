@@ -79,7 +79,9 @@ describe("start-up", () => {
   it("shows a failed start-up load in the error banner on the wizard", async () => {
     const { host, container, button } = start({ [PREFS]: '{"otsRoot":"/nope"}' });
     await act(() => host.next().fail("OpenTaxSolver folder does not exist: /nope"));
-    expect(container.querySelector(".status-banner--error")?.textContent).toBe("OpenTaxSolver folder does not exist: /nope");
+    expect(container.querySelector(".status-banner--error")?.textContent).toBe(
+      "There is no folder /nope: choose your OpenTaxSolver folder again. (OpenTaxSolver folder does not exist: /nope)",
+    );
     expect(container.querySelector(".wizard-view")).not.toBeNull();
     expect(button("Compute tax").disabled).toBe(true);
   });
@@ -89,7 +91,7 @@ describe("stored records", () => {
   it("rewrites the preferences after each change of a stored value only", async () => {
     const { field } = await startLoaded();
     const stored = () => JSON.parse(localStorage.getItem(PREFS)!);
-    fireEvent.input(field("Solver input name"), { target: { value: "mine.txt" } });
+    fireEvent.input(field("File name for the solver"), { target: { value: "mine.txt" } });
     await act(() => Promise.resolve());
     expect(stored()).toEqual({ otsRoot: "__bundled__", selectedFormId: "us-1040", savePath: "", loadPath: "" });
     fireEvent.input(field("OpenTaxSolver folder"), { target: { value: "" } });

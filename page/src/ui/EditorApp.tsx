@@ -163,6 +163,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         loadPath={loadPath}
         savePath={savePath}
         inputFileName={state.inputFileName}
+        hasFile={state.filePath !== ""}
         hasTemplateText={templateText !== ""}
         busy={busy}
         running={state.busyState === "running"}

@@ -1,6 +1,7 @@
 import { FolderOpen } from "lucide-preact";
 import { useState } from "preact/hooks";
 import { formCatalogue } from "../model/catalogue";
+import { plainFailure } from "../model/plainFailure";
 import { BUNDLED_LABEL, BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
 import type { FolderCheckState } from "./editorStore";
 import "./ownFolder.css";
@@ -100,7 +101,7 @@ function isLacking(check: FolderCheckState): boolean {
 }
 
 function FolderCheckLines({ check }: { check: FolderCheckState }) {
-  if (check.failure !== "") return <p>{check.failure}</p>;
+  if (check.failure !== "") return <p>{plainFailure(check.failure)}</p>;
   if (check.facts === null) return <p>Checking the folder…</p>;
   const missingForms = check.missingForms ?? null;
   const { summary, reason } = folderCheckText(check.facts, formCatalogue.length, {

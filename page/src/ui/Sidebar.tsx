@@ -10,6 +10,8 @@ interface Props {
   loadPath: string;
   savePath: string;
   inputFileName: string;
+  /** The working text has a file of its own. */
+  hasFile: boolean;
   hasTemplateText: boolean;
   busy: boolean;
   /** A solver run or PDF fill is outstanding: "Compute tax" becomes "Stop". */
@@ -177,7 +179,18 @@ export function Sidebar(props: Props) {
         Save file
       </button>
       <div class="divider" />
-      <TextField caption="Solver input name" value={props.inputFileName} onChange={props.onInputFileNameChange} />
+      <TextField
+        caption="File name for the solver"
+        value={props.inputFileName}
+        onChange={props.onInputFileNameChange}
+        hint={{
+          id: "solver-name",
+          // The name serves only a return that has no file yet: a saved one is computed from its own file.
+          text: props.hasFile
+            ? "Not used: the solver reads this return's own file."
+            : "The name the solver gets for this unsaved return.",
+        }}
+      />
       {props.running ? (
         <button type="button" class="button button--primary" onClick={() => props.onStopSolver()}>
           <Square size={17} aria-hidden="true" />

@@ -195,7 +195,7 @@ describe("loading a file picks its form by title", () => {
     expect(host.requests).toHaveLength(1 + formCatalogue.length);
     expect(state()).toMatchObject({
       selectedFormId: "ma-1",
-      notice: "Loaded r.txt. Its title matches no form in this OpenTaxSolver folder, so the form stays Massachusetts Form 1.",
+      notice: "Loaded r.txt. Its Title: line names none of the forms Velltax knows, so the form stays Massachusetts Form 1.",
     });
   });
 });

@@ -47,7 +47,7 @@ describe("FolderField", () => {
         "Not ready here: Form 2210 (each needs its template in tax_form_files/ and its solver in bin/).",
       ],
     ],
-    ["a check that failed", "/ots", { otsRoot: "/ots", facts: null, failure: "OpenTaxSolver folder does not exist: /ots" }, ["OpenTaxSolver folder does not exist: /ots"]],
+    ["a check that failed", "/ots", { otsRoot: "/ots", facts: null, failure: "OpenTaxSolver folder does not exist: /ots" }, ["There is no folder /ots: choose your OpenTaxSolver folder again. (OpenTaxSolver folder does not exist: /ots)"]],
     ["a check under way", "/ots", { otsRoot: "/ots", facts: null, failure: "" }, ["Checking the folder…"]],
     ["nothing for a folder typed since", "/ots", { otsRoot: "/ot", facts, failure: "" }, []],
   ])("shows %s under the field", (_name, otsRoot, folderCheck, lines) => {

@@ -18,6 +18,16 @@ afterEach(cleanup);
 describe("StatusBanner", () => {
   it.each([
     ["error wins over notice, announced at once", "Boom.", "Saved a.txt.", "status-banner status-banner--error", "Boom.", 1, "alert", "assertive"],
+    [
+      "a host's failure in plain words, its own text after them",
+      "Could not read file /h/in.txt: No such file or directory (os error 2)",
+      "",
+      "status-banner status-banner--error",
+      "Velltax could not open /h/in.txt: it is not there. (No such file or directory (os error 2))",
+      1,
+      "alert",
+      "assertive",
+    ],
     ["notice alone, without icon, announced politely", "", "Saved a.txt.", "status-banner", "Saved a.txt.", 0, "status", "polite"],
   ])("%s", (_name, error, notice, className, text, icons, role, live) => {
     const { container } = render(<StatusBanner error={error} notice={notice} />);
