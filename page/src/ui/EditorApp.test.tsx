@@ -57,6 +57,8 @@ describe("start-up", () => {
     expect(container.querySelector(".status-banner")?.textContent).toBe("Loaded US 1040 template.");
     expect(container.querySelector(".workspace-header h2")?.textContent).toBe("Velltax tax filing wizard");
     expect(container.querySelector(".wizard-view")).not.toBeNull();
+    // The picker says what each form is for.
+    expect(container.querySelector('option[value="form-2210"]')?.textContent).toBe("Form 2210 — Underpayment of estimated tax penalty");
   });
 
   it("sends the start-up load before the first draw, and the first draw shows a reply that came meanwhile", async () => {

@@ -1,5 +1,5 @@
 import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, Square } from "lucide-preact";
-import { formsInCategory } from "../model/catalogue";
+import { findForm, formsInCategory } from "../model/catalogue";
 import type { FolderCheckState } from "./editorStore";
 import { FolderField } from "./FolderField";
 import { TextInput } from "./TextInput";
@@ -113,6 +113,8 @@ export function Sidebar(props: Props) {
         <span>Form</span>
         <select
           value={props.selectedFormId}
+          // The closed list may cut the description: the tip shows it whole.
+          title={findForm(props.selectedFormId).description}
           onChange={(event) => {
             // The picker shows the new form only once the store takes it, which it may
             // not after asking about unsaved changes (an arrow key is enough to get here).
@@ -125,8 +127,8 @@ export function Sidebar(props: Props) {
           {CATEGORIES.map((category) => (
             <optgroup key={category} label={category}>
               {formsInCategory(category).map((form) => (
-                <option key={form.id} value={form.id}>
-                  {form.title}
+                <option key={form.id} value={form.id} title={form.description}>
+                  {`${form.title} — ${form.description}`}
                 </option>
               ))}
             </optgroup>
