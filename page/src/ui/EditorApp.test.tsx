@@ -125,8 +125,10 @@ describe("enabling rules", () => {
     for (const [caption, value] of Object.entries(paths)) fireEvent.input(field(caption), { target: { value } });
     await act(() => Promise.resolve());
     expect(commandButtons.map((text) => button(text).disabled)).toEqual(disabled);
-    // Nothing else is ever disabled, busy or not.
-    const others = [...container.querySelectorAll("input, select, textarea, .tab-list button")];
+    // The form picker reads a template, so it waits with the buttons; nothing else is ever disabled.
+    const picker = field("Form");
+    expect(picker.disabled).toBe(!answered);
+    const others = [...container.querySelectorAll("input, select, textarea, .tab-list button")].filter((e) => e !== picker);
     expect(others.filter((e) => (e as HTMLInputElement).disabled)).toEqual([]);
   });
 

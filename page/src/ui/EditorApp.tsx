@@ -151,8 +151,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     if (linkKey !== "") void store.checkLinks();
   }, [store, linkKey]);
   const linkChecks = useMemo(
-    () => ({ checks: state.linkChecks, writePath: store.writeLinkPath, choose: store.chooseLinkedFile }),
-    [store, state.linkChecks],
+    () => ({ checks: state.linkChecks, writePath: store.writeLinkPath, choose: store.chooseLinkedFile, busy }),
+    [store, state.linkChecks, busy],
   );
 
   return (

@@ -89,7 +89,7 @@ function TextField(props: TextFieldProps) {
   );
 }
 
-/** File and solver controls. Only the four command buttons are ever disabled; "Stop" never is. */
+/** File and solver controls. Whatever starts a command is disabled while one is outstanding; "Stop" never is. */
 export function Sidebar(props: Props) {
   const { busy } = props;
   return (
@@ -113,6 +113,8 @@ export function Sidebar(props: Props) {
         <span>Form</span>
         <select
           value={props.selectedFormId}
+          // Another form's template is read as a command: it waits for the one outstanding.
+          disabled={busy}
           // The closed list may cut the description: the tip shows it whole.
           title={findForm(props.selectedFormId).description}
           onChange={(event) => {
