@@ -179,7 +179,7 @@ test("while the stand-in is in use, the copy found on this machine is offered at
     const r = button.getBoundingClientRect();
     return { inView: r.top >= 0 && r.bottom <= innerHeight / 3 && r.right <= innerWidth, folder: document.querySelector(".sidebar input").value };
   }, offer);
-  assert.deepEqual(shown, { inView: true, folder: "Bundled stand-in (computes no real tax)" });
+  assert.deepEqual(shown, { inView: true, folder: "Bundled stand-in" });
   await app.screenshot("own-folder-offer");
   await app.click(".stand-in-note button");
   await noticeBecomes("Loaded California 540 template.");

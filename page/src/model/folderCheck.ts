@@ -27,8 +27,8 @@ export interface FolderCheckContext {
 /** The marker the page sends for the OpenTaxSolver copy shipped with the program. */
 export const BUNDLED_MARKER = "__bundled__";
 
-/** What the folder field shows in place of the marker. */
-export const BUNDLED_LABEL = "Bundled stand-in (computes no real tax)";
+/** What the folder field shows in place of the marker; the note at the top of the window says what it is. */
+export const BUNDLED_LABEL = "Bundled stand-in";
 
 /** Whether a folder text asks for the shipped copy: empty, blank or the marker, around white space. */
 export function isBundledRoot(otsRoot: string): boolean {

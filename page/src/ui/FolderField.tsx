@@ -34,7 +34,8 @@ export function FolderField(props: Props) {
             value={shown}
             spellcheck={false}
             aria-labelledby="ots-root-caption"
-            aria-describedby="ots-root-hint"
+            aria-describedby="ots-root-check"
+            placeholder="Empty: the bundled stand-in"
             onValue={(text) => {
               setTyping(true);
               // The words are no path: left as they are, they keep the shipped copy.
@@ -61,10 +62,9 @@ export function FolderField(props: Props) {
             <FolderOpen size={17} aria-hidden="true" />
           </button>
         </div>
-        <small id="ots-root-hint">Clear the box to go back to the bundled stand-in.</small>
       </label>
       {/* Always there, at a fixed height, so a check ending while the user clicks below moves nothing. */}
-      <div class={check && isLacking(check) ? "folder-check folder-check--lacking" : "folder-check"} role="status">
+      <div id="ots-root-check" class={check && isLacking(check) ? "folder-check folder-check--lacking" : "folder-check"} role="status">
         {check && <FolderCheckLines check={check} />}
       </div>
     </>

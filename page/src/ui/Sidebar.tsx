@@ -191,8 +191,8 @@ export function Sidebar(props: Props) {
           id: "solver-name",
           // The name serves only a return that has no file yet: a saved one is computed from its own file.
           text: props.hasFile
-            ? "Not used: the solver reads this return's own file."
-            : "The name the solver gets for this unsaved return.",
+            ? "Not used: the return has its own file."
+            : "Used only while the return is unsaved.",
         }}
       />
       {props.running ? (

@@ -57,10 +57,10 @@ describe("FolderField", () => {
 
   it("names the bundled copy in words, takes a path typed over them, and keeps what is typed until the box is left", () => {
     const { input, onChange, rerender } = folderField({ otsRoot: "__bundled__" });
-    expect(input.value).toBe("Bundled stand-in (computes no real tax)");
+    expect(input.value).toBe("Bundled stand-in");
     fireEvent.focus(input);
     expect([input.selectionStart, input.selectionEnd]).toEqual([0, input.value.length]);
-    fireEvent.input(input, { target: { value: "Bundled stand-in (computes no real tax)" } });
+    fireEvent.input(input, { target: { value: "Bundled stand-in" } });
     expect(onChange).toHaveBeenLastCalledWith("__bundled__");
     fireEvent.input(input, { target: { value: " __bundled__ " } });
     expect(onChange).toHaveBeenLastCalledWith(" __bundled__ ");
@@ -73,7 +73,7 @@ describe("FolderField", () => {
     redraw(" __bundled__ ");
     expect(input.value).toBe(" __bundled__ ");
     fireEvent.blur(input);
-    expect(input.value).toBe("Bundled stand-in (computes no real tax)");
+    expect(input.value).toBe("Bundled stand-in");
     redraw("/home/u/OpenTaxSolver2025");
     expect(input.value).toBe("/home/u/OpenTaxSolver2025");
   });
