@@ -227,6 +227,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             answers={answers}
             onAnswerChange={store.changeAnswer}
             onStepChange={store.setActiveStepIndex}
+            onUseAnswers={store.useAnswers}
+            busy={busy}
           />
         )}
         {activeTab === "fields" && (

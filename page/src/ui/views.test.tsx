@@ -245,6 +245,20 @@ describe("WizardView", () => {
     expect(container.querySelector(".wizard-steps .is-active strong")?.textContent).toBe(shown.title);
   });
 
+  it("offers \"Use my answers\" on the step of filing status and names only, waiting while a command is outstanding", () => {
+    const people = wizardSteps.findIndex((step) => step.id === "people");
+    const onUseAnswers = vi.fn();
+    const shown = (index: number, busy: boolean) => {
+      cleanup();
+      render(<WizardView activeStepIndex={index} answers={new Map()} onStepChange={vi.fn()} onAnswerChange={vi.fn()} onUseAnswers={onUseAnswers} busy={busy} />);
+      return screen.queryByText<HTMLButtonElement>("Use my answers");
+    };
+    expect(shown(people === 0 ? 1 : 0, false)).toBeNull();
+    expect(shown(people, true)?.disabled).toBe(true);
+    fireEvent.click(shown(people, false)!);
+    expect(onUseAnswers).toHaveBeenCalledTimes(1);
+  });
+
   it("tells assistive technology the progress, the current step and each question's name", () => {
     const { container, onAnswerChange } = draw(0, { taxYear: "2025" });
     const bar = screen.getByRole("progressbar", { name: "Wizard completion" });
