@@ -14,6 +14,7 @@ import { largeFileRows, solverRows } from "./rows/host-commands.mjs";
 import { keystrokeRows, rawKeystrokeRows } from "./rows/keystroke.mjs";
 import { pageSizeRows } from "./rows/page-size.mjs";
 import { scrollRows } from "./rows/scroll.mjs";
+import { searchRows } from "./rows/search.mjs";
 import { startupRows } from "./rows/startup.mjs";
 import { templateModelRows } from "./rows/template-model.mjs";
 import { tradesModelRows } from "./rows/trades-model.mjs";
@@ -34,6 +35,7 @@ const sections = [
   { ids: ["2"], name: "template model per keystroke", run: () => templateModelRows(context) },
   { ids: ["3"], name: "keystroke in the web view", run: () => keystrokeRows(context) },
   { ids: ["3b"], name: "keystroke in the raw view", run: () => rawKeystrokeRows(context) },
+  { ids: ["3c"], name: "keystroke in the search box", run: () => searchRows(context) },
   { ids: ["4", "5"], name: "start-up and memory", run: () => startupRows(context) },
   { ids: ["6"], name: "solver run overhead", run: async () => solverRows(context) },
   { ids: ["7"], name: "large files", run: async () => largeFileRows(context) },

@@ -51,7 +51,7 @@ test("a wages list edited in its rows is saved one entry a line with its note an
   await app.type(at.loadPath, path);
   assert.deepEqual(await runCommand(app, at.loadFile), {
     kind: "notice",
-    text: `Loaded ${path}. Its title matches no form in this OpenTaxSolver folder, so the form stays US 1040.`,
+    text: `Loaded ${path}. Its Title: line names none of the forms Velltax knows, so the form stays US 1040.`,
   });
 
   const card = () =>

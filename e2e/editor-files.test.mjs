@@ -48,12 +48,12 @@ test("Load file replaces the text, opens the fields and points the save path at 
   assert.equal(await readFile(path, "utf8"), "{ --- Mine --- }\nL1  12 ;  { Wages }\nL2  7;\n");
 });
 
-test("a file that cannot be read shows the host's text and keeps the working text", async () => {
+test("a file that cannot be read is told in plain words, the host's text after them, and the working text stays", async () => {
   const path = join(app.home, "missing.txt");
   await app.type(at.loadPath, path);
   assert.deepEqual(await runCommand(app, at.loadFile), {
     kind: "error",
-    text: `Could not read file ${path}: No such file or directory (os error 2)`,
+    text: `Velltax could not open ${path}: it is not there. (No such file or directory (os error 2))`,
   });
   assert.equal(await app.script(() => document.querySelector(".field-count").textContent), "2 fields");
 });

@@ -52,7 +52,8 @@ test("answers, folder, form and load path survive closing and reopening the wind
       '{"otsRoot":" __bundled__ ","selectedFormId":"ny-it201","savePath":"","loadPath":"in.txt"}',
       '{"taxYear":"2025","lifeEvents":["Retired","Employment changed"],"reviewedForAccuracy":true,"recordedNumbers":"Refund 120"}',
     ],
-    fields: [" __bundled__ ", "ny-it201", "in.txt", "", "NY_IT201_2025.txt"],
+    // The shipped copy is named in words on screen; the stored text stays as typed.
+    fields: ["Bundled stand-in", "ny-it201", "in.txt", "", "NY_IT201_2025.txt"],
     percent: "15% complete",
     counts: ["2/4", "0/4", "0/5", "0/4", "0/3", "0/4", "2/3"],
     activeStep: "Check your filing situation",

@@ -28,8 +28,8 @@ test("the first display is the wizard, with the US 1040 template loaded behind i
   assert.deepEqual(page, {
     views: [true, false, false, false],
     activeTab: "Wizard",
-    captions: ["OpenTaxSolver folder", "Form", "Load path", "Save path", "Solver input name"],
-    folder: "__bundled__",
+    captions: ["OpenTaxSolver folder", "Form", "Load path", "Save path", "File name for the solver"],
+    folder: "Bundled stand-in",
     form: "us-1040",
     inputName: "US_1040_2025.txt",
     groups: [["Federal", 13], ["State", 9]],

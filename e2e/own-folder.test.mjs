@@ -100,7 +100,15 @@ test("a folder typed in the field is checked and its template loads at once", as
   await until("the template of the typed folder", async () => (await rawText(app)) === US_TEMPLATE).catch(async () => {
     throw new Error(`the template did not load: ${JSON.stringify(await page())}`);
   });
-  assert.deepEqual((await page()).check, ["tax_form_files/ ✓, bin/ ✓: 2 of 22 forms ready"]);
+  // The forms lacking their files are named once each form has been looked for.
+  const check = await app.waitFor("the forms not ready, named", () => {
+    const lines = [...document.querySelectorAll(".folder-check p")].map((p) => p.textContent);
+    return lines.length === 2 ? lines : null;
+  });
+  assert.deepEqual(check, [
+    "tax_form_files/ ✓, bin/ ✓: 2 of 22 forms ready",
+    "Not ready here: Schedule C, Schedule SE, Form 2210 and 17 more (each needs its template in tax_form_files/ and its solver in bin/).",
+  ]);
   // The stand-in's note goes with the shipped copy.
   assert.equal(await app.script(() => document.querySelector(".stand-in-note")), null);
 });
@@ -159,4 +167,22 @@ test("the stand-in says it computed no tax", async () => {
   );
   await runCommand(app, at.computeTax);
   assert.equal(await app.text(".stand-in-result"), "Stand-in totals: no tax was computed");
+});
+
+test("while the stand-in is in use, the copy found on this machine is offered at the top of the smallest window", async () => {
+  await app.resize(960, 680);
+  await app.waitFor("a 960 x 680 window", () => innerWidth === 960 && innerHeight === 680);
+  const offer = `Use the OpenTaxSolver 2025 found in ${ots}`;
+  const shown = await app.waitFor("the offer", (text) => {
+    const button = [...document.querySelectorAll(".stand-in-note button")].find((b) => b.textContent === text);
+    if (!button) return null;
+    const r = button.getBoundingClientRect();
+    return { inView: r.top >= 0 && r.bottom <= innerHeight / 3 && r.right <= innerWidth, folder: document.querySelector(".sidebar input").value };
+  }, offer);
+  assert.deepEqual(shown, { inView: true, folder: "Bundled stand-in" });
+  await app.screenshot("own-folder-offer");
+  await app.click(".stand-in-note button");
+  await noticeBecomes("Loaded California 540 template.");
+  assert.equal((await page()).folder, ots);
+  assert.equal(await app.script(() => document.querySelector(".stand-in-note")), null);
 });

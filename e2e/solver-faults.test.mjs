@@ -68,7 +68,10 @@ test("a pipe in place of a file is refused at once, for reading and for saving",
   // Through the page's own load as well.
   await app.type(at.loadPath, fifo);
   await app.click(at.loadFile);
-  assert.deepEqual(await banner(app), { kind: "error", text: `${fifo} is not a regular file.` });
+  assert.deepEqual(await banner(app), {
+    kind: "error",
+    text: `${fifo} is not an ordinary file (it may be a folder or a device), so Velltax cannot use it. (${fifo} is not a regular file.)`,
+  });
 });
 
 test("closing the window during a run ends the solver and the program with status 0", async () => {

@@ -54,6 +54,14 @@ describe("form catalogue", () => {
     expect([forms.length, forms[0].title, forms.at(-1)!.title]).toEqual([count, first, last]);
   });
 
+  it("says in a few words what each form is for, without repeating its title", () => {
+    for (const form of formCatalogue) {
+      expect(form.description, form.id).toMatch(/^[A-Z][^\n]{10,70}[^.\s]$/);
+      expect(form.description.toLowerCase(), form.id).not.toContain(form.title.toLowerCase());
+    }
+    expect(findForm("form-2210").description).toBe("Underpayment of estimated tax penalty");
+  });
+
   it.each(["federal", "", "Local"])("no form has the category %j", (category) => {
     expect(formsInCategory(category)).toEqual([]);
   });

@@ -40,6 +40,8 @@ export interface FormDefinition {
   id: string;
   category: string; // "Federal" | "State"
   title: string;
+  /** What the form is for, in a few words, shown beside its title in the form picker. */
+  description: string;
   solverName: string;
   templatePath: string;
   defaultFileName: string;

@@ -102,7 +102,7 @@ describe("loadedFileNotice", () => {
   it.each([
     ["the selected form's title", "T", us, us, "Loaded r.txt."],
     ["another form's title", "T", ca, us, "Loaded r.txt. Its title is that of California 540, so the form is now California 540."],
-    ["a title of no form", "T", null, us, "Loaded r.txt. Its title matches no form in this OpenTaxSolver folder, so the form stays US 1040."],
+    ["a title of no form", "T", null, us, "Loaded r.txt. Its Title: line names none of the forms Velltax knows, so the form stays US 1040."],
     ["no title line", null, null, us, "Loaded r.txt. It has no Title: line, so the form stays US 1040."],
   ])("%s", (_name, title, matched, selected, notice) => {
     expect(loadedFileNotice("r.txt", title, matched, selected)).toBe(notice);

@@ -78,7 +78,7 @@ export const ANOTHER_FORM_QUESTION =
 export function loadedFileNotice(path: string, title: string | null, matched: { title: string } | null, selected: { title: string }): string {
   const loaded = `Loaded ${path}.`;
   if (title === null) return `${loaded} It has no Title: line, so the form stays ${selected.title}.`;
-  if (matched === null) return `${loaded} Its title matches no form in this OpenTaxSolver folder, so the form stays ${selected.title}.`;
+  if (matched === null) return `${loaded} Its Title: line names none of the forms Velltax knows, so the form stays ${selected.title}.`;
   if (matched === selected) return loaded;
   return `${loaded} Its title is that of ${matched.title}, so the form is now ${matched.title}.`;
 }

@@ -57,6 +57,8 @@ describe("start-up", () => {
     expect(container.querySelector(".status-banner")?.textContent).toBe("Loaded US 1040 template.");
     expect(container.querySelector(".workspace-header h2")?.textContent).toBe("Velltax tax filing wizard");
     expect(container.querySelector(".wizard-view")).not.toBeNull();
+    // The picker says what each form is for.
+    expect(container.querySelector('option[value="form-2210"]')?.textContent).toBe("Form 2210 — Underpayment of estimated tax penalty");
   });
 
   it("sends the start-up load before the first draw, and the first draw shows a reply that came meanwhile", async () => {
@@ -79,7 +81,9 @@ describe("start-up", () => {
   it("shows a failed start-up load in the error banner on the wizard", async () => {
     const { host, container, button } = start({ [PREFS]: '{"otsRoot":"/nope"}' });
     await act(() => host.next().fail("OpenTaxSolver folder does not exist: /nope"));
-    expect(container.querySelector(".status-banner--error")?.textContent).toBe("OpenTaxSolver folder does not exist: /nope");
+    expect(container.querySelector(".status-banner--error")?.textContent).toBe(
+      "There is no folder /nope: choose your OpenTaxSolver folder again. (OpenTaxSolver folder does not exist: /nope)",
+    );
     expect(container.querySelector(".wizard-view")).not.toBeNull();
     expect(button("Compute tax").disabled).toBe(true);
   });
@@ -89,7 +93,7 @@ describe("stored records", () => {
   it("rewrites the preferences after each change of a stored value only", async () => {
     const { field } = await startLoaded();
     const stored = () => JSON.parse(localStorage.getItem(PREFS)!);
-    fireEvent.input(field("Solver input name"), { target: { value: "mine.txt" } });
+    fireEvent.input(field("File name for the solver"), { target: { value: "mine.txt" } });
     await act(() => Promise.resolve());
     expect(stored()).toEqual({ otsRoot: "__bundled__", selectedFormId: "us-1040", savePath: "", loadPath: "" });
     fireEvent.input(field("OpenTaxSolver folder"), { target: { value: "" } });
@@ -121,8 +125,10 @@ describe("enabling rules", () => {
     for (const [caption, value] of Object.entries(paths)) fireEvent.input(field(caption), { target: { value } });
     await act(() => Promise.resolve());
     expect(commandButtons.map((text) => button(text).disabled)).toEqual(disabled);
-    // Nothing else is ever disabled, busy or not.
-    const others = [...container.querySelectorAll("input, select, textarea, .tab-list button")];
+    // The form picker reads a template, so it waits with the buttons; nothing else is ever disabled.
+    const picker = field("Form");
+    expect(picker.disabled).toBe(!answered);
+    const others = [...container.querySelectorAll("input, select, textarea, .tab-list button")].filter((e) => e !== picker);
     expect(others.filter((e) => (e as HTMLInputElement).disabled)).toEqual([]);
   });
 

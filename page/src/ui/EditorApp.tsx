@@ -17,6 +17,7 @@ import { faultyPlace, resultsStale } from "./resultState";
 import { RawView } from "./RawView";
 import { ResultsView } from "./ResultsView";
 import { Sidebar } from "./Sidebar";
+import { StandInNote } from "./FolderField";
 import { StatusBanner } from "./StatusBanner";
 import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
@@ -188,8 +189,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     if (linkKey !== "") void store.checkLinks();
   }, [store, linkKey]);
   const linkChecks = useMemo(
-    () => ({ checks: state.linkChecks, writePath: store.writeLinkPath, choose: store.chooseLinkedFile }),
-    [store, state.linkChecks],
+    () => ({ checks: state.linkChecks, writePath: store.writeLinkPath, choose: store.chooseLinkedFile, busy }),
+    [store, state.linkChecks, busy],
   );
 
   return (
@@ -200,6 +201,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         loadPath={loadPath}
         savePath={savePath}
         inputFileName={state.inputFileName}
+        hasFile={state.filePath !== ""}
         hasTemplateText={templateText !== ""}
         busy={busy || returnState.running}
         running={state.busyState === "running"}
@@ -217,12 +219,17 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         onChooseLoadFile={store.chooseFileToLoad}
         onSaveAs={store.saveAs}
         folderCheck={state.folderCheck}
-        foundFolders={state.foundFolders}
         onSettleFolder={store.settleFolder}
-        onUseFolder={store.useFolder}
         onBringValues={store.bringValues}
       />
       <main class="workspace">
+        {/* First in the window: the way from the stand-in to a real copy. */}
+        <StandInNote
+          otsRoot={otsRoot}
+          foundFolders={state.foundFolders}
+          onUseFolder={store.useFolder}
+          onChoose={store.chooseOtsFolder}
+        />
         <WorkspaceHeader
           activeTab={activeTab}
           selectedForm={selectedForm}
@@ -259,6 +266,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             answers={answers}
             onAnswerChange={store.changeAnswer}
             onStepChange={store.setActiveStepIndex}
+            onUseAnswers={store.useAnswers}
+            busy={busy}
           />
         )}
         {activeTab === "fields" && (

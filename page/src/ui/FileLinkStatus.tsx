@@ -11,6 +11,8 @@ export interface FileLinkContext {
   writePath: (field: TemplateField, path: string) => void;
   /** The chooser; the chosen file's full path goes into the line. */
   choose: (field: TemplateField) => void;
+  /** A command is outstanding: the chooser, which starts one, waits. */
+  busy?: boolean;
 }
 
 // Given by EditorApp around the fields view, so the field cards need no new props.
@@ -39,7 +41,7 @@ export function FileLinkStatus({ field }: { field: TemplateField }) {
         </button>
       )}
       {!status.found && (
-        <button type="button" class="link-button" onClick={() => context.choose(field)}>
+        <button type="button" class="link-button" disabled={context.busy} onClick={() => context.choose(field)}>
           Choose the file…
         </button>
       )}

@@ -1,6 +1,8 @@
 import { FolderOpen } from "lucide-preact";
+import { useState } from "preact/hooks";
 import { formCatalogue } from "../model/catalogue";
-import { BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
+import { plainFailure } from "../model/plainFailure";
+import { BUNDLED_LABEL, BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
 import type { FolderCheckState } from "./editorStore";
 import "./ownFolder.css";
 import { TextInput } from "./TextInput";
@@ -20,19 +22,34 @@ interface Props {
 /** The OpenTaxSolver folder field and what the last check of its folder found. */
 export function FolderField(props: Props) {
   const check = props.folderCheck?.otsRoot === props.otsRoot ? props.folderCheck : null;
+  // The shipped copy is named in words; what the user types shows as typed until the box is left.
+  const [typing, setTyping] = useState(false);
+  const shown = !typing && isBundledRoot(props.otsRoot) ? BUNDLED_LABEL : props.otsRoot;
   return (
     <>
       <label class="field-stack">
         <span id="ots-root-caption">OpenTaxSolver folder</span>
         <div class="path-row">
           <TextInput
-            value={props.otsRoot}
+            value={shown}
             spellcheck={false}
             aria-labelledby="ots-root-caption"
-            aria-describedby="ots-root-hint"
-            onValue={props.onChange}
+            aria-describedby="ots-root-check"
+            placeholder="Empty: the bundled stand-in"
+            onValue={(text) => {
+              setTyping(true);
+              // The words are no path: left as they are, they keep the shipped copy.
+              props.onChange(text === BUNDLED_LABEL ? BUNDLED_MARKER : text);
+            }}
+            onFocus={(event) => {
+              // A path typed over the words replaces them.
+              if (event.currentTarget.value === BUNDLED_LABEL) event.currentTarget.select();
+            }}
             onKeyDown={(event) => event.key === "Enter" && props.onSettle(true)}
-            onBlur={() => props.onSettle(false)}
+            onBlur={() => {
+              setTyping(false);
+              props.onSettle(false);
+            }}
           />
           <button
             type="button"
@@ -45,10 +62,9 @@ export function FolderField(props: Props) {
             <FolderOpen size={17} aria-hidden="true" />
           </button>
         </div>
-        <small id="ots-root-hint">{`Use ${BUNDLED_MARKER} for the bundled OpenTaxSolver copy.`}</small>
       </label>
       {/* Always there, at a fixed height, so a check ending while the user clicks below moves nothing. */}
-      <div class={check && isLacking(check) ? "folder-check folder-check--lacking" : "folder-check"} role="status">
+      <div id="ots-root-check" class={check && isLacking(check) ? "folder-check folder-check--lacking" : "folder-check"} role="status">
         {check && <FolderCheckLines check={check} />}
       </div>
     </>
@@ -68,14 +84,14 @@ export function StandInNote(props: StandInNoteProps) {
   return (
     <div class="stand-in-note">
       <p>The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.</p>
-      <button type="button" class="link-button" onClick={() => props.onChoose()}>
-        Choose your OpenTaxSolver folder
-      </button>
       {props.foundFolders.map((path) => (
         <button key={path} type="button" class="link-button" onClick={() => props.onUseFolder(path)}>
           {`Use the OpenTaxSolver 2025 found in ${path}`}
         </button>
       ))}
+      <button type="button" class="link-button" onClick={() => props.onChoose()}>
+        Choose your OpenTaxSolver folder
+      </button>
     </div>
   );
 }
@@ -85,13 +101,18 @@ function isLacking(check: FolderCheckState): boolean {
 }
 
 function FolderCheckLines({ check }: { check: FolderCheckState }) {
-  if (check.failure !== "") return <p>{check.failure}</p>;
+  if (check.failure !== "") return <p>{plainFailure(check.failure)}</p>;
   if (check.facts === null) return <p>Checking the folder…</p>;
-  const { summary, reason } = folderCheckText(check.facts, formCatalogue.length);
+  const missingForms = check.missingForms ?? null;
+  const { summary, reason } = folderCheckText(check.facts, formCatalogue.length, {
+    bundled: isBundledRoot(check.otsRoot),
+    missingForms,
+  });
   return (
     <>
       <p>{summary}</p>
-      {reason && <p>{reason}</p>}
+      {/* Only the first few missing forms are named in the line; the tip names them all. */}
+      {reason && <p title={missingForms && missingForms.length > 0 ? missingForms.join(", ") : undefined}>{reason}</p>}
     </>
   );
 }

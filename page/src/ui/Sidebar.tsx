@@ -1,7 +1,7 @@
 import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, Square } from "lucide-preact";
-import { formsInCategory } from "../model/catalogue";
+import { findForm, formsInCategory } from "../model/catalogue";
 import type { FolderCheckState } from "./editorStore";
-import { FolderField, StandInNote } from "./FolderField";
+import { FolderField } from "./FolderField";
 import { TextInput } from "./TextInput";
 
 interface Props {
@@ -10,6 +10,8 @@ interface Props {
   loadPath: string;
   savePath: string;
   inputFileName: string;
+  /** The working text has a file of its own. */
+  hasFile: boolean;
   hasTemplateText: boolean;
   busy: boolean;
   /** A solver run or PDF fill is outstanding: "Compute tax" becomes "Stop". */
@@ -24,9 +26,7 @@ interface Props {
   onInputFileNameChange: (text: string) => void;
   onComputeTax: () => void;
   folderCheck: FolderCheckState | null;
-  foundFolders: readonly string[];
   onSettleFolder: (again: boolean) => void;
-  onUseFolder: (path: string) => void;
   onBringValues: () => void;
   onStopSolver: () => void;
   onChooseFolder: () => void;
@@ -89,7 +89,7 @@ function TextField(props: TextFieldProps) {
   );
 }
 
-/** File and solver controls. Only the four command buttons are ever disabled; "Stop" never is. */
+/** File and solver controls. Whatever starts a command is disabled while one is outstanding; "Stop" never is. */
 export function Sidebar(props: Props) {
   const { busy } = props;
   return (
@@ -113,6 +113,10 @@ export function Sidebar(props: Props) {
         <span>Form</span>
         <select
           value={props.selectedFormId}
+          // Another form's template is read as a command: it waits for the one outstanding.
+          disabled={busy}
+          // The closed list may cut the description: the tip shows it whole.
+          title={findForm(props.selectedFormId).description}
           onChange={(event) => {
             // The picker shows the new form only once the store takes it, which it may
             // not after asking about unsaved changes (an arrow key is enough to get here).
@@ -125,8 +129,8 @@ export function Sidebar(props: Props) {
           {CATEGORIES.map((category) => (
             <optgroup key={category} label={category}>
               {formsInCategory(category).map((form) => (
-                <option key={form.id} value={form.id}>
-                  {form.title}
+                <option key={form.id} value={form.id} title={form.description}>
+                  {`${form.title} — ${form.description}`}
                 </option>
               ))}
             </optgroup>
@@ -179,7 +183,18 @@ export function Sidebar(props: Props) {
         Save file
       </button>
       <div class="divider" />
-      <TextField caption="Solver input name" value={props.inputFileName} onChange={props.onInputFileNameChange} />
+      <TextField
+        caption="File name for the solver"
+        value={props.inputFileName}
+        onChange={props.onInputFileNameChange}
+        hint={{
+          id: "solver-name",
+          // The name serves only a return that has no file yet: a saved one is computed from its own file.
+          text: props.hasFile
+            ? "Not used: the return has its own file."
+            : "Used only while the return is unsaved.",
+        }}
+      />
       {props.running ? (
         <button type="button" class="button button--primary" onClick={() => props.onStopSolver()}>
           <Square size={17} aria-hidden="true" />
@@ -196,13 +211,6 @@ export function Sidebar(props: Props) {
           Compute tax
         </button>
       )}
-      {/* Below the command buttons, so that they stay in view on a short window. */}
-      <StandInNote
-        otsRoot={props.otsRoot}
-        foundFolders={props.foundFolders}
-        onUseFolder={props.onUseFolder}
-        onChoose={props.onChooseFolder}
-      />
       <div class="sidebar-note">
         <FileOutput size={18} aria-hidden="true" />
         <span>

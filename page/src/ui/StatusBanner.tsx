@@ -1,5 +1,6 @@
 import { CircleAlert } from "lucide-preact";
 import type { ComponentChildren } from "preact";
+import { plainFailure } from "../model/plainFailure";
 
 /** One outcome line; an error always hides a notice. Errors are announced at once, notices when the reader is free. The error may carry an action button. */
 export function StatusBanner({ error, notice, children }: { error: string; notice: string; children?: ComponentChildren }) {
@@ -7,7 +8,7 @@ export function StatusBanner({ error, notice, children }: { error: string; notic
     return (
       <div class="status-banner status-banner--error" role="alert" aria-live="assertive">
         <CircleAlert size={18} aria-hidden="true" />
-        <span>{error}</span>
+        <span>{plainFailure(error)}</span>
         {children}
       </div>
     );

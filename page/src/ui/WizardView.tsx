@@ -18,9 +18,16 @@ interface Props {
   answers: WizardAnswers;
   onAnswerChange: AnswerChange;
   onStepChange: (index: number) => void;
+  /** Writes the filing status and names into the open return, after showing what changes. */
+  onUseAnswers?: () => void;
+  /** A command is outstanding: the return's text may be about to change. */
+  busy?: boolean;
 }
 
-export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepChange }: Props) {
+/** The step whose answers the return also asks for. */
+const PEOPLE_STEP = "people";
+
+export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepChange, onUseAnswers, busy }: Props) {
   const activeStep = wizardSteps[activeStepIndex] ?? wizardSteps[0];
   const percent = completionPercent(answers);
   return (
@@ -87,6 +94,14 @@ export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepCha
               </div>
             ))}
           </div>
+          {activeStep.id === PEOPLE_STEP && onUseAnswers && (
+            <div class="wizard-use-answers">
+              <button type="button" class="button button--secondary" disabled={busy} onClick={() => onUseAnswers()}>
+                Use my answers
+              </button>
+              <span>Fills the open return's filing status and names; you see each change first.</span>
+            </div>
+          )}
           <div class="wizard-actions">
             <button
               type="button"

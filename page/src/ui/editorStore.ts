@@ -12,6 +12,7 @@ import type { ChooserPurpose, CommandClient, OtsFolderCheck, SolverRunResponse }
 import { errorText } from "./errorText";
 import { rememberFile, type FormFiles } from "../model/formFiles";
 import { UndoHistory } from "../model/undoHistory";
+import { answerChanges, changeLine } from "../model/answersForReturn";
 import { changedOnDiskText, type Choice, type Question } from "./questions";
 import { runFailureText } from "../model/results";
 import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
@@ -91,6 +92,8 @@ export interface FolderCheckState {
   /** null while the check runs or when it failed. */
   facts: OtsFolderCheck | null;
   failure: string;
+  /** The titles of the forms not ready in the folder, once looked for; null until then. */
+  missingForms?: string[] | null;
 }
 
 export interface OutputFilesState {
@@ -869,6 +872,31 @@ export class EditorStore {
     this.update({ templateText });
   };
 
+  /**
+   * "Use my answers": the checklist's filing status and names go into the lines of the open
+   * return that take them, once the user has seen each change; one step of undo takes them back.
+   */
+  useAnswers = async (): Promise<void> => {
+    const before = this.state.templateText;
+    const changes = answerChanges(this.fieldsOf(before), this.state.answers);
+    if (changes.length === 0) {
+      this.update({
+        error: "",
+        notice: `Nothing to write: ${this.selectedForm().title} already holds these answers or has no lines for them (a name needs a first and a last name).`,
+      });
+      return;
+    }
+    if ((await this.ask({ kind: "useAnswers", lines: changes.map(changeLine) })) !== "fill") return;
+    // The question is modal; a text replaced meanwhile (a load finishing) is not written over.
+    if (this.state.templateText !== before) return;
+    // A comment right after the key keeps a space before it, so the word written stays a word of its own.
+    const spaced = (field: TemplateField) => (field.suffix.startsWith("{") ? { ...field, suffix: ` ${field.suffix}` } : field);
+    const templateText = changes.reduce((text, change) => rewriteField(text, spaced(change.field), change.to), before);
+    this.history.record(before, templateText, "checklist answers", this.now());
+    const count = changes.length === 1 ? "1 line" : `${changes.length} lines`;
+    this.update({ templateText, error: "", notice: `Wrote your answers into ${count} of the return.` });
+  };
+
   setTemplateText = (templateText: string): void => {
     this.history.record(this.state.templateText, templateText, "raw", this.now());
     this.update({ templateText });
@@ -918,10 +946,28 @@ export class EditorStore {
       );
       if (!current()) return null;
       this.update({ folderCheck: { otsRoot, facts, failure: "" } });
+      if (facts.has_templates && facts.has_bin && facts.forms_ready < formCatalogue.length) {
+        void this.findMissingForms(otsRoot, current);
+      }
       return facts;
     } catch (failure) {
       if (current()) this.update({ folderCheck: { otsRoot, facts: null, failure: errorText(failure) } });
       return null;
+    }
+  };
+
+  /** Names the forms a checked folder cannot compute: the check counts them, one check per form says which. */
+  private findMissingForms = async (otsRoot: string, current: () => boolean): Promise<void> => {
+    try {
+      const checks = await Promise.all(
+        formCatalogue.map(({ templatePath, solverName }) => this.client.checkOtsFolder(otsRoot, [{ templatePath, solverName }])),
+      );
+      const check = this.state.folderCheck;
+      if (!current() || check === null || check.otsRoot !== otsRoot) return;
+      const missingForms = formCatalogue.filter((_form, i) => checks[i].forms_ready === 0).map((form) => form.title);
+      this.update({ folderCheck: { ...check, missingForms } });
+    } catch {
+      // The count stays without names; the next check of the folder tries again.
     }
   };
 

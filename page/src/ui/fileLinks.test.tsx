@@ -127,9 +127,9 @@ describe("the look for the fields view", () => {
 });
 
 describe("the fields view and the question", () => {
-  function view(checks: LinkChecksState | null, text = STATE) {
+  function view(checks: LinkChecksState | null, text = STATE, busy = false) {
     const fields = parseTemplate(text);
-    const context = { checks, writePath: vi.fn(), choose: vi.fn() };
+    const context = { checks, writePath: vi.fn(), choose: vi.fn(), busy };
     const shown = render(
       <FileLinkChecks.Provider value={context}>
         <FieldsView text={text} fields={fields} searchText="" onSearchChange={() => {}} onFieldChange={vi.fn()} onEntriesChange={vi.fn()} />
@@ -157,6 +157,12 @@ describe("the fields view and the question", () => {
     fireEvent.click(screen.getByText("Choose the file…"));
     expect(context.writePath).toHaveBeenCalledWith(field, `${OTS}/${FED}`);
     expect(context.choose).toHaveBeenCalledWith(field);
+    cleanup();
+
+    // The chooser is a command: it waits while another is outstanding; writing the path does not.
+    view({ key: "", statuses: new Map([[id, { name: FED, status: missing }]]), failure: "" }, STATE, true);
+    const held = ["Write the full path", "Choose the file…"].map((text) => screen.getByText<HTMLButtonElement>(text).disabled);
+    expect(held).toEqual([false, true]);
   });
 
   it("claims nothing about a name the last look did not cover", () => {

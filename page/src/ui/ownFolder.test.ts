@@ -54,6 +54,22 @@ describe("settling the folder field", () => {
     expect(state().folderCheck?.facts).toEqual(facts);
   });
 
+  it("names the forms a folder cannot compute, one check per form, without holding the template's load", async () => {
+    const { host, store, state } = setUp({ templateText: "mine", savedText: "mine" });
+    store.setOtsRoot("/ots");
+    const settled = store.settleFolder(false);
+    await host.next().answer({ ...ready, forms_ready: 20 });
+    const perForm = host.requests.slice(1, 1 + formCatalogue.length);
+    expect(perForm.map((r) => r.args.forms)).toEqual(formCatalogue.map(({ templatePath, solverName }) => [{ templatePath, solverName }]));
+    expect(host.requests.map((r) => r.command).slice(-1)).toEqual(["read_template"]);
+    const lacking = new Set([formCatalogue[2].id, formCatalogue[5].id]);
+    for (const [i, form] of formCatalogue.entries()) await perForm[i].answer({ ...ready, forms_ready: lacking.has(form.id) ? 0 : 1 });
+    expect(state().folderCheck?.missingForms).toEqual([formCatalogue[2].title, formCatalogue[5].title]);
+    await host.next().answer({ content: US });
+    await settled;
+    expect(state().folderCheck?.missingForms).toEqual([formCatalogue[2].title, formCatalogue[5].title]);
+  });
+
   it("shows a failed check under the field and keeps the working text", async () => {
     const { host, store, state } = setUp({ templateText: "mine" });
     store.setOtsRoot("/nope");
@@ -179,7 +195,7 @@ describe("loading a file picks its form by title", () => {
     expect(host.requests).toHaveLength(1 + formCatalogue.length);
     expect(state()).toMatchObject({
       selectedFormId: "ma-1",
-      notice: "Loaded r.txt. Its title matches no form in this OpenTaxSolver folder, so the form stays Massachusetts Form 1.",
+      notice: "Loaded r.txt. Its Title: line names none of the forms Velltax knows, so the form stays Massachusetts Form 1.",
     });
   });
 });

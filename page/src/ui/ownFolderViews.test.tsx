@@ -28,13 +28,54 @@ const texts = (container: ParentNode, selector: string) => [...container.querySe
 describe("FolderField", () => {
   const facts = { path: "/ots", has_templates: true, has_bin: false, forms_ready: 0 };
   it.each([
-    ["the check of the folder in the field", { otsRoot: "/ots", facts, failure: "" }, ["tax_form_files/ ✓, bin/ missing: 0 of 22 forms ready", "No bin/ here, so there are no solvers to compute with."]],
-    ["a check that failed", { otsRoot: "/ots", facts: null, failure: "OpenTaxSolver folder does not exist: /ots" }, ["OpenTaxSolver folder does not exist: /ots"]],
-    ["a check under way", { otsRoot: "/ots", facts: null, failure: "" }, ["Checking the folder…"]],
-    ["nothing for a folder typed since", { otsRoot: "/ot", facts, failure: "" }, []],
-  ])("shows %s under the field", (_name, folderCheck, lines) => {
-    const { container } = folderField({ folderCheck });
+    ["the check of the folder in the field", "/ots", { otsRoot: "/ots", facts, failure: "" }, ["tax_form_files/ ✓, bin/ missing: 0 of 22 forms ready", "No bin/ in /ots, so there are no solvers to compute with."]],
+    [
+      "the bundled copy left behind by a moved program, with where it was looked for",
+      "__bundled__",
+      { otsRoot: "__bundled__", facts: { ...facts, path: "/opt/v/vendor/ots" }, failure: "" },
+      [
+        "tax_form_files/ ✓, bin/ missing: 0 of 22 forms ready",
+        "Velltax looked for its bundled copy in /opt/v/vendor/ots and found no bin/ there; the program may have been moved away from the files it came with.",
+      ],
+    ],
+    [
+      "the forms not ready, named",
+      "/ots",
+      { otsRoot: "/ots", facts: { ...facts, has_bin: true, forms_ready: 21 }, failure: "", missingForms: ["Form 2210"] },
+      [
+        "tax_form_files/ ✓, bin/ ✓: 21 of 22 forms ready",
+        "Not ready here: Form 2210 (each needs its template in tax_form_files/ and its solver in bin/).",
+      ],
+    ],
+    ["a check that failed", "/ots", { otsRoot: "/ots", facts: null, failure: "OpenTaxSolver folder does not exist: /ots" }, ["There is no folder /ots: choose your OpenTaxSolver folder again. (OpenTaxSolver folder does not exist: /ots)"]],
+    ["a check under way", "/ots", { otsRoot: "/ots", facts: null, failure: "" }, ["Checking the folder…"]],
+    ["nothing for a folder typed since", "/ots", { otsRoot: "/ot", facts, failure: "" }, []],
+  ])("shows %s under the field", (_name, otsRoot, folderCheck, lines) => {
+    const { container } = folderField({ otsRoot, folderCheck });
     expect(texts(container, ".folder-check p")).toEqual(lines);
+  });
+
+  it("names the bundled copy in words, takes a path typed over them, and keeps what is typed until the box is left", () => {
+    const { input, onChange, rerender } = folderField({ otsRoot: "__bundled__" });
+    expect(input.value).toBe("Bundled stand-in");
+    fireEvent.focus(input);
+    expect([input.selectionStart, input.selectionEnd]).toEqual([0, input.value.length]);
+    fireEvent.input(input, { target: { value: "Bundled stand-in" } });
+    expect(onChange).toHaveBeenLastCalledWith("__bundled__");
+    fireEvent.input(input, { target: { value: " __bundled__ " } });
+    expect(onChange).toHaveBeenLastCalledWith(" __bundled__ ");
+    const redraw = (otsRoot: string) =>
+      rerender(
+        <aside class="sidebar">
+          <FolderField otsRoot={otsRoot} folderCheck={null} onChange={onChange} onSettle={vi.fn()} onChoose={vi.fn()} />
+        </aside>,
+      );
+    redraw(" __bundled__ ");
+    expect(input.value).toBe(" __bundled__ ");
+    fireEvent.blur(input);
+    expect(input.value).toBe("Bundled stand-in");
+    redraw("/home/u/OpenTaxSolver2025");
+    expect(input.value).toBe("/home/u/OpenTaxSolver2025");
   });
 
   it("settles on Enter (checking again) and on leaving the field", () => {
@@ -50,8 +91,8 @@ describe("FolderField", () => {
     const { container, onUseFolder, onChoose } = folderField({ otsRoot: "__bundled__", foundFolders: ["/home/u/OpenTaxSolver2025_23"] });
     expect(texts(container, ".stand-in-note p, .stand-in-note button")).toEqual([
       "The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.",
-      "Choose your OpenTaxSolver folder",
       "Use the OpenTaxSolver 2025 found in /home/u/OpenTaxSolver2025_23",
+      "Choose your OpenTaxSolver folder",
     ]);
     fireEvent.click(screen.getByText("Choose your OpenTaxSolver folder"));
     expect(onChoose).toHaveBeenCalled();

@@ -8,7 +8,8 @@ import { ANOTHER_FORM_QUESTION } from "../model/formDetection";
  * "missingLinks": files the return names are not where the solver will look (each "key: path");
  * "otsFile": a save would replace a template or example in the OpenTaxSolver folder;
  * "changedOnDisk": a save would write over a version of the file another program wrote;
- * "restoreKept": the page's process ended unexpectedly with unsaved text, which the host kept.
+ * "restoreKept": the page's process ended unexpectedly with unsaved text, which the host kept;
+ * "useAnswers": the checklist's answers would change these lines of the return (each "key: old → new").
  */
 export type Question =
   | { kind: "unsaved"; subject?: string }
@@ -17,8 +18,9 @@ export type Question =
   | { kind: "missingLinks"; missing: readonly string[] }
   | { kind: "otsFile"; subject: string }
   | { kind: "changedOnDisk"; name: string }
-  | { kind: "restoreKept" };
-export type Choice = "save" | "discard" | "replace" | "compute" | "saveAs" | "reload" | "overwrite" | "restore" | "cancel";
+  | { kind: "restoreKept" }
+  | { kind: "useAnswers"; lines: readonly string[] };
+export type Choice = "save" | "discard" | "replace" | "compute" | "saveAs" | "reload" | "overwrite" | "restore" | "fill" | "cancel";
 
 interface QuestionText {
   text: string;
@@ -68,6 +70,11 @@ export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
     choices: [["reload", "Reload"], ["overwrite", "Overwrite"], ["cancel", "Cancel"]],
     focus: "cancel",
   },
+  useAnswers: {
+    text: "Write your checklist answers into these lines of the return?",
+    choices: [["fill", "Write them"], ["cancel", "Cancel"]],
+    focus: "fill",
+  },
   restoreKept: {
     text: "Velltax closed unexpectedly; your unsaved text was kept. Restore it?",
     choices: [["restore", "Restore"], ["discard", "Discard"]],
@@ -77,7 +84,7 @@ export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
 
 /** The lines a question lists under its text. */
 export const questionDetails = (question: Question): readonly string[] =>
-  question.kind === "missingLinks" ? question.missing : [];
+  question.kind === "missingLinks" ? question.missing : question.kind === "useAnswers" ? question.lines : [];
 
 /** The question's sentence, naming its file when it has one. */
 export function questionText(question: Question): string {

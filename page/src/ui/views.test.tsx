@@ -18,6 +18,16 @@ afterEach(cleanup);
 describe("StatusBanner", () => {
   it.each([
     ["error wins over notice, announced at once", "Boom.", "Saved a.txt.", "status-banner status-banner--error", "Boom.", 1, "alert", "assertive"],
+    [
+      "a host's failure in plain words, its own text after them",
+      "Could not read file /h/in.txt: No such file or directory (os error 2)",
+      "",
+      "status-banner status-banner--error",
+      "Velltax could not open /h/in.txt: it is not there. (No such file or directory (os error 2))",
+      1,
+      "alert",
+      "assertive",
+    ],
     ["notice alone, without icon, announced politely", "", "Saved a.txt.", "status-banner", "Saved a.txt.", 0, "status", "polite"],
   ])("%s", (_name, error, notice, className, text, icons, role, live) => {
     const { container } = render(<StatusBanner error={error} notice={notice} />);
@@ -233,6 +243,20 @@ describe("WizardView", () => {
     const shown = wizardSteps[index] ?? wizardSteps[0];
     expect(container.querySelector(".wizard-copy h3")?.textContent).toBe(shown.title);
     expect(container.querySelector(".wizard-steps .is-active strong")?.textContent).toBe(shown.title);
+  });
+
+  it("offers \"Use my answers\" on the step of filing status and names only, waiting while a command is outstanding", () => {
+    const people = wizardSteps.findIndex((step) => step.id === "people");
+    const onUseAnswers = vi.fn();
+    const shown = (index: number, busy: boolean) => {
+      cleanup();
+      render(<WizardView activeStepIndex={index} answers={new Map()} onStepChange={vi.fn()} onAnswerChange={vi.fn()} onUseAnswers={onUseAnswers} busy={busy} />);
+      return screen.queryByText<HTMLButtonElement>("Use my answers");
+    };
+    expect(shown(people === 0 ? 1 : 0, false)).toBeNull();
+    expect(shown(people, true)?.disabled).toBe(true);
+    fireEvent.click(shown(people, false)!);
+    expect(onUseAnswers).toHaveBeenCalledTimes(1);
   });
 
   it("tells assistive technology the progress, the current step and each question's name", () => {
