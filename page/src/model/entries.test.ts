@@ -163,7 +163,7 @@ describe("the fixtures", () => {
     const again = setFieldEntries(edited, s12, [...s12.entries, { value: "100", note: "third" }]);
     const lines = again.split("\n");
     expect(lines.every((line, i) => i === lines.length - 1 || line.endsWith("\r"))).toBe(true);
-    expect(again.replace("Fairfax", "").replace("\t100\t{ third }\r\n", "")).toBe(state);
+    expect(again.replace("Fairfax ", "").replace("\t100\t{ third }\r\n", "")).toBe(state);
   });
 });
 

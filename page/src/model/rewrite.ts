@@ -39,7 +39,20 @@ export function rewriteField(text: string, field: TemplateField, value: string):
   if (end === start) return text;
   // Joined rather than added up: the result is then one flat string, which the reading
   // that follows every keystroke goes through faster than a chain of joined pieces.
-  return [text.slice(0, start), field.prefix, field.key, field.separator, value, field.suffix, text.slice(end)].join("");
+  return [text.slice(0, start), field.prefix, field.key, field.separator, value, gapBeforeSuffix(text, start, end, field, value), field.suffix, text.slice(end)].join("");
+}
+
+// The white space between a value and the comment or ";" after it is kept (an emptied
+// value takes it away with it), and a value never touches a comment: "Married/Joint{ … }" could be read as another word than "Married/Joint".
+function gapBeforeSuffix(text: string, start: number, end: number, field: TemplateField, value: string): string {
+  if (value === "") return "";
+  const suffixAt = end - field.suffix.length;
+  let valueAt = start + field.prefix.length + field.key.length;
+  while (valueAt < suffixAt && isWhiteSpace(text[valueAt])) valueAt++;
+  let gapAt = suffixAt;
+  while (gapAt > valueAt && isWhiteSpace(text[gapAt - 1])) gapAt--;
+  if (gapAt < suffixAt) return text.slice(gapAt, suffixAt);
+  return field.suffix.startsWith("{") && !isWhiteSpace(value[value.length - 1]) ? " " : "";
 }
 
 // One line of a list as the solver reads it.

@@ -187,8 +187,8 @@ describe("sample return", () => {
     ["8:L1", "5000", "L1  5000;  { Wages, salaries, tips (W-2 box 1) }"],
     ["9:L2a", "", "   L2a  ;  { Tax-exempt interest }"],
     ["6:Dependents:", "4", "Dependents:\t4"],
-    ["3:Status", "Married/Joint", "Status  Married/Joint{ Single, Married/Joint, Head_of_House }"],
-    ["4:Blind?", "Y", "Blind?  Y{ Answer yes or no }"],
+    ["3:Status", "Married/Joint", "Status  Married/Joint  { Single, Married/Joint, Head_of_House }"],
+    ["4:Blind?", "Y", "Blind?  Y  { Answer yes or no }"],
   ])("rewriting %s to %j changes only its line", (id, value, line) => {
     const target = fieldById(sample, id);
     const expected = sampleLines.slice();
@@ -307,7 +307,7 @@ describe("reading edge cases", () => {
     const text = "\ufeffL1  5  ;\nL2 6\n";
     const [first] = parseTemplate(text);
     expect([first.prefix, first.key, first.value]).toEqual(["\ufeff", "L1", "5"]);
-    expect(rewriteField(text, first, "9")).toBe("\ufeffL1  9;\nL2 6\n");
+    expect(rewriteField(text, first, "9")).toBe("\ufeffL1  9  ;\nL2 6\n");
   });
 
   it.each([
@@ -365,6 +365,17 @@ describe("rewriting edge cases", () => {
     ["A 1\nB 2\nC 3\n", "0:A", "A 9\nB 2\nC 3\n"],
   ])("keeps every line ending of %j as it was", (text, id, expected) => {
     expect(rewriteField(text, fieldById(text, id), "9")).toBe(expected);
+  });
+
+  // A value written before a comment never touches it, and the spacing that was there stays.
+  it.each([
+    ["Status  { Single, Married/Joint }\n", "Married/Joint", "Status  Married/Joint { Single, Married/Joint }\n"],
+    ["Status ?\t{ Single }\n", "Married/Joint", "Status Married/Joint\t{ Single }\n"],
+    ["YourName: Ada   { first }\n", "Ada B.", "YourName: Ada B.   { first }\n"],
+    ["Status ?\t{ Single }\n", "", "Status { Single }\n"],
+    ["L1 5;\n", "9", "L1 9;\n"],
+  ])("rewrites %j to %j keeping the value apart from its comment", (text, value, expected) => {
+    expect(rewriteField(text, fieldById(text, `0:${text.split(/[ \t]/)[0]}`), value)).toBe(expected);
   });
 
   it.each([

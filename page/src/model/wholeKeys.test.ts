@@ -43,7 +43,7 @@ describe("whole keys", () => {
 
   // Each edit writes the line back beginning with exactly the key it read.
   it.each([
-    ["Rate%", "5", "Rate%\t5{ Part-year rate }"],
+    ["Rate%", "5", "Rate%\t5\t{ Part-year rate }"],
     ["YourSocSec#:", "987-65-4321", "YourSocSec#:  987-65-4321"],
     ["Ratio:1", "8", "Ratio:1  8"],
   ])("rewriting %s keeps the whole key", (key, value, line) => {
