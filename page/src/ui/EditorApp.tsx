@@ -126,6 +126,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   const [openTrades, setOpenTrades] = useState<OpenTrades | null>(null);
   // Each opening starts the panel anew.
   const [openCount, setOpenCount] = useState(0);
+  // A grid belongs to the return it was opened from; that return's questions settled its changes.
+  useEffect(() => setOpenTrades(null), [state.filePath]);
   const trades = useMemo(
     () => ({
       filePath: state.filePath,

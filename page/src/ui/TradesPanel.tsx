@@ -23,7 +23,7 @@ const loadGrid = () =>
 
 /** A spreadsheet's grid, or the import that writes one and names it on the line. */
 export type OpenTrades =
-  | { mode: "grid"; name: string; path: string }
+  | { mode: "grid"; name: string; path: string; onNamed?: (name: string) => void }
   | { mode: "import"; suggested: string; onNamed: (name: string) => void };
 
 export interface TradesContext {
@@ -54,7 +54,8 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
     }
     setReason("");
     if (field.value.trim() === "") onChange(field, name);
-    context.open({ mode: "grid", name, path: place.path });
+    // "Save as" names the new file on the line, an edit of the return like any other.
+    context.open({ mode: "grid", name, path: place.path, onNamed: (named) => onChange(field, named) });
   };
   const importTrades = () => {
     // The spreadsheet is written beside the return, so the return needs its file first.
@@ -128,11 +129,21 @@ export function TradesPanel({ trades, filePath, client, onClose }: PanelProps) {
         client={client}
         onWritten={(name, path) => {
           onNamed(name);
-          setView({ mode: "grid", name, path });
+          setView({ mode: "grid", name, path, onNamed });
         }}
         onClose={onClose}
       />
     );
   }
-  return <TradesGrid key={view.path} name={view.name} path={view.path} returnPath={filePath} client={client} onClose={onClose} />;
+  return (
+    <TradesGrid
+      key={view.path}
+      name={view.name}
+      path={view.path}
+      returnPath={filePath}
+      client={client}
+      onClose={onClose}
+      onRenamed={view.onNamed}
+    />
+  );
 }

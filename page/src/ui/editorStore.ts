@@ -18,6 +18,7 @@ import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
 import { holdsAnotherForm, loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
 import { carryChanges, carryValues, templateModel, type CarryChange } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
+import { otherUnsavedWork, settleOtherWork } from "./otherUnsavedWork";
 import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan, type LinkStatus } from "../model/fileLinks";
 import { baseName, isOtsTemplateFile, returnSubject, templateFolder } from "../model/openFile";
 import { WAITING_TEXT } from "./runWait";
@@ -507,6 +508,8 @@ export class EditorStore {
    * successful save, a discard, or at once when nothing is unsaved.
    */
   confirmDiscard = async (): Promise<boolean> => {
+    // An edited trades spreadsheet belongs to this return: it is settled first.
+    if (otherUnsavedWork() !== null && !(await settleOtherWork())) return false;
     if (!isEdited(this.state)) return true;
     const choice = await this.ask({ kind: "unsaved", subject: this.returnSubject() });
     if (choice === "discard") return true;
@@ -515,7 +518,7 @@ export class EditorStore {
 
   /** Runs `go` when nothing is unsaved (at once, so the page follows the click) or the user lets it. */
   private unlessCancelled(go: () => Promise<void> | void): Promise<void> {
-    if (!isEdited(this.state)) return Promise.resolve(go());
+    if (!isEdited(this.state) && otherUnsavedWork() === null) return Promise.resolve(go());
     return this.confirmDiscard().then((goOn) => (goOn ? go() : undefined));
   }
 
