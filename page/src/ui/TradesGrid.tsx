@@ -27,8 +27,9 @@ import {
   type GridState,
 } from "./tradesGridStore";
 
-// The import is fetched with the grid: both come from a spreadsheet line.
+// The import and the records grid are fetched with the grid: one script for every grid.
 export { TradesImport };
+export { RecordsGrid } from "./RecordsGrid";
 
 export interface TradesGridProps {
   /** The return's file, where an import starts looking. */
