@@ -127,6 +127,19 @@ describe("the trades grid", () => {
     expect(screen.queryByText("(unsaved changes)")).toBe(null);
   });
 
+  it.each([
+    ["/r/fed.txt", "That is the return's own file: choose another name for the spreadsheet."],
+    ["/r/t.xlsx", "A trades spreadsheet's name must end in .csv, .tsv or .txt."],
+  ])("saves nothing as %s", async (chosen, reason) => {
+    const host = client(file, { [chosen]: "Title: US 1040" });
+    const onRenamed = vi.fn();
+    render(<TradesGrid name="t.csv" path="/r/t.csv" returnPath="/r/fed.txt" client={host} onClose={vi.fn()} onRenamed={onRenamed} />);
+    await waitFor(() => cell("Cost", 1));
+    fireEvent.click(screen.getByRole("button", { name: "Save as…" }));
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe(reason));
+    expect([host.writeTextFile.mock.calls.length, onRenamed.mock.calls.length, screen.queryByRole("alertdialog")]).toEqual([0, 0, null]);
+  });
+
   it("pastes rows copied from a spreadsheet and offers a new file when there is none", async () => {
     render(
       <TradesGrid name="new.csv" path="/r/new.csv" client={client(new Error("Could not read file /r/new.csv: No such file or directory"))} onClose={vi.fn()} />,

@@ -118,24 +118,25 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
   /** Writes the spreadsheet under a name the user chooses, asking before it replaces a file; the line then names it. */
   const saveAs = async (chosen?: string): Promise<void> => {
     if (state === null) return;
-    let target = chosen;
     try {
-      if (target === undefined) {
-        target = (await client.choosePath("save", path)).path || undefined;
-        if (target === undefined) return;
-        const exists = target !== path && (await client.readTextFile(target).then(() => true, () => false));
-        if (exists) {
-          setReplacing(target);
-          return;
-        }
+      const target = chosen ?? ((await client.choosePath("save", path)).path || null);
+      if (target === null) return;
+      if (target === returnPath) {
+        setNotice("That is the return's own file: choose another name for the spreadsheet.");
+        return;
       }
-      setReplacing(null);
       const newName = nameOnLine(target, returnPath);
       const sheet = forName(state.sheet, newName);
       if (sheet === null) {
         setNotice("A trades spreadsheet's name must end in .csv, .tsv or .txt.");
         return;
       }
+      // A file other than the grid's own is replaced only on the user's word.
+      if (chosen === undefined && target !== path && (await client.readTextFile(target).then(() => true, () => false))) {
+        setReplacing(target);
+        return;
+      }
+      setReplacing(null);
       const text = writeSpreadsheet(sheet);
       await client.writeTextFile(target, text);
       // A file of another delimiter starts a history of its own: undoing must not bring the old one back.
