@@ -16,6 +16,7 @@ import { pageSizeRows } from "./rows/page-size.mjs";
 import { scrollRows } from "./rows/scroll.mjs";
 import { startupRows } from "./rows/startup.mjs";
 import { templateModelRows } from "./rows/template-model.mjs";
+import { tradesGridRows } from "./rows/trades-grid.mjs";
 import { tradesModelRows } from "./rows/trades-model.mjs";
 
 const projectRoot = resolve(dirname(fileURLToPath(import.meta.url)), "..");
@@ -38,6 +39,7 @@ const sections = [
   { ids: ["7"], name: "large files", run: async () => largeFileRows(context) },
   { ids: ["8"], name: "scrolling the fields view", run: () => scrollRows(context) },
   { ids: ["9", "9b"], name: "trades model", run: () => tradesModelRows(context) },
+  { ids: ["9c", "9d"], name: "trades grid in the web view", run: () => tradesGridRows(context) },
 ];
 
 const wanted = process.argv.slice(2);

@@ -30,7 +30,7 @@ async function loadModel({ projectRoot, workDir }) {
 
 const day = (i, year) => `${(i % 12) + 1}-${(i % 28) + 1}-${year}`;
 
-function spreadsheetOf(rows) {
+export function spreadsheetOf(rows) {
   const lines = ["Description,Date_Acquired,Date_Sold,Proceeds,Cost,Code,Adjustment"];
   for (let i = 0; i < rows; i++) {
     lines.push(`${i + 1} sh STOCK${i % 97},${day(i, i % 3 === 0 ? 23 : 25)},${day(i + 1, 25)},${(1000 + i * 1.37).toFixed(2)},${(900 + i).toFixed(2)},${i % 50 === 0 ? "W" : ""},${i % 50 === 0 ? "12.50" : ""}`);

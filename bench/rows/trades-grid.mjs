@@ -1,0 +1,177 @@
+// Rows 9c and 9d: the trades grid in the real web view, through the automation build and the
+// end-to-end harness, on a US 1040 return naming a generated 10,000-row spreadsheet beside it.
+// 9c: from the click on "Edit trades" to the first frame that shows the grid's first 300 rows:
+//     the host reads the file, the page splits and checks every row, totals them and draws;
+//     the grid's script is fetched on the first opening only, which is left out of the median
+//     and given in the notes. Baseline: the same 300 rows as plain HTML put in the same place,
+//     to the frame that shows them, so with none of the page's own script and no reading.
+// 9d: a keystroke in a cell of that grid to the frame that shows it, against a frame with no
+//     change at all; target: within one frame (16.7 ms) of it.
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { median, ms, ratio } from "../lib/stats.mjs";
+import { installFrameTimers, loadFile, waitFor } from "./keystroke.mjs";
+import { spreadsheetOf } from "./trades-model.mjs";
+
+const OPENINGS = 9;
+const KEYSTROKES = 31;
+const FRAME_MS = 1000 / 60;
+
+/** Opens and closes the grid `rounds` times; milliseconds from each click to the frame showing its rows. */
+function openGrid(rounds) {
+  const card = () =>
+    [...document.querySelectorAll(".tax-field")].find((f) => f.querySelector(".tax-field__label")?.textContent === "f8949 spreadsheet-A/D");
+  const button = () => [...card().querySelectorAll("button")].find((b) => b.textContent === "Edit trades");
+  // Resolves in the frame where `shown()` first holds, once that frame is drawn.
+  const drawnWhen = (shown) =>
+    new Promise((resolve) => {
+      const frame = () => {
+        if (!shown()) return requestAnimationFrame(frame);
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port2.postMessage(0);
+      };
+      requestAnimationFrame(frame);
+    });
+  const rows = () => document.querySelectorAll(".trades-grid__table tbody tr").length;
+  return (async () => {
+    card().scrollIntoView({ block: "center" });
+    const times = [];
+    for (let i = 0; i < rounds; i++) {
+      const t0 = performance.now();
+      button().click();
+      times.push((await drawnWhen(() => rows() >= 300)) - t0);
+      if (document.querySelector(".trades-grid__failure")) throw new Error(document.querySelector(".trades-grid__failure").textContent);
+      if (i < rounds - 1) {
+        [...document.querySelectorAll(".trades-grid button")].find((b) => b.textContent === "Close").click();
+        await drawnWhen(() => !document.querySelector(".trades-grid"));
+      }
+    }
+    return { times, rows: rows(), more: document.querySelector(".trades-grid > .button")?.textContent ?? "" };
+  })();
+}
+
+/** The baseline of 9c: 300 rows of the grid's shape as plain HTML, drawn `rounds` times. */
+function plainRows(rounds) {
+  const row = (r) =>
+    `<tr><th>${r + 1}</th>${Array.from({ length: 7 }, (_, c) => `<td class="trades-grid__cell"><input type="text" value="${r}-${c}"></td>`).join("")}<td>Long</td><td><button>↑</button><button>↓</button><button>✕</button></td></tr>`;
+  const html = `<div class="trades-grid"><div class="trades-grid__scroll"><table class="trades-grid__table"><tbody>${Array.from({ length: 300 }, (_, r) => row(r)).join("")}</tbody></table></div></div>`;
+  const drawn = () =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port2.postMessage(0);
+      }),
+    );
+  return (async () => {
+    const times = [];
+    for (let i = 0; i < rounds; i++) {
+      const holder = document.createElement("div");
+      await drawn();
+      const t0 = performance.now();
+      holder.innerHTML = html;
+      document.body.append(holder);
+      times.push((await drawn()) - t0);
+      holder.remove();
+    }
+    return times;
+  })();
+}
+
+/** Types `rounds` keystrokes into a cell of the open grid, each followed by an idle frame; ms per frame. */
+function typeInGrid(rounds) {
+  const input = () => document.querySelector('.trades-grid input[aria-label="Proceeds, row 150"]');
+  const keystroke = (value) =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        const control = input();
+        control.value = value;
+        control.dispatchEvent(new InputEvent("input", { bubbles: true, data: value.slice(-1) }));
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now() - t0);
+        channel.port2.postMessage(0);
+      }),
+    );
+  return (async () => {
+    const typed = [];
+    const idle = [];
+    let value = input().value;
+    for (let i = 0; i < rounds; i++) {
+      value = value.length > 12 ? value.slice(0, 7) : value + String(i % 10);
+      typed.push(await keystroke(value));
+      idle.push(await window.velltaxBenchIdleFrame());
+    }
+    return { typed, idle, shown: input().value, value };
+  })();
+}
+
+function returnNaming(projectRoot, name) {
+  const template = readFileSync(join(projectRoot, "vendor/opentaxsolver/2025/tax_form_files/US_1040/US_1040_template.txt"), "utf8");
+  const named = template.replace(/^(f8949_spreadsheet-A\/D:)[ \t]*/m, `$1  ${name}  `);
+  if (named === template) throw new Error("the US 1040 template has no f8949_spreadsheet-A/D line");
+  return named;
+}
+
+export async function tradesGridRows({ projectRoot, workDir, env }) {
+  const { startApp } = await import(join(projectRoot, "e2e/lib/app.mjs"));
+  const returnPath = join(workDir, "trades-grid-return.txt");
+  writeFileSync(join(workDir, "trades-10000.csv"), spreadsheetOf(10000));
+  writeFileSync(returnPath, returnNaming(projectRoot, "trades-10000.csv"));
+  const app = await startApp({ env });
+  const rows = [];
+  const notes = [];
+  try {
+    await waitFor(app, "the start-up load", () => /Loaded .+ template\./.test(document.body.textContent), [], 60000);
+    await loadFile(app, returnPath);
+    await waitFor(
+      app,
+      "the spreadsheet line",
+      () => [...document.querySelectorAll(".tax-field__label")].some((l) => l.textContent === "f8949 spreadsheet-A/D"),
+      [],
+      60000,
+    );
+    const opened = await app.asyncScript(openGrid, OPENINGS + 1);
+    if (opened.rejected) throw new Error(`opening the grid failed: ${opened.rejected}`);
+    const { times, rows: drawnRows, more } = opened.value;
+    if (drawnRows !== 300 || !more.includes("9700 not shown")) throw new Error(`the grid drew ${drawnRows} rows (${more})`);
+    const plain = await app.asyncScript(plainRows, OPENINGS);
+    if (plain.rejected) throw new Error(`drawing plain rows failed: ${plain.rejected}`);
+    const v1 = median(times.slice(1));
+    const b1 = median(plain.value);
+    rows.push({
+      id: "9c",
+      figure: "trades grid opened on a 10,000-row file, to the first frame of its rows",
+      value: ms(v1),
+      baseline: `${ms(b1)} (the same 300 rows as plain HTML)`,
+      ratio: ratio(v1, b1),
+      target: "≤ 300 ms",
+      met: v1 <= 300,
+    });
+    notes.push(
+      `Trades grid: median of ${OPENINGS} openings after the first, which also fetches the grid's script (${ms(times[0])}); each reads the file through the host, checks all 10,000 rows and draws 300, "Show more rows" below.`,
+    );
+
+    await app.script(installFrameTimers);
+    const typed = await app.asyncScript(typeInGrid, KEYSTROKES);
+    if (typed.rejected) throw new Error(`typing in the grid failed: ${typed.rejected}`);
+    const { typed: keystrokes, idle, shown, value } = typed.value;
+    if (shown !== value) throw new Error(`the cell shows ${shown}, not the typed ${value}`);
+    const v2 = median(keystrokes);
+    const b2 = median(idle);
+    rows.push({
+      id: "9d",
+      figure: "keystroke in a cell of the 10,000-row trades grid, to the next frame",
+      value: ms(v2),
+      baseline: `${ms(b2)} (a frame with no change)`,
+      ratio: ratio(v2, b2),
+      target: "within one frame (16.7 ms) of the idle frame",
+      met: v2 <= b2 + FRAME_MS,
+    });
+  } finally {
+    await app.stop();
+  }
+  return { rows, notes };
+}
