@@ -86,7 +86,7 @@ describe("the trades grid", () => {
     stopShortcuts();
   });
 
-  it("settles its changes when the return is to be replaced: Cancel keeps both, Discard closes the grid and goes on", async () => {
+  it("settles its changes before the return is replaced or computed: Cancel keeps both, Discard closes the grid and goes on", async () => {
     const host = fakeHost();
     const text = "Title:  US 1040 Individual Income Tax Return 2025\nL1 ;\n";
     const initial: EditorState = { ...initialEditorState({}, new Map()), templateText: text, savedText: text, loadPath: "/r/other.txt" };
@@ -96,10 +96,12 @@ describe("the trades grid", () => {
     await waitFor(() => cell("Cost", 1));
     fireEvent.input(cell("Cost", 1), { target: { value: "901" } });
 
-    const cancelled = store.loadFile();
-    fireEvent.click(await screen.findByRole("button", { name: "Cancel" }));
-    await cancelled;
-    expect([host.requests.length, onClose.mock.calls.length]).toEqual([0, 0]);
+    for (const act of [store.loadFile, store.computeTax]) {
+      const cancelled = act();
+      fireEvent.click(await screen.findByRole("button", { name: "Cancel" }));
+      await cancelled;
+      expect([host.requests.length, onClose.mock.calls.length]).toEqual([0, 0]);
+    }
 
     void store.loadFile();
     fireEvent.click(await screen.findByRole("button", { name: "Discard changes" }));

@@ -607,6 +607,8 @@ export class EditorStore {
    * title.
    */
   computeTax = (): Promise<void> => {
+    // The solver reads a trades spreadsheet from its file: the grid's unsaved changes are settled first.
+    if (otherUnsavedWork() !== null) return settleOtherWork().then((goOn) => (goOn ? this.computeTax() : undefined));
     const form = this.selectedForm();
     const templateTitle = this.titles.known(this.state.otsRoot, form);
     // A run on the return's own file saves it first: as a save, it asks when another program changed the file.
