@@ -18,11 +18,10 @@ const OPENINGS = 9;
 const KEYSTROKES = 31;
 const FRAME_MS = 1000 / 60;
 
-/** Opens and closes the grid `rounds` times; milliseconds from each click to the frame showing its rows. */
-function openGrid(rounds) {
+/** Opens the grid (closing it first when open); milliseconds from the click to the frame showing its rows. */
+function openGrid() {
   const card = () =>
     [...document.querySelectorAll(".tax-field")].find((f) => f.querySelector(".tax-field__label")?.textContent === "f8949 spreadsheet-A/D");
-  const button = () => [...card().querySelectorAll("button")].find((b) => b.textContent === "Edit trades");
   // Resolves in the frame where `shown()` first holds, once that frame is drawn.
   const drawnWhen = (shown) =>
     new Promise((resolve) => {
@@ -35,20 +34,19 @@ function openGrid(rounds) {
       requestAnimationFrame(frame);
     });
   const rows = () => document.querySelectorAll(".trades-grid__table tbody tr").length;
+  const failure = () => document.querySelector(".trades-grid__failure, .trades-link__reason, .trades-grid[role=alert]")?.textContent ?? "";
   return (async () => {
-    card().scrollIntoView({ block: "center" });
-    const times = [];
-    for (let i = 0; i < rounds; i++) {
-      const t0 = performance.now();
-      button().click();
-      times.push((await drawnWhen(() => rows() >= 300)) - t0);
-      if (document.querySelector(".trades-grid__failure")) throw new Error(document.querySelector(".trades-grid__failure").textContent);
-      if (i < rounds - 1) {
-        [...document.querySelectorAll(".trades-grid button")].find((b) => b.textContent === "Close").click();
-        await drawnWhen(() => !document.querySelector(".trades-grid"));
-      }
+    const open = document.querySelector(".trades-grid");
+    if (open) {
+      [...open.querySelectorAll("button")].find((b) => b.textContent === "Close").click();
+      await drawnWhen(() => !document.querySelector(".trades-grid"));
     }
-    return { times, rows: rows(), more: document.querySelector(".trades-grid > .button")?.textContent ?? "" };
+    card().scrollIntoView({ block: "center" });
+    await drawnWhen(() => true);
+    const t0 = performance.now();
+    [...card().querySelectorAll("button")].find((b) => b.textContent === "Edit trades").click();
+    const t1 = await drawnWhen(() => rows() >= 300 || failure() !== "");
+    return { time: t1 - t0, rows: rows(), failure: failure(), more: document.querySelector(".trades-grid > .button")?.textContent ?? "" };
   })();
 }
 
@@ -87,11 +85,21 @@ function typeInGrid(rounds) {
     new Promise((resolve) =>
       requestAnimationFrame(() => {
         const t0 = performance.now();
+        let script = 0;
+        let layout = 0;
         const control = input();
         control.value = value;
         control.dispatchEvent(new InputEvent("input", { bubbles: true, data: value.slice(-1) }));
+        // The page draws again in a microtask queued during the event: once it is done, the
+        // layout the frame would do is done at once, to tell the two apart.
+        queueMicrotask(() => {
+          const t1 = performance.now();
+          void document.documentElement.offsetHeight;
+          script = t1 - t0;
+          layout = performance.now() - t1;
+        });
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now() - t0);
+        channel.port1.onmessage = () => resolve({ total: performance.now() - t0, script, layout });
         channel.port2.postMessage(0);
       }),
     );
@@ -133,10 +141,14 @@ export async function tradesGridRows({ projectRoot, workDir, env }) {
       [],
       60000,
     );
-    const opened = await app.asyncScript(openGrid, OPENINGS + 1);
-    if (opened.rejected) throw new Error(`opening the grid failed: ${opened.rejected}`);
-    const { times, rows: drawnRows, more } = opened.value;
-    if (drawnRows !== 300 || !more.includes("9700 not shown")) throw new Error(`the grid drew ${drawnRows} rows (${more})`);
+    const times = [];
+    for (let i = 0; i <= OPENINGS; i++) {
+      const opened = await app.asyncScript(openGrid);
+      if (opened.rejected) throw new Error(`opening the grid failed: ${opened.rejected}`);
+      const { time, rows: drawnRows, failure, more } = opened.value;
+      if (drawnRows !== 300 || !more.includes("9700 not shown")) throw new Error(`the grid drew ${drawnRows} rows (${failure || more})`);
+      times.push(time);
+    }
     const plain = await app.asyncScript(plainRows, OPENINGS);
     if (plain.rejected) throw new Error(`drawing plain rows failed: ${plain.rejected}`);
     const v1 = median(times.slice(1));
@@ -159,7 +171,11 @@ export async function tradesGridRows({ projectRoot, workDir, env }) {
     if (typed.rejected) throw new Error(`typing in the grid failed: ${typed.rejected}`);
     const { typed: keystrokes, idle, shown, value } = typed.value;
     if (shown !== value) throw new Error(`the cell shows ${shown}, not the typed ${value}`);
-    const v2 = median(keystrokes);
+    const part = (key) => ms(median(keystrokes.map((k) => k[key])));
+    notes.push(
+      `Trades grid keystroke, medians of the parts: the page's script ${part("script")}, style and layout ${part("layout")}, paint and the rest ${ms(median(keystrokes.map((k) => k.total - k.script - k.layout)))}.`,
+    );
+    const v2 = median(keystrokes.map((k) => k.total));
     const b2 = median(idle);
     rows.push({
       id: "9d",

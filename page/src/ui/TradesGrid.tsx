@@ -2,10 +2,11 @@
 // cell checked as the solver checks it. A script of its own, fetched the first time a grid
 // is opened (see TradesPanel.tsx).
 
+import { Component } from "preact";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { COLUMNS, formatMoney, totalTrades, type Column, type TermTotals } from "../model/trades/checks";
+import { COLUMNS, formatMoney, totalTrades, type CheckedTrade, type Column, type TermTotals } from "../model/trades/checks";
 import { nameOnLine } from "../model/trades/paths";
-import { blankSpreadsheet, forName, readSpreadsheet, writeSpreadsheet } from "../model/trades/spreadsheet";
+import { blankSpreadsheet, forName, readSpreadsheet, writeSpreadsheet, type TradeRow } from "../model/trades/spreadsheet";
 import type { CommandClient } from "../platform/commands";
 import { errorText } from "./errorText";
 import { HistoryButtons } from "./HistoryButtons";
@@ -93,8 +94,8 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
   }, [client, openedPath, openedName]);
 
   const state = load.kind === "open" ? load.state : null;
-  const change = (next: (s: GridState) => GridState) =>
-    setLoad((l) => (l.kind === "open" ? { kind: "open", state: next(l.state) } : l));
+  // Made once: the rows, drawn again only when their own data changes, keep it.
+  const [change] = useState<Change>(() => (next: (s: GridState) => GridState) => setLoad((l) => (l.kind === "open" ? { kind: "open", state: next(l.state) } : l)));
 
   const rows = state?.sheet.rows ?? [];
   const checked = useMemo(() => rows.map(checkRow), [rows]);
@@ -299,62 +300,9 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
                 </tr>
               </thead>
               <tbody>
-                {rows.slice(0, shown).map((row, r) => {
-                  const check = checked[r];
-                  return (
-                    <tr key={r} data-row={r}>
-                      <th scope="row">{r + 1}</th>
-                      {COLUMNS.map((column, c) => {
-                        const problem = check.problems.find((p) => p.column === column);
-                        const id = `trade-${r}-${c}-problem`;
-                        return (
-                          <td key={column} class={problem ? "trades-grid__cell trades-grid__cell--refused" : "trades-grid__cell"}>
-                            <input
-                              type="text"
-                              spellcheck={false}
-                              aria-label={`${HEADINGS[column]}, row ${r + 1}`}
-                              aria-invalid={problem ? "true" : undefined}
-                              aria-describedby={problem ? id : undefined}
-                              value={row.cells[c] ?? ""}
-                              onInput={(event) => {
-                                const value = event.currentTarget.value;
-                                change((s) => setCell(s, r, c, value));
-                              }}
-                              onPaste={(event) => {
-                                const text = event.clipboardData?.getData("text/plain") ?? "";
-                                if (!/[\t\n]/.test(text)) return;
-                                event.preventDefault();
-                                change((s) => pasteRows(s, r, c, text));
-                              }}
-                            />
-                            {problem && (
-                              <span class="trades-grid__problem" id={id}>
-                                {problem.reason}
-                              </span>
-                            )}
-                          </td>
-                        );
-                      })}
-                      <td class="trades-grid__term">{check.term === null ? "—" : check.term === "long" ? "Long" : "Short"}</td>
-                      <td class="trades-grid__row-actions">
-                        <button type="button" aria-label={`Move row ${r + 1} up`} disabled={r === 0} onClick={() => change((s) => moveRow(s, r, -1))}>
-                          ↑
-                        </button>
-                        <button
-                          type="button"
-                          aria-label={`Move row ${r + 1} down`}
-                          disabled={r === rows.length - 1}
-                          onClick={() => change((s) => moveRow(s, r, 1))}
-                        >
-                          ↓
-                        </button>
-                        <button type="button" aria-label={`Remove row ${r + 1}`} onClick={() => change((s) => removeRow(s, r))}>
-                          ✕
-                        </button>
-                      </td>
-                    </tr>
-                  );
-                })}
+                {rows.slice(0, shown).map((row, r) => (
+                  <GridRow key={r} row={row} check={checked[r]} r={r} last={r === rows.length - 1} change={change} />
+                ))}
               </tbody>
             </table>
           </div>
@@ -368,6 +316,76 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
       )}
     </div>
   );
+}
+
+type Change = (next: (s: GridState) => GridState) => void;
+
+interface GridRowProps {
+  row: TradeRow;
+  check: CheckedTrade;
+  r: number;
+  last: boolean;
+  /** The same function on every drawing: it only hands the edit to the grid's state. */
+  change: Change;
+}
+
+// A keystroke changes one row object: only that row is drawn again, not all the rows shown.
+class GridRow extends Component<GridRowProps> {
+  shouldComponentUpdate(next: GridRowProps) {
+    const now = this.props;
+    return next.row !== now.row || next.check !== now.check || next.r !== now.r || next.last !== now.last;
+  }
+
+  render({ row, check, r, last, change }: GridRowProps) {
+    return (
+      <tr data-row={r}>
+        <th scope="row">{r + 1}</th>
+        {COLUMNS.map((column, c) => {
+          const problem = check.problems.find((p) => p.column === column);
+          const id = `trade-${r}-${c}-problem`;
+          return (
+            <td key={column} class={problem ? "trades-grid__cell trades-grid__cell--refused" : "trades-grid__cell"}>
+              <input
+                type="text"
+                spellcheck={false}
+                aria-label={`${HEADINGS[column]}, row ${r + 1}`}
+                aria-invalid={problem ? "true" : undefined}
+                aria-describedby={problem ? id : undefined}
+                value={row.cells[c] ?? ""}
+                onInput={(event) => {
+                  const value = event.currentTarget.value;
+                  change((s) => setCell(s, r, c, value));
+                }}
+                onPaste={(event) => {
+                  const text = event.clipboardData?.getData("text/plain") ?? "";
+                  if (!/[\t\n]/.test(text)) return;
+                  event.preventDefault();
+                  change((s) => pasteRows(s, r, c, text));
+                }}
+              />
+              {problem && (
+                <span class="trades-grid__problem" id={id}>
+                  {problem.reason}
+                </span>
+              )}
+            </td>
+          );
+        })}
+        <td class="trades-grid__term">{check.term === null ? "—" : check.term === "long" ? "Long" : "Short"}</td>
+        <td class="trades-grid__row-actions">
+          <button type="button" aria-label={`Move row ${r + 1} up`} disabled={r === 0} onClick={() => change((s) => moveRow(s, r, -1))}>
+            ↑
+          </button>
+          <button type="button" aria-label={`Move row ${r + 1} down`} disabled={last} onClick={() => change((s) => moveRow(s, r, 1))}>
+            ↓
+          </button>
+          <button type="button" aria-label={`Remove row ${r + 1}`} onClick={() => change((s) => removeRow(s, r))}>
+            ✕
+          </button>
+        </td>
+      </tr>
+    );
+  }
 }
 
 function TotalsTable({ short, long, refused }: { short: TermTotals; long: TermTotals; refused: number }) {
