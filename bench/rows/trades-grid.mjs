@@ -43,10 +43,18 @@ function openGrid() {
     }
     card().scrollIntoView({ block: "center" });
     await drawnWhen(() => true);
+    // When the rows are in the page: the file read through the host, checked and its rows made.
+    let placed = 0;
+    const watch = new MutationObserver(() => {
+      if (!placed && rows() >= 300) placed = performance.now();
+    });
+    watch.observe(document.body, { childList: true, subtree: true });
     const t0 = performance.now();
     [...card().querySelectorAll("button")].find((b) => b.textContent === "Edit trades").click();
     const t1 = await drawnWhen(() => rows() >= 300 || failure() !== "");
-    return { time: t1 - t0, rows: rows(), failure: failure(), more: document.querySelector(".trades-grid > .button")?.textContent ?? "" };
+    watch.disconnect();
+    const more = document.querySelector(".trades-grid > .button")?.textContent ?? "";
+    return { time: t1 - t0, placed: placed - t0, rows: rows(), failure: failure(), more };
   })();
 }
 
@@ -54,7 +62,7 @@ function openGrid() {
 function plainRows(rounds) {
   const row = (r) =>
     `<tr><th>${r + 1}</th>${Array.from({ length: 7 }, (_, c) => `<td class="trades-grid__cell"><input type="text" value="${r}-${c}"></td>`).join("")}<td>Long</td><td><button>↑</button><button>↓</button><button>✕</button></td></tr>`;
-  const html = `<div class="trades-grid"><div class="trades-grid__scroll"><table class="trades-grid__table"><tbody>${Array.from({ length: 300 }, (_, r) => row(r)).join("")}</tbody></table></div></div>`;
+  const html = `<div class="trades-grid"><div class="trades-grid__scroll"><table class="trades-grid__table trades-grid__table--fixed"><thead><tr><th>#</th><th>Description</th><th>Date acquired</th><th>Date sold</th><th>Proceeds</th><th>Cost</th><th>Code</th><th>Adjustment</th><th>Term</th><th></th></tr></thead><tbody>${Array.from({ length: 300 }, (_, r) => row(r)).join("")}</tbody></table></div></div>`;
   const drawn = () =>
     new Promise((resolve) =>
       requestAnimationFrame(() => {
@@ -142,12 +150,14 @@ export async function tradesGridRows({ projectRoot, workDir, env }) {
       60000,
     );
     const times = [];
+    const parts = [];
     for (let i = 0; i <= OPENINGS; i++) {
       const opened = await app.asyncScript(openGrid);
       if (opened.rejected) throw new Error(`opening the grid failed: ${opened.rejected}`);
       const { time, rows: drawnRows, failure, more } = opened.value;
       if (drawnRows !== 300 || !more.includes("9700 not shown")) throw new Error(`the grid drew ${drawnRows} rows (${failure || more})`);
       times.push(time);
+      parts.push(opened.value);
     }
     const plain = await app.asyncScript(plainRows, OPENINGS);
     if (plain.rejected) throw new Error(`drawing plain rows failed: ${plain.rejected}`);
@@ -162,6 +172,10 @@ export async function tradesGridRows({ projectRoot, workDir, env }) {
       target: "≤ 300 ms",
       met: v1 <= 300,
     });
+    const partOf = (key) => ms(median(parts.slice(1).map((p) => p[key])));
+    notes.push(
+      `Trades grid opening, medians: the 300 rows in the page (the file read through the host, checked, its rows made) ${partOf("placed")} after the click, drawn ${ms(v1)}.`,
+    );
     notes.push(
       `Trades grid: median of ${OPENINGS} openings after the first, which also fetches the grid's script (${ms(times[0])}); each reads the file through the host, checks all 10,000 rows and draws 300, "Show more rows" below.`,
     );

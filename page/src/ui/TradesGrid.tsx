@@ -284,7 +284,7 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
       {state && (
         <>
           <div class="trades-grid__scroll">
-            <table class="trades-grid__table">
+            <table class="trades-grid__table trades-grid__table--fixed">
               <thead>
                 <tr>
                   <th scope="col">#</th>
