@@ -39,7 +39,7 @@ const sections = [
   { ids: ["7"], name: "large files", run: async () => largeFileRows(context) },
   { ids: ["8"], name: "scrolling the fields view", run: () => scrollRows(context) },
   { ids: ["9", "9b"], name: "trades model", run: () => tradesModelRows(context) },
-  { ids: ["9c", "9d"], name: "trades grid in the web view", run: () => tradesGridRows(context) },
+  { ids: ["9c", "9d", "9e"], name: "trades grid in the web view", run: () => tradesGridRows(context) },
 ];
 
 const wanted = process.argv.slice(2);

@@ -7,12 +7,14 @@
 //     to the frame that shows them, so with none of the page's own script and no reading.
 // 9d: a keystroke in a cell of that grid to the frame that shows it, against a frame with no
 //     change at all; target: within one frame (16.7 ms) of it.
+// 9e: "Import trades" in that grid, a 10,000-row broker export picked (the chooser answered by
+//     the test seam), to the frame that shows the converted rows' preview; target ≤ 500 ms.
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { median, ms, ratio } from "../lib/stats.mjs";
 import { installFrameTimers, loadFile, waitFor } from "./keystroke.mjs";
-import { spreadsheetOf } from "./trades-model.mjs";
+import { brokerExportOf, spreadsheetOf } from "./trades-model.mjs";
 
 const OPENINGS = 9;
 const KEYSTROKES = 31;
@@ -124,6 +126,34 @@ function typeInGrid(rounds) {
   })();
 }
 
+/** Opens the import from the grid and picks the broker file; ms from the pick to the frame showing the preview. */
+function importToPreview() {
+  const drawnWhen = (shown) =>
+    new Promise((resolve) => {
+      const frame = () => {
+        if (!shown()) return requestAnimationFrame(frame);
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port2.postMessage(0);
+      };
+      requestAnimationFrame(frame);
+    });
+  const button = (root, label) => [...(document.querySelector(root)?.querySelectorAll("button") ?? [])].find((b) => b.textContent === label);
+  const summary = () => document.querySelector(".trades-import__summary")?.textContent ?? "";
+  return (async () => {
+    if (document.querySelector(".trades-import")) {
+      button(".trades-import", "Close").click();
+      await drawnWhen(() => !document.querySelector(".trades-import"));
+    }
+    button(".trades-grid__header", "Import trades").click();
+    await drawnWhen(() => button(".trades-import", "Choose broker file…"));
+    const t0 = performance.now();
+    button(".trades-import", "Choose broker file…").click();
+    const t1 = await drawnWhen(() => summary() !== "" || document.querySelector(".trades-import [role=alert]"));
+    return { time: t1 - t0, summary: summary(), rows: document.querySelectorAll(".trades-import tbody tr").length };
+  })();
+}
+
 function returnNaming(projectRoot, name) {
   const template = readFileSync(join(projectRoot, "vendor/opentaxsolver/2025/tax_form_files/US_1040/US_1040_template.txt"), "utf8");
   const named = template.replace(/^(f8949_spreadsheet-A\/D:)[ \t]*/m, `$1  ${name}  `);
@@ -136,7 +166,11 @@ export async function tradesGridRows({ projectRoot, workDir, env }) {
   const returnPath = join(workDir, "trades-grid-return.txt");
   writeFileSync(join(workDir, "trades-10000.csv"), spreadsheetOf(10000));
   writeFileSync(returnPath, returnNaming(projectRoot, "trades-10000.csv"));
-  const app = await startApp({ env });
+  // The import's chooser answers with the broker file, in place of a person.
+  const seam = join(workDir, "trades-chooser-answer");
+  writeFileSync(seam, `${join(workDir, "broker-10000.csv")}\n`);
+  writeFileSync(join(workDir, "broker-10000.csv"), brokerExportOf(10000));
+  const app = await startApp({ env: { ...env, VELLTAX_TEST_CHOOSER: seam } });
   const rows = [];
   const notes = [];
   try {
@@ -199,6 +233,26 @@ export async function tradesGridRows({ projectRoot, workDir, env }) {
       ratio: ratio(v2, b2),
       target: "within one frame (16.7 ms) of the idle frame",
       met: v2 <= b2 + FRAME_MS,
+    });
+
+    const previews = [];
+    for (let i = 0; i <= OPENINGS; i++) {
+      const imported = await app.asyncScript(importToPreview);
+      if (imported.rejected) throw new Error(`importing failed: ${imported.rejected}`);
+      const { time, summary, rows: shownRows } = imported.value;
+      if (summary !== "10000 trades converted, none with problems." || shownRows < 200)
+        throw new Error(`the import preview shows ${shownRows} rows (${summary})`);
+      previews.push(time);
+    }
+    const v3 = median(previews.slice(1));
+    rows.push({
+      id: "9e",
+      figure: "broker export picked to the frame showing the import preview, 10,000 rows",
+      value: ms(v3),
+      baseline: `${ms(b1)} (300 plain grid rows, row 9c)`,
+      ratio: ratio(v3, b1),
+      target: "≤ 500 ms",
+      met: v3 <= 500,
     });
   } finally {
     await app.stop();

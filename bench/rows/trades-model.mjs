@@ -38,7 +38,7 @@ export function spreadsheetOf(rows) {
   return lines.join("\n") + "\n";
 }
 
-function brokerExportOf(rows) {
+export function brokerExportOf(rows) {
   const lines = ["Symbol,Description,Quantity,Date Acquired,Date Sold,Proceeds,Cost Basis,Wash Sale Loss Disallowed,Term"];
   for (let i = 0; i < rows; i++) {
     const m = (i % 12) + 1;
