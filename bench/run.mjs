@@ -17,6 +17,7 @@ import { scrollRows } from "./rows/scroll.mjs";
 import { searchRows } from "./rows/search.mjs";
 import { startupRows } from "./rows/startup.mjs";
 import { templateModelRows } from "./rows/template-model.mjs";
+import { tradesGridRows } from "./rows/trades-grid.mjs";
 import { tradesModelRows } from "./rows/trades-model.mjs";
 import { wholeReturnRows } from "./rows/whole-return.mjs";
 
@@ -41,6 +42,7 @@ const sections = [
   { ids: ["7"], name: "large files", run: async () => largeFileRows(context) },
   { ids: ["8"], name: "scrolling the fields view", run: () => scrollRows(context) },
   { ids: ["9", "9b"], name: "trades model", run: () => tradesModelRows(context) },
+  { ids: ["9c", "9d", "9e"], name: "trades grid in the web view", run: () => tradesGridRows(context) },
   { ids: ["10", "11", "12"], name: "whole return: live figure and Compute all", run: () => wholeReturnRows(context) },
 ];
 

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { makeHome, projectRoot, removeHome } from "./lib/app.mjs";
-import { at, elementFrom, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+import { at, elementFrom, keys, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
 
 let home;
 let app;
@@ -79,6 +79,17 @@ test("an imported broker export is written beside the return, named on its line,
   assert.equal(await text(".trades-grid__totals tbody tr:nth-child(2)"), "Long term11210.00900.000.00310.00");
   const written = await readFile(join(home, "returns/fed_trades_AD.csv"), "utf8");
   assert.equal(written.split("\n")[2], "5 WXYZ INC, 1/2/2025, 6/1/2025, 140.00, 150.00, W, 10.00");
+
+  // The window's Undo takes back a keystroke in a cell while the grid is shown.
+  const costCell = () => elementFrom(app, () => document.querySelector('.trades-grid input[aria-label="Cost, row 1"]'));
+  const cost = () => app.script(() => document.querySelector('.trades-grid input[aria-label="Cost, row 1"]').value);
+  const before = await cost();
+  await app.session.sendKeys(await costCell(), "7");
+  await app.waitFor("the grid's unsaved mark", () => document.querySelector(".trades-grid__edited") !== null);
+  assert.notEqual(await cost(), before);
+  await app.session.sendKeys(await costCell(), `${keys.ctrl}z${keys.release}`);
+  await app.waitFor("the undone keystroke", () => document.querySelector(".trades-grid__edited") === null);
+  assert.equal(await cost(), before);
   await app.session.click(await elementFrom(app, () => [...document.querySelectorAll(".trades-grid button")].find((b) => b.textContent === "Close")));
   await app.waitFor("the grid to close", () => document.querySelector(".trades-grid") === null);
 

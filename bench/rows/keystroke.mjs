@@ -13,7 +13,7 @@ import { templateOfFields, templateOfLines } from "../lib/templates.mjs";
 
 const ROUNDS = 31;
 
-async function waitFor(app, what, fn, args, timeoutMs) {
+export async function waitFor(app, what, fn, args, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await app.script(fn, ...args).catch(() => null);
@@ -33,7 +33,7 @@ async function discardIfAsked(app) {
 }
 
 /** Loads the file through the sidebar's "Load path" and "Load file", as a user does. */
-async function loadFile(app, path) {
+export async function loadFile(app, path) {
   await app.script((file) => {
     const captions = [...document.querySelectorAll(".sidebar > label")];
     const input = captions.find((l) => l.querySelector("span")?.textContent === "Load path").querySelector("input");
@@ -62,7 +62,7 @@ async function loadTemplate(app, path, fields) {
 }
 
 /** Gives the page the timers both keystroke rows use; sent into the page as its source. */
-function installFrameTimers() {
+export function installFrameTimers() {
   // A frame with nothing changed at all: what the web view's frame costs by itself.
   window.velltaxBenchIdleFrame = () =>
     new Promise((resolve) =>

@@ -30,7 +30,7 @@ async function loadModel({ projectRoot, workDir }) {
 
 const day = (i, year) => `${(i % 12) + 1}-${(i % 28) + 1}-${year}`;
 
-function spreadsheetOf(rows) {
+export function spreadsheetOf(rows) {
   const lines = ["Description,Date_Acquired,Date_Sold,Proceeds,Cost,Code,Adjustment"];
   for (let i = 0; i < rows; i++) {
     lines.push(`${i + 1} sh STOCK${i % 97},${day(i, i % 3 === 0 ? 23 : 25)},${day(i + 1, 25)},${(1000 + i * 1.37).toFixed(2)},${(900 + i).toFixed(2)},${i % 50 === 0 ? "W" : ""},${i % 50 === 0 ? "12.50" : ""}`);
@@ -38,7 +38,7 @@ function spreadsheetOf(rows) {
   return lines.join("\n") + "\n";
 }
 
-function brokerExportOf(rows) {
+export function brokerExportOf(rows) {
   const lines = ["Symbol,Description,Quantity,Date Acquired,Date Sold,Proceeds,Cost Basis,Wash Sale Loss Disallowed,Term"];
   for (let i = 0; i < rows; i++) {
     const m = (i % 12) + 1;

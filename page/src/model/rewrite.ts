@@ -45,14 +45,20 @@ export function rewriteField(text: string, field: TemplateField, value: string):
 // The white space between a value and the comment or ";" after it is kept (an emptied
 // value takes it away with it), and a value never touches a comment: "Married/Joint{ … }" could be read as another word than "Married/Joint".
 function gapBeforeSuffix(text: string, start: number, end: number, field: TemplateField, value: string): string {
-  if (value === "") return "";
+  // A value holding ";" or "{" ends where they stand, so the old gap would not follow it.
+  if (value.trim() === "" || /[;{]/.test(value)) return spaceBeforeComment(value, field.suffix);
   const suffixAt = end - field.suffix.length;
   let valueAt = start + field.prefix.length + field.key.length;
   while (valueAt < suffixAt && isWhiteSpace(text[valueAt])) valueAt++;
   let gapAt = suffixAt;
   while (gapAt > valueAt && isWhiteSpace(text[gapAt - 1])) gapAt--;
   if (gapAt < suffixAt) return text.slice(gapAt, suffixAt);
-  return field.suffix.startsWith("{") && !isWhiteSpace(value[value.length - 1]) ? " " : "";
+  return spaceBeforeComment(value, field.suffix);
+}
+
+/** The space a value needs before the comment that follows it on its line, when none stood there. */
+export function spaceBeforeComment(value: string, suffix: string): string {
+  return value !== "" && suffix.startsWith("{") && !isWhiteSpace(value[value.length - 1]) ? " " : "";
 }
 
 // One line of a list as the solver reads it.

@@ -165,6 +165,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   const [openTrades, setOpenTrades] = useState<OpenTrades | null>(null);
   // Each opening starts the panel anew.
   const [openCount, setOpenCount] = useState(0);
+  // A grid belongs to the return it was opened from; that return's questions settled its changes.
+  useEffect(() => setOpenTrades(null), [state.filePath]);
   const trades = useMemo(
     () => ({
       filePath: state.filePath,
@@ -172,8 +174,10 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         setOpenCount((n) => n + 1);
         setOpenTrades(request);
       },
+      currentField: (id: string) => store.fieldsOf(store.getState().templateText).find((field) => field.id === id),
+      writeEntries: store.editEntries,
     }),
-    [state.filePath],
+    [store, state.filePath],
   );
   const outputFiles = useMemo(
     () => ({ filePath: state.filePath, files: state.outputFiles, list: store.listOutputFiles }),
@@ -307,7 +311,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         </div>
       </main>
       {openTrades && (
-        <TradesPanel key={openCount} trades={openTrades} filePath={state.filePath} client={client} onClose={() => setOpenTrades(null)} />
+        <TradesPanel key={openCount} trades={openTrades} filePath={state.filePath} context={trades} client={client} onClose={() => setOpenTrades(null)} />
       )}
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}
       {state.carryQuestion && <BringValuesDialog question={state.carryQuestion} onAnswer={store.answerBringValues} />}

@@ -7,7 +7,7 @@ import { sameField } from "./fieldList";
 import { namesOutputFile } from "../model/outputFiles";
 import { OutputFilePicker } from "./OutputFilePicker";
 import { FileLinkStatus } from "./FileLinkStatus";
-import { EditTradesButton } from "./TradesPanel";
+import { EditRecordsButton, EditTradesButton } from "./TradesPanel";
 import { TextInput } from "./TextInput";
 
 type FieldChange = (field: TemplateField, value: string) => void;
@@ -212,6 +212,7 @@ class TaxField extends Component<TaxFieldProps> {
         <EntryList field={field} onChange={onEntriesChange} oneLine={oneLine} flags={flags}>
           <FieldControl field={field} onChange={onChange} />
         </EntryList>
+        <EditRecordsButton field={field} />
         {hint}
       </div>
     );

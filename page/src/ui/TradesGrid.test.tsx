@@ -3,8 +3,9 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
 import { TradesGrid } from "./TradesGrid";
 import { CLOSE_REQUESTED, guardUnsavedWork } from "./unsavedGuard";
-import type { CommandClient } from "../platform/commands";
-import type { EditorStore } from "./editorStore";
+import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
+import { installShortcuts } from "./shortcuts";
+import { fakeHost } from "../testing/fakeHost";
 
 const file =
   "Description,Date_Acquired,Date_Sold,Proceeds,Cost,Code,Adjustment\r\n" +
@@ -58,10 +59,10 @@ describe("the trades grid", () => {
     await waitFor(() => expect(screen.getByRole("status").textContent).toBe("Saved /r/t.csv."));
   });
 
-  it("asks before closing on unsaved changes, and undoes with Ctrl+Z without reaching the return", async () => {
+  it("asks before closing on unsaved changes, and takes the window's Undo and Redo while shown, leaving the return's history alone", async () => {
     const onClose = vi.fn();
-    const windowKeys = vi.fn();
-    window.addEventListener("keydown", windowKeys);
+    const store = { getState: () => ({ question: null, busyState: "idle" }), undo: vi.fn(), redo: vi.fn() };
+    const stopShortcuts = installShortcuts(store as unknown as EditorStore);
     render(<TradesGrid name="t.csv" path="/r/t.csv" client={client(file)} onClose={onClose} />);
     await waitFor(() => cell("Code", 1));
     fireEvent.input(cell("Code", 1), { target: { value: "K" } });
@@ -70,11 +71,75 @@ describe("the trades grid", () => {
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(within(screen.getByRole("alertdialog")).getByRole("button", { name: "Cancel" }));
     fireEvent.keyDown(cell("Code", 1), { key: "z", ctrlKey: true });
-    expect(windowKeys).not.toHaveBeenCalled();
-    window.removeEventListener("keydown", windowKeys);
+    await waitFor(() => expect(cell("Code", 1).value).toBe(""));
+    fireEvent.keyDown(cell("Code", 1), { key: "y", ctrlKey: true });
+    await waitFor(() => expect(cell("Code", 1).value).toBe("K"));
+    fireEvent.click(screen.getByRole("button", { name: "Undo" }));
     expect(cell("Code", 1).value).toBe("");
+    expect([store.undo, store.redo].map((f) => f.mock.calls.length)).toEqual([0, 0]);
     fireEvent.click(screen.getByRole("button", { name: "Close" }));
     expect(onClose).toHaveBeenCalled();
+    cleanup();
+    // Once the grid is gone, Undo is the return's again.
+    fireEvent.keyDown(document.body, { key: "z", ctrlKey: true });
+    expect(store.undo).toHaveBeenCalledTimes(1);
+    stopShortcuts();
+  });
+
+  it("settles its changes before the return is replaced or computed: Cancel keeps both, Discard closes the grid and goes on", async () => {
+    const host = fakeHost();
+    const text = "Title:  US 1040 Individual Income Tax Return 2025\nL1 ;\n";
+    const initial: EditorState = { ...initialEditorState({}, new Map()), templateText: text, savedText: text, loadPath: "/r/other.txt" };
+    const store = new EditorStore(host.client, initial, () => 0);
+    const onClose = vi.fn();
+    render(<TradesGrid name="t.csv" path="/r/t.csv" client={client(file)} onClose={onClose} />);
+    await waitFor(() => cell("Cost", 1));
+    fireEvent.input(cell("Cost", 1), { target: { value: "901" } });
+
+    for (const act of [store.loadFile, store.computeTax]) {
+      const cancelled = act();
+      fireEvent.click(await screen.findByRole("button", { name: "Cancel" }));
+      await cancelled;
+      expect([host.requests.length, onClose.mock.calls.length]).toEqual([0, 0]);
+    }
+
+    void store.loadFile();
+    fireEvent.click(await screen.findByRole("button", { name: "Discard changes" }));
+    await waitFor(() => expect(host.requests.map((r) => r.command)).toEqual(["read_text_file"]));
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("saves as a new name beside the return, asking before it replaces a file, and names it on the line", async () => {
+    const host = client(file, { "/r/old.csv": "x" });
+    const onRenamed = vi.fn();
+    render(<TradesGrid name="t.csv" path="/r/t.csv" returnPath="/r/fed.txt" client={host} onClose={vi.fn()} onRenamed={onRenamed} />);
+    await waitFor(() => cell("Cost", 1));
+    fireEvent.input(cell("Cost", 2), { target: { value: "151" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save as…" }));
+    const question = await screen.findByRole("alertdialog", { name: "Replace file" });
+    expect(question.textContent).toMatch("/r/old.csv already exists");
+    fireEvent.click(within(question).getByRole("button", { name: "Cancel" }));
+    expect([host.writeTextFile.mock.calls.length, onRenamed.mock.calls.length]).toEqual([0, 0]);
+
+    fireEvent.click(screen.getByRole("button", { name: "Save as…" }));
+    fireEvent.click(within(await screen.findByRole("alertdialog", { name: "Replace file" })).getByRole("button", { name: "Replace" }));
+    await waitFor(() => expect(onRenamed).toHaveBeenCalledWith("old.csv"));
+    expect(host.writeTextFile.mock.calls).toEqual([["/r/old.csv", file.replace(",150,W,", ",151,W,")]]);
+    expect(screen.getByRole("dialog").getAttribute("aria-label")).toBe("Trades in old.csv");
+    expect(screen.queryByText("(unsaved changes)")).toBe(null);
+  });
+
+  it.each([
+    ["/r/fed.txt", "That is the return's own file: choose another name for the spreadsheet."],
+    ["/r/t.xlsx", "A trades spreadsheet's name must end in .csv, .tsv or .txt."],
+  ])("saves nothing as %s", async (chosen, reason) => {
+    const host = client(file, { [chosen]: "Title: US 1040" });
+    const onRenamed = vi.fn();
+    render(<TradesGrid name="t.csv" path="/r/t.csv" returnPath="/r/fed.txt" client={host} onClose={vi.fn()} onRenamed={onRenamed} />);
+    await waitFor(() => cell("Cost", 1));
+    fireEvent.click(screen.getByRole("button", { name: "Save as…" }));
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe(reason));
+    expect([host.writeTextFile.mock.calls.length, onRenamed.mock.calls.length, screen.queryByRole("alertdialog")]).toEqual([0, 0, null]);
   });
 
   it("pastes rows copied from a spreadsheet and offers a new file when there is none", async () => {
@@ -91,25 +156,29 @@ describe("the trades grid", () => {
   });
 
   it("marks the window unsaved while the grid is, and settles its changes before the window closes", async () => {
-    const setUnsavedChanges = vi.fn(async () => ({}));
-    const store = { getState: () => ({ templateText: "", savedText: "", filePath: "/r/US_1040.txt", selectedFormId: "us-1040" }), subscribe: () => () => {}, close: vi.fn(async () => {}) };
-    const stop = guardUnsavedWork(store as unknown as EditorStore, { setUnsavedChanges } as unknown as CommandClient);
+    const host = fakeHost();
+    const initial: EditorState = { ...initialEditorState({}, new Map()), filePath: "/r/US_1040.txt" };
+    const store = new EditorStore(host.client, initial, () => 0);
+    const stop = guardUnsavedWork(store, host.client);
+    const told = () => host.requests.filter((r) => r.command === "set_unsaved_changes").map((r) => r.args);
+    const closes = () => host.requests.filter((r) => r.command === "close_window").length;
     const onClose = vi.fn();
     render(<TradesGrid name="t.csv" path="/r/t.csv" client={client(file)} onClose={onClose} />);
     await waitFor(() => cell("Cost", 1));
     fireEvent.input(cell("Cost", 1), { target: { value: "901" } });
-    await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(true, "US_1040.txt"));
+    await waitFor(() => expect(told().at(-1)).toEqual({ unsaved: true, fileName: "US_1040.txt" }));
 
     window.dispatchEvent(new Event(CLOSE_REQUESTED));
     fireEvent.click(await screen.findByRole("button", { name: "Cancel" }));
     await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(store.close).not.toHaveBeenCalled();
+    expect(closes()).toBe(0);
 
     window.dispatchEvent(new Event(CLOSE_REQUESTED));
     fireEvent.click(await screen.findByRole("button", { name: "Discard changes" }));
-    await waitFor(() => expect(store.close).toHaveBeenCalled());
-    cleanup();
-    await waitFor(() => expect(setUnsavedChanges).toHaveBeenLastCalledWith(false, "US_1040.txt"));
+    await waitFor(() => expect(closes()).toBe(1));
+    // Asked once: the discarded grid is not asked about again, nor the untouched return.
+    expect([onClose.mock.calls.length, screen.queryByRole("alertdialog")]).toEqual([1, null]);
+    expect(told().at(-1)).toEqual({ unsaved: false, fileName: "US_1040.txt" });
     stop();
   });
 

@@ -2,11 +2,14 @@
 // cell checked as the solver checks it. A script of its own, fetched the first time a grid
 // is opened (see TradesPanel.tsx).
 
+import { Component } from "preact";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
-import { COLUMNS, formatMoney, totalTrades, type Column, type TermTotals } from "../model/trades/checks";
-import { blankSpreadsheet, readSpreadsheet, writeSpreadsheet } from "../model/trades/spreadsheet";
+import { COLUMNS, formatMoney, totalTrades, type CheckedTrade, type Column, type TermTotals } from "../model/trades/checks";
+import { nameOnLine } from "../model/trades/paths";
+import { blankSpreadsheet, forName, readSpreadsheet, writeSpreadsheet, type TradeRow } from "../model/trades/spreadsheet";
 import type { CommandClient } from "../platform/commands";
 import { errorText } from "./errorText";
+import { HistoryButtons } from "./HistoryButtons";
 import { holdUnsavedWork, unsavedWorkChanged } from "./otherUnsavedWork";
 import { TradesImport } from "./TradesImport";
 import {
@@ -25,8 +28,9 @@ import {
   type GridState,
 } from "./tradesGridStore";
 
-// The import is fetched with the grid: both come from a spreadsheet line.
+// The import and the records grid are fetched with the grid: one script for every grid.
 export { TradesImport };
+export { RecordsGrid } from "./RecordsGrid";
 
 export interface TradesGridProps {
   /** The return's file, where an import starts looking. */
@@ -37,6 +41,8 @@ export interface TradesGridProps {
   path: string;
   client: Pick<CommandClient, "readTextFile" | "writeTextFile" | "choosePath">;
   onClose: () => void;
+  /** "Save as" wrote the spreadsheet under another name: the return's line is to name it. */
+  onRenamed?: (name: string) => void;
 }
 
 const HEADINGS: Record<Column, string> = {
@@ -54,7 +60,11 @@ const PAGE = 300;
 
 type Load = { kind: "loading" } | { kind: "failed"; reason: string; missing: boolean } | { kind: "open"; state: GridState };
 
-export function TradesGrid({ name, path, client, returnPath = "", onClose }: TradesGridProps) {
+export function TradesGrid({ name: openedName, path: openedPath, client, returnPath = "", onClose, onRenamed }: TradesGridProps) {
+  // "Save as" moves the grid to the file it wrote.
+  const [{ name, path }, setFile] = useState({ name: openedName, path: openedPath });
+  // A file "Save as" would write over, awaiting the user's word.
+  const [replacing, setReplacing] = useState<string | null>(null);
   const [importing, setImporting] = useState(false);
   const [load, setLoad] = useState<Load>({ kind: "loading" });
   const [shown, setShown] = useState(PAGE);
@@ -65,10 +75,10 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
 
   useEffect(() => {
     let current = true;
-    client.readTextFile(path).then(
+    client.readTextFile(openedPath).then(
       ({ content }) => {
         if (!current) return;
-        const reading = readSpreadsheet(content, name);
+        const reading = readSpreadsheet(content, openedName);
         setLoad(reading.ok ? { kind: "open", state: gridState(reading.sheet, content) } : { kind: "failed", reason: reading.reason, missing: false });
       },
       (error: unknown) => {
@@ -80,11 +90,12 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
     return () => {
       current = false;
     };
-  }, [client, path, name]);
+    // Read once: "Save as" moves the grid to the file it wrote without reading it again.
+  }, [client, openedPath, openedName]);
 
   const state = load.kind === "open" ? load.state : null;
-  const change = (next: (s: GridState) => GridState) =>
-    setLoad((l) => (l.kind === "open" ? { kind: "open", state: next(l.state) } : l));
+  // Made once: the rows, drawn again only when their own data changes, keep it.
+  const [change] = useState<Change>(() => (next: (s: GridState) => GridState) => setLoad((l) => (l.kind === "open" ? { kind: "open", state: next(l.state) } : l)));
 
   const rows = state?.sheet.rows ?? [];
   const checked = useMemo(() => rows.map(checkRow), [rows]);
@@ -105,6 +116,40 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
     }
   };
 
+  /** Writes the spreadsheet under a name the user chooses, asking before it replaces a file; the line then names it. */
+  const saveAs = async (chosen?: string): Promise<void> => {
+    if (state === null) return;
+    try {
+      const target = chosen ?? ((await client.choosePath("save", path)).path || null);
+      if (target === null) return;
+      if (target === returnPath) {
+        setNotice("That is the return's own file: choose another name for the spreadsheet.");
+        return;
+      }
+      const newName = nameOnLine(target, returnPath);
+      const sheet = forName(state.sheet, newName);
+      if (sheet === null) {
+        setNotice("A trades spreadsheet's name must end in .csv, .tsv or .txt.");
+        return;
+      }
+      // A file other than the grid's own is replaced only on the user's word.
+      if (chosen === undefined && target !== path && (await client.readTextFile(target).then(() => true, () => false))) {
+        setReplacing(target);
+        return;
+      }
+      setReplacing(null);
+      const text = writeSpreadsheet(sheet);
+      await client.writeTextFile(target, text);
+      // A file of another delimiter starts a history of its own: undoing must not bring the old one back.
+      change((s) => (sheet === s.sheet ? saved(s, text) : gridState(sheet, text)));
+      setFile({ name: newName, path: target });
+      setNotice(`Saved ${target}.`);
+      if (newName !== name) onRenamed?.(newName);
+    } catch (error) {
+      setNotice(errorText(error));
+    }
+  };
+
   /** Asks to save or discard unsaved changes; true when the grid may be left. */
   const settle = (): Promise<boolean> =>
     new Promise((resolve) =>
@@ -116,21 +161,32 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
   const close = () => (edited ? void settle().then((leave) => leave && onClose()) : onClose());
 
   // The window's close and its unsaved mark know of the grid's unsaved changes.
-  const editedNow = useRef(edited);
-  editedNow.current = edited;
-  const settleNow = useRef(settle);
-  settleNow.current = settle;
-  useEffect(() => holdUnsavedWork({ edited: () => editedNow.current, settle: () => settleNow.current() }), []);
+  // So do the window's Undo and Redo, which act on the grid's edits while it is shown.
+  const now = useRef({ edited, settle, state, onClose });
+  now.current = { edited, settle, state, onClose };
+  useEffect(
+    () =>
+      holdUnsavedWork({
+        edited: () => now.current.edited,
+        // Work settled so that the return may be closed or replaced closes the grid with it.
+        settle: () => now.current.settle().then((leave) => (leave && now.current.onClose(), leave)),
+        history: {
+          canUndo: () => (now.current.state?.past.length ?? 0) > 0,
+          canRedo: () => (now.current.state?.future.length ?? 0) > 0,
+          undo: () => change(undo),
+          redo: () => change(redo),
+        },
+      }),
+    [],
+  );
   useEffect(() => unsavedWorkChanged(), [edited]);
 
+  // Undo and Redo go on to the window's shortcuts, which hand them to the grid while it is shown.
   const onKeyDown = (event: KeyboardEvent) => {
-    if (!event.ctrlKey || event.altKey || event.metaKey) return;
-    const key = event.key.toLowerCase();
-    const act = key === "z" ? (event.shiftKey ? redo : undo) : key === "y" ? redo : null;
-    if (act) change(act);
-    else if (key === "s") void save();
-    else return;
-    // The return's own shortcuts must not act on the return while the grid is in use.
+    if (!event.ctrlKey || event.altKey || event.metaKey || event.key.toLowerCase() !== "s") return;
+    if (event.shiftKey) void saveAs();
+    else void save();
+    // Saving the return is not what Ctrl+S means while the grid is in use.
     event.preventDefault();
     event.stopPropagation();
   };
@@ -150,14 +206,17 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
           <button type="button" class="button button--secondary" disabled={!state} onClick={() => setImporting(true)}>
             Import trades
           </button>
-          <button type="button" class="button button--secondary" disabled={!state?.past.length} onClick={() => change(undo)}>
-            Undo
-          </button>
-          <button type="button" class="button button--secondary" disabled={!state?.future.length} onClick={() => change(redo)}>
-            Redo
-          </button>
+          <HistoryButtons
+            canUndo={(state?.past.length ?? 0) > 0}
+            canRedo={(state?.future.length ?? 0) > 0}
+            onUndo={() => change(undo)}
+            onRedo={() => change(redo)}
+          />
           <button type="button" class="button button--primary" disabled={!edited} onClick={() => void save()}>
             Save
+          </button>
+          <button type="button" class="button button--secondary" disabled={!state} onClick={() => void saveAs()}>
+            Save as…
           </button>
           <button type="button" class="button button--secondary" onClick={close}>
             Close
@@ -179,6 +238,17 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
             Discard changes
           </button>
           <button type="button" class="button button--secondary" onClick={() => closing(false)}>
+            Cancel
+          </button>
+        </div>
+      )}
+      {replacing && (
+        <div class="trades-grid__question" role="alertdialog" aria-label="Replace file">
+          <p>{replacing} already exists. Replace it with these trades?</p>
+          <button type="button" class="button button--primary" onClick={() => void saveAs(replacing)}>
+            Replace
+          </button>
+          <button type="button" class="button button--secondary" onClick={() => setReplacing(null)}>
             Cancel
           </button>
         </div>
@@ -214,7 +284,7 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
       {state && (
         <>
           <div class="trades-grid__scroll">
-            <table class="trades-grid__table">
+            <table class="trades-grid__table trades-grid__table--fixed">
               <thead>
                 <tr>
                   <th scope="col">#</th>
@@ -230,62 +300,9 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
                 </tr>
               </thead>
               <tbody>
-                {rows.slice(0, shown).map((row, r) => {
-                  const check = checked[r];
-                  return (
-                    <tr key={r} data-row={r}>
-                      <th scope="row">{r + 1}</th>
-                      {COLUMNS.map((column, c) => {
-                        const problem = check.problems.find((p) => p.column === column);
-                        const id = `trade-${r}-${c}-problem`;
-                        return (
-                          <td key={column} class={problem ? "trades-grid__cell trades-grid__cell--refused" : "trades-grid__cell"}>
-                            <input
-                              type="text"
-                              spellcheck={false}
-                              aria-label={`${HEADINGS[column]}, row ${r + 1}`}
-                              aria-invalid={problem ? "true" : undefined}
-                              aria-describedby={problem ? id : undefined}
-                              value={row.cells[c] ?? ""}
-                              onInput={(event) => {
-                                const value = event.currentTarget.value;
-                                change((s) => setCell(s, r, c, value));
-                              }}
-                              onPaste={(event) => {
-                                const text = event.clipboardData?.getData("text/plain") ?? "";
-                                if (!/[\t\n]/.test(text)) return;
-                                event.preventDefault();
-                                change((s) => pasteRows(s, r, c, text));
-                              }}
-                            />
-                            {problem && (
-                              <span class="trades-grid__problem" id={id}>
-                                {problem.reason}
-                              </span>
-                            )}
-                          </td>
-                        );
-                      })}
-                      <td class="trades-grid__term">{check.term === null ? "—" : check.term === "long" ? "Long" : "Short"}</td>
-                      <td class="trades-grid__row-actions">
-                        <button type="button" aria-label={`Move row ${r + 1} up`} disabled={r === 0} onClick={() => change((s) => moveRow(s, r, -1))}>
-                          ↑
-                        </button>
-                        <button
-                          type="button"
-                          aria-label={`Move row ${r + 1} down`}
-                          disabled={r === rows.length - 1}
-                          onClick={() => change((s) => moveRow(s, r, 1))}
-                        >
-                          ↓
-                        </button>
-                        <button type="button" aria-label={`Remove row ${r + 1}`} onClick={() => change((s) => removeRow(s, r))}>
-                          ✕
-                        </button>
-                      </td>
-                    </tr>
-                  );
-                })}
+                {rows.slice(0, shown).map((row, r) => (
+                  <GridRow key={r} row={row} check={checked[r]} r={r} last={r === rows.length - 1} change={change} />
+                ))}
               </tbody>
             </table>
           </div>
@@ -299,6 +316,76 @@ export function TradesGrid({ name, path, client, returnPath = "", onClose }: Tra
       )}
     </div>
   );
+}
+
+type Change = (next: (s: GridState) => GridState) => void;
+
+interface GridRowProps {
+  row: TradeRow;
+  check: CheckedTrade;
+  r: number;
+  last: boolean;
+  /** The same function on every drawing: it only hands the edit to the grid's state. */
+  change: Change;
+}
+
+// A keystroke changes one row object: only that row is drawn again, not all the rows shown.
+class GridRow extends Component<GridRowProps> {
+  shouldComponentUpdate(next: GridRowProps) {
+    const now = this.props;
+    return next.row !== now.row || next.check !== now.check || next.r !== now.r || next.last !== now.last;
+  }
+
+  render({ row, check, r, last, change }: GridRowProps) {
+    return (
+      <tr data-row={r}>
+        <th scope="row">{r + 1}</th>
+        {COLUMNS.map((column, c) => {
+          const problem = check.problems.find((p) => p.column === column);
+          const id = `trade-${r}-${c}-problem`;
+          return (
+            <td key={column} class={problem ? "trades-grid__cell trades-grid__cell--refused" : "trades-grid__cell"}>
+              <input
+                type="text"
+                spellcheck={false}
+                aria-label={`${HEADINGS[column]}, row ${r + 1}`}
+                aria-invalid={problem ? "true" : undefined}
+                aria-describedby={problem ? id : undefined}
+                value={row.cells[c] ?? ""}
+                onInput={(event) => {
+                  const value = event.currentTarget.value;
+                  change((s) => setCell(s, r, c, value));
+                }}
+                onPaste={(event) => {
+                  const text = event.clipboardData?.getData("text/plain") ?? "";
+                  if (!/[\t\n]/.test(text)) return;
+                  event.preventDefault();
+                  change((s) => pasteRows(s, r, c, text));
+                }}
+              />
+              {problem && (
+                <span class="trades-grid__problem" id={id}>
+                  {problem.reason}
+                </span>
+              )}
+            </td>
+          );
+        })}
+        <td class="trades-grid__term">{check.term === null ? "—" : check.term === "long" ? "Long" : "Short"}</td>
+        <td class="trades-grid__row-actions">
+          <button type="button" aria-label={`Move row ${r + 1} up`} disabled={r === 0} onClick={() => change((s) => moveRow(s, r, -1))}>
+            ↑
+          </button>
+          <button type="button" aria-label={`Move row ${r + 1} down`} disabled={last} onClick={() => change((s) => moveRow(s, r, 1))}>
+            ↓
+          </button>
+          <button type="button" aria-label={`Remove row ${r + 1}`} onClick={() => change((s) => removeRow(s, r))}>
+            ✕
+          </button>
+        </td>
+      </tr>
+    );
+  }
 }
 
 function TotalsTable({ short, long, refused }: { short: TermTotals; long: TermTotals; refused: number }) {

@@ -4,6 +4,8 @@
 
 import { createContext } from "preact";
 import { useContext, useEffect, useState } from "preact/hooks";
+import type { EntryText } from "../model/entries";
+import { recordColumns } from "../model/recordColumns";
 import { namesSpreadsheet, spreadsheetPath, suggestedName } from "../model/trades/paths";
 import type { TemplateField } from "../model/template";
 import type { CommandClient } from "../platform/commands";
@@ -23,13 +25,18 @@ const loadGrid = () =>
 
 /** A spreadsheet's grid, or the import that writes one and names it on the line. */
 export type OpenTrades =
-  | { mode: "grid"; name: string; path: string }
-  | { mode: "import"; suggested: string; onNamed: (name: string) => void };
+  | { mode: "grid"; name: string; path: string; onNamed?: (name: string) => void }
+  | { mode: "import"; suggested: string; onNamed: (name: string) => void }
+  | { mode: "records"; field: TemplateField };
 
 export interface TradesContext {
   /** The return's file; "" when it has none yet. */
   filePath: string;
   open: (trades: OpenTrades) => void;
+  /** A field of the return as it stands now, by its id. */
+  currentField: (id: string) => TemplateField | undefined;
+  /** Writes a list's entries into the return: one undo step. */
+  writeEntries: (field: TemplateField, entries: readonly EntryText[]) => void;
 }
 
 // Given by EditorApp around the fields view, so the field cards need no new props.
@@ -54,7 +61,8 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
     }
     setReason("");
     if (field.value.trim() === "") onChange(field, name);
-    context.open({ mode: "grid", name, path: place.path });
+    // "Save as" names the new file on the line, an edit of the return like any other.
+    context.open({ mode: "grid", name, path: place.path, onNamed: (named) => onChange(field, named) });
   };
   const importTrades = () => {
     // The spreadsheet is written beside the return, so the return needs its file first.
@@ -84,16 +92,28 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
   );
 }
 
+/** "Edit in a grid" under a record list whose description names its columns. */
+export function EditRecordsButton({ field }: { field: TemplateField }) {
+  const context = useContext(Trades);
+  if (context === null || field.kind !== "records" || recordColumns(field.description) === null) return null;
+  return (
+    <button type="button" class="button button--secondary" onClick={() => context.open({ mode: "records", field })}>
+      Edit in a grid
+    </button>
+  );
+}
+
 interface PanelProps {
   trades: OpenTrades;
   /** The return's file. */
   filePath: string;
+  context: TradesContext;
   client: CommandClient;
   onClose: () => void;
 }
 
 /** The open grid, once its script is there. */
-export function TradesPanel({ trades, filePath, client, onClose }: PanelProps) {
+export function TradesPanel({ trades, filePath, context, client, onClose }: PanelProps) {
   // An import, once written, gives way to the grid of what it wrote.
   const [view, setView] = useState(trades);
   const [script, setScript] = useState<GridScript | null>(null);
@@ -118,7 +138,11 @@ export function TradesPanel({ trades, filePath, client, onClose }: PanelProps) {
       </div>
     );
   if (script === null) return <div class="trades-grid">Opening the trades grid…</div>;
-  const { TradesGrid, TradesImport } = script;
+  const { TradesGrid, TradesImport, RecordsGrid } = script;
+  if (view.mode === "records") {
+    const id = view.field.id;
+    return <RecordsGrid field={view.field} currentField={() => context.currentField(id)} onWrite={context.writeEntries} onClose={onClose} />;
+  }
   if (view.mode === "import") {
     const { onNamed } = view;
     return (
@@ -128,11 +152,21 @@ export function TradesPanel({ trades, filePath, client, onClose }: PanelProps) {
         client={client}
         onWritten={(name, path) => {
           onNamed(name);
-          setView({ mode: "grid", name, path });
+          setView({ mode: "grid", name, path, onNamed });
         }}
         onClose={onClose}
       />
     );
   }
-  return <TradesGrid key={view.path} name={view.name} path={view.path} returnPath={filePath} client={client} onClose={onClose} />;
+  return (
+    <TradesGrid
+      key={view.path}
+      name={view.name}
+      path={view.path}
+      returnPath={filePath}
+      client={client}
+      onClose={onClose}
+      onRenamed={view.onNamed}
+    />
+  );
 }

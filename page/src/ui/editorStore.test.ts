@@ -334,7 +334,7 @@ describe("edits and answers", () => {
     const l2 = parseTemplate(TEMPLATE).find((f) => f.key === "L2")!;
     store.editField(l2, "12.5");
     expect(state()).toMatchObject({
-      templateText: "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  12.5;  { Interest }\n",
+      templateText: "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  12.5  ;  { Interest }\n",
       notice: "n", error: "e", busyState: "idle",
     });
   });

@@ -19,6 +19,7 @@ import { BUNDLED_MARKER, isBundledRoot } from "../model/folderCheck";
 import { holdsAnotherForm, loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
 import { carryChanges, carryValues, templateModel, type CarryChange } from "../model/carryValues";
 import { TemplateTitles } from "./templateTitles";
+import { otherUnsavedWork, settleOtherWork } from "./otherUnsavedWork";
 import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan, type LinkStatus } from "../model/fileLinks";
 import { baseName, isOtsTemplateFile, returnSubject, templateFolder, unfinishedSaveText, type UnfinishedSave } from "../model/openFile";
 import { WAITING_TEXT } from "./runWait";
@@ -528,6 +529,8 @@ export class EditorStore {
    * successful save, a discard, or at once when nothing is unsaved.
    */
   confirmDiscard = async (): Promise<boolean> => {
+    // An edited trades spreadsheet belongs to this return: it is settled first.
+    if (otherUnsavedWork() !== null && !(await settleOtherWork())) return false;
     if (!isEdited(this.state)) return true;
     const choice = await this.ask({ kind: "unsaved", subject: this.returnSubject() });
     if (choice === "discard") return true;
@@ -536,7 +539,7 @@ export class EditorStore {
 
   /** Runs `go` when nothing is unsaved (at once, so the page follows the click) or the user lets it. */
   private unlessCancelled(go: () => Promise<void> | void): Promise<void> {
-    if (!isEdited(this.state)) return Promise.resolve(go());
+    if (!isEdited(this.state) && otherUnsavedWork() === null) return Promise.resolve(go());
     return this.confirmDiscard().then((goOn) => (goOn ? go() : undefined));
   }
 
@@ -629,6 +632,8 @@ export class EditorStore {
       this.update({ notice: OTHER_RUN_TEXT });
       return Promise.resolve();
     }
+    // The solver reads a trades spreadsheet from its file: the grid's unsaved changes are settled first.
+    if (otherUnsavedWork() !== null) return settleOtherWork().then((goOn) => (goOn ? this.computeTax() : undefined));
     const form = this.selectedForm();
     const templateTitle = this.titles.known(this.state.otsRoot, form);
     // A run on the return's own file saves it first: as a save, it asks when another program changed the file.

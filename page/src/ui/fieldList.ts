@@ -7,6 +7,7 @@
 
 import { listKind, type FieldEntry } from "../model/entries";
 import { parseTemplate, type TemplateField } from "../model/template";
+import { spaceBeforeComment } from "../model/rewrite";
 
 function sameEntries(a: readonly FieldEntry[], b: readonly FieldEntry[]): boolean {
   if (a === b) return true;
@@ -80,7 +81,7 @@ export function fieldsAfterEdit(
   if (field.entries.some((entry) => entry.lineIndex !== field.lineIndex)) return null;
   const before = alone(field.prefix + field.key + field.separator + field.value + " " + field.suffix);
   if (before === null || before.kind !== field.kind) return null;
-  const line = alone(field.prefix + field.key + field.separator + value + field.suffix);
+  const line = alone(field.prefix + field.key + field.separator + value + spaceBeforeComment(value, field.suffix) + field.suffix);
   // A list that becomes one word would take the lines below it that hold words.
   if (line === null || (line.kind === "word" && field.kind !== "word")) return null;
   // The description from around the line (the comment lines above) stays; the line's own may change.

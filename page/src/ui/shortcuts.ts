@@ -2,6 +2,7 @@
 // buttons they stand for, and rest while a question is on screen.
 
 import type { EditorStore } from "./editorStore";
+import { heldHistory } from "./otherUnsavedWork";
 
 export type Shortcut = "undo" | "redo" | "save" | "saveAs" | "open" | "compute" | "find";
 
@@ -18,23 +19,27 @@ export function shortcutFor(event: Keys): Shortcut | null {
 }
 
 /**
- * Undo and redo belong to the working text: in the fields, the raw text, or
- * anywhere but another text box (the sidebar paths, the search), which keep their own.
+ * Undo and redo belong to the working text: in the fields, the raw text, the trades grid's
+ * cells, or anywhere but another text box (the sidebar paths, the search), which keep their own.
  */
 export function editsWorkingText(target: EventTarget | null): boolean {
   if (!(target instanceof Element) || !target.matches("input, textarea")) return true;
-  return target.closest(".tax-field, .raw-view") !== null;
+  return target.closest(".tax-field, .raw-view, .trades-grid__cell") !== null;
 }
 
 function run(store: EditorStore, shortcut: Shortcut): void {
   const state = store.getState();
   const idle = state.busyState === "idle";
+  const held = heldHistory();
   switch (shortcut) {
+    // While the trades grid is shown they act on its edits, which no command waits on.
     case "undo":
-      if (idle) store.undo();
+      if (held) held.undo();
+      else if (idle) store.undo();
       return;
     case "redo":
-      if (idle) store.redo();
+      if (held) held.redo();
+      else if (idle) store.redo();
       return;
     case "save":
       if (idle) void store.save();

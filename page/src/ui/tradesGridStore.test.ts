@@ -22,6 +22,9 @@ describe("the trades grid's edits", () => {
     expect(isGridEdited(edited)).toBe(true);
     const before = text.split("\n");
     expect(lines(edited).flatMap((line, i) => (line === before[i] ? [] : [line]))).toEqual(["'10 sh ABC'\t3-14-24\t9-30-25\t1250.00\t900\t\t"]);
+    // Typed back as it was, the row is written as it was read: nothing is unsaved.
+    expect(isGridEdited(setCell(edited, 0, 3, "1210.00"))).toBe(false);
+    expect(isGridEdited(setCell(edited, 0, 3, "1210.0"))).toBe(true);
   });
 
   it("undoes typing in one cell as one step, and other edits one by one", () => {

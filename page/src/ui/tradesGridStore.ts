@@ -2,21 +2,42 @@
 // Apart from the return's store: the spreadsheet is a file of its own, saved on its own.
 
 import { checkTrade, type CheckedTrade } from "../model/trades/checks";
-import { editCell, newRow, writeSpreadsheet, type Spreadsheet, type TradeRow } from "../model/trades/spreadsheet";
+import { editCell, newRow, writeRow, writeSpreadsheet, type Spreadsheet, type TradeRow } from "../model/trades/spreadsheet";
 
 export interface GridState {
   sheet: Spreadsheet;
   /** The file's text as last read or written. */
   savedText: string;
+  /** The sheet that text was read into or written from; null when the text is no sheet's (a new file). */
+  savedSheet: Spreadsheet | null;
   past: Spreadsheet[];
   future: Spreadsheet[];
   /** The cell the last edit typed in, so that typing on in it is one undo step. */
   lastCell: string | null;
 }
 
-export const gridState = (sheet: Spreadsheet, savedText: string): GridState => ({ sheet, savedText, past: [], future: [], lastCell: null });
+export const gridState = (sheet: Spreadsheet, savedText: string): GridState => ({
+  sheet,
+  savedText,
+  savedSheet: writtenAs(sheet, savedText),
+  past: [],
+  future: [],
+  lastCell: null,
+});
 
-export const isGridEdited = (state: GridState): boolean => writeSpreadsheet(state.sheet) !== state.savedText;
+const writtenAs = (sheet: Spreadsheet, text: string): Spreadsheet | null => (writeSpreadsheet(sheet) === text ? sheet : null);
+
+const sameLine = (a: TradeRow, b: TradeRow, sheet: Spreadsheet) =>
+  a === b || (a.before === b.before && a.ending === b.ending && writeRow(a, sheet) === writeRow(b, sheet));
+
+/** Whether the file would change: row by row against the sheet last read or written, so a keystroke does not write out every row. */
+export function isGridEdited(state: GridState): boolean {
+  const { sheet, savedSheet: base } = state;
+  if (sheet === base) return false;
+  if (base === null || sheet.header !== base.header || sheet.trailing !== base.trailing || sheet.rows.length !== base.rows.length)
+    return writeSpreadsheet(sheet) !== state.savedText;
+  return !sheet.rows.every((row, i) => sameLine(row, base.rows[i], sheet));
+}
 
 function step(state: GridState, rows: TradeRow[], cell: string | null = null): GridState {
   const typingOn = cell !== null && cell === state.lastCell;
@@ -82,7 +103,7 @@ export function redo(state: GridState): GridState {
   return { ...state, sheet: next, past: [...state.past, state.sheet], future, lastCell: null };
 }
 
-export const saved = (state: GridState, text: string): GridState => ({ ...state, savedText: text, lastCell: null });
+export const saved = (state: GridState, text: string): GridState => ({ ...state, savedText: text, savedSheet: writtenAs(state.sheet, text), lastCell: null });
 
 // A row's checks are kept while the row object is the same: only edited rows are checked again.
 const checks = new WeakMap<TradeRow, CheckedTrade>();

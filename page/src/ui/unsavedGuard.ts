@@ -25,12 +25,8 @@ export function guardUnsavedWork(store: EditorStore, client: CommandClient, targ
     client.setUnsavedChanges(edited, name).catch(() => {});
   };
   report();
-  // Work outside the return (an edited trades spreadsheet) is settled first.
-  const onClose = async () => {
-    const other = otherUnsavedWork();
-    if (other && !(await other.settle())) return;
-    void store.close();
-  };
+  // The store's close settles work outside the return (an edited trades spreadsheet) first.
+  const onClose = () => void store.close();
   const unsubscribe = store.subscribe(report);
   const unsubscribeOther = onUnsavedWorkChange(report);
   target.addEventListener(CLOSE_REQUESTED, onClose);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { checkTrade, formatMoney, parseAcquired, parseDay, termOf, totalTrades } from "./checks";
-import { editCell, newRow, readSpreadsheet, splitLine, writeSpreadsheet, type Spreadsheet } from "./spreadsheet";
+import { editCell, forName, newRow, readSpreadsheet, splitLine, writeSpreadsheet, type Spreadsheet } from "./spreadsheet";
 
 const sheetOf = (text: string, name = "trades.csv"): Spreadsheet => {
   const reading = readSpreadsheet(text, name);
@@ -91,6 +91,23 @@ describe("writing a spreadsheet back", () => {
     );
     // And what is written reads back as the same cells.
     expect(sheetOf(writeSpreadsheet(sheet), "t.tsv").rows.map((r) => r.cells[0])).toEqual(["A", "B\tC", 'say "hi"']);
+  });
+
+  it.each([
+    ["t.txt", "same file", null],
+    ["T.CSV", "same file", null],
+    ["t.tsv", "tabs", "Description\tDate_Acquired\tDate_Sold\tProceeds\tCost\r\n'A, B'\t1-2-25\t3-4-25\t10\t5\r\n"],
+    ["t.xlsx", "refused", null],
+  ])("saved as %s: %s", (name, outcome, written) => {
+    const text = "Description, Date_Acquired, Date_Sold, Proceeds, Cost\r\n'A, B', 1-2-25, 3-4-25, 10, 5\r\n";
+    const sheet = sheetOf(text);
+    const renamed = forName(sheet, name);
+    if (outcome === "refused") expect(renamed).toBe(null);
+    else if (outcome === "same file") expect(renamed).toBe(sheet);
+    else {
+      expect(writeSpreadsheet(renamed!)).toBe(written);
+      expect(sheetOf(writeSpreadsheet(renamed!), name).rows[0].cells).toEqual(sheet.rows[0].cells);
+    }
   });
 });
 

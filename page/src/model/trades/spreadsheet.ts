@@ -198,3 +198,23 @@ export function blankSpreadsheet(name: string): Spreadsheet {
     newline: "\n",
   };
 }
+
+/**
+ * The spreadsheet as a file of another name reads it: the same when the name asks for the same
+ * delimiter; otherwise every line is written anew with the delimiter the name asks for.
+ */
+export function forName(sheet: Spreadsheet, name: string): Spreadsheet | null {
+  const headerLine = sheet.header.replace(/[\r\n]+$/, "");
+  const delimiter = delimiterFor(name, sheet.delimiter === "\t" ? "\t" : headerLine);
+  if (delimiter === null) return null;
+  if (delimiter === sheet.delimiter) return sheet;
+  const separator = delimiter === "," ? ", " : "\t";
+  const ending = sheet.header.slice(headerLine.length);
+  return {
+    ...sheet,
+    delimiter,
+    separator,
+    header: sheet.headerCells.map((cell) => writeCell(cell, null, delimiter)).join(separator) + ending,
+    rows: sheet.rows.map((row) => ({ ...row, raw: null })),
+  };
+}
