@@ -8,7 +8,8 @@ const here = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 // The built page becomes the asset table compiled into the host, so the output
 // goes to the project's dist/: index.html with its one script and one stylesheet,
 // and the raw view's editor and the trades grid, entries of their own that the main
-// script fetches by their fixed names the first time they are shown.
+// script fetches by their fixed names the first time they are shown. The automation
+// script is for the end-to-end tests and the benchmarks only; the page never loads it.
 export default defineConfig({
   root: here("."),
   base: "/",
@@ -20,7 +21,12 @@ export default defineConfig({
     cssCodeSplit: false,
     assetsInlineLimit: 0,
     rolldownOptions: {
-      input: { index: here("index.html"), rawEditor: here("src/ui/rawEditor.ts"), tradesGrid: here("src/ui/TradesGrid.tsx") },
+      input: {
+        index: here("index.html"),
+        rawEditor: here("src/ui/rawEditor.ts"),
+        tradesGrid: here("src/ui/TradesGrid.tsx"),
+        automation: here("src/testing/automation.ts"),
+      },
       preserveEntrySignatures: "strict",
       output: {
         entryFileNames: (chunk: { name: string }) =>
@@ -28,7 +34,9 @@ export default defineConfig({
             ? EDITOR_SCRIPT.slice(1)
             : chunk.name === "tradesGrid"
               ? TRADES_GRID_SCRIPT.slice(1)
-              : "assets/[name]-[hash].js",
+              : chunk.name === "automation"
+                ? "assets/automation.js"
+                : "assets/[name]-[hash].js",
       },
     },
   },

@@ -65,12 +65,3 @@ export function createRawEditor(parent: HTMLElement, text: string, onChange: (te
     destroy: () => view.destroy(),
   };
 }
-
-/**
- * The whole text of the raw editor inside `element`, or null when none is there. Only
- * the lines in view are drawn, so the end-to-end tests and the benchmarks read it here.
- */
-export function textIn(element: Element | null): string | null {
-  const editor = element?.querySelector<HTMLElement>(".cm-editor");
-  return (editor && EditorView.findFromDOM(editor)?.state.sliceDoc()) ?? null;
-}
