@@ -18,7 +18,7 @@ export default defineConfig({
     outDir: here("../dist"),
     emptyOutDir: true,
     modulePreload: false,
-    cssCodeSplit: false,
+    cssCodeSplit: true,
     assetsInlineLimit: 0,
     rolldownOptions: {
       input: {
