@@ -2,6 +2,7 @@
 // cell checked as the solver checks it. A script of its own, fetched the first time a grid
 // is opened (see TradesPanel.tsx).
 
+import "./tradesGrid.css";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { COLUMNS, formatMoney, totalTrades, type Column, type TermTotals } from "../model/trades/checks";
 import { blankSpreadsheet, readSpreadsheet, writeSpreadsheet } from "../model/trades/spreadsheet";

@@ -23,6 +23,17 @@ const keys = standardKeymap.map((binding) =>
   binding.key === "Enter" ? { ...binding, run: insertNewline, shift: insertNewline } : binding,
 );
 
+// The text area's look, the palette's surface, line and focus ring, carried by the
+// editor itself so that the page's stylesheet holds none of it.
+const look = EditorView.theme({
+  "&": { background: "#fff", border: "1px solid #d5dde5", borderRadius: ".375rem" },
+  "&.cm-focused": { outline: "2px solid #3b82f6", outlineOffset: "2px" },
+  ".cm-scroller": { font: "inherit", lineHeight: "inherit" },
+  ".cm-content": { padding: "1rem" },
+  ".cm-line": { padding: "0" },
+  ".cm-specialChar": { color: "#9f3a38" },
+});
+
 /** The editor state of a text, which gives the text back byte for byte. */
 export function rawEditorState(text: string, extensions: Extension = []): EditorState {
   return EditorState.create({
@@ -36,6 +47,7 @@ export function rawEditorState(text: string, extensions: Extension = []): Editor
       highlightSpecialChars(),
       // Named, and marked as in the tab order so that assistive technology sees its scrolling area can be reached.
       EditorView.contentAttributes.of({ "aria-label": "Raw OpenTaxSolver template", tabindex: "0" }),
+      look,
       extensions,
     ],
   });
