@@ -45,8 +45,7 @@ export function readTemplate(text: string): TemplateReading {
   let lineStart = 0;
   for (let lineIndex = 0; ; lineIndex++) {
     line.scan(lineStart, list !== null);
-    const { heading, keyLike, semicolon, startsInComment } = line;
-    const wordy = line.gaps > 0 && line.hasWords();
+    const { heading, keyLike, semicolon, startsInComment, wordy } = line;
 
     // An undecided key is one word when the next line that holds words starts
     // with a key; when it goes on with other words or a ";", it is a list.

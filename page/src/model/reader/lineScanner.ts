@@ -74,6 +74,8 @@ export class LineScanner {
   readonly gapTo: number[] = [];
   /** The line's first ";" outside comments, or -1. */
   semicolon = -1;
+  /** The line holds words outside comments before its ";". */
+  wordy = false;
 
   constructor(text: string) {
     this.text = text;
@@ -249,15 +251,16 @@ export class LineScanner {
     this.gaps = gaps;
     this.semicolon = semicolon;
     this.endsInComment = endsInComment;
-  }
-
-  /** The line holds words outside comments before its ";". */
-  hasWords(): boolean {
-    const text = this.text;
-    for (let g = 0; g < this.gaps; g++) {
-      for (let i = this.gapFrom[g]; i < this.gapTo[g]; i++) if (!isWhiteSpace(text.charCodeAt(i))) return true;
+    let wordy = false;
+    for (let g = 0; g < gaps && !wordy; g++) {
+      for (let i = gapFrom[g]; i < gapTo[g]; i++) {
+        if (!isWhiteSpace(source.charCodeAt(i))) {
+          wordy = true;
+          break;
+        }
+      }
     }
-    return false;
+    this.wordy = wordy;
   }
 
   /** Those words, joined by single spaces. */

@@ -6,41 +6,32 @@
 
 /** Notes key-line starts in increasing line order while a text is read. */
 export class LineStartsNoter {
-  private lines = new Int32Array(256);
-  private starts = new Int32Array(256);
-  private count = 0;
+  private readonly lines: number[] = [];
+  private readonly starts: number[] = [];
 
   note(lineIndex: number, start: number): void {
-    if (this.count === this.lines.length) {
-      const moreLines = new Int32Array(this.count * 2);
-      const moreStarts = new Int32Array(this.count * 2);
-      moreLines.set(this.lines);
-      moreStarts.set(this.starts);
-      this.lines = moreLines;
-      this.starts = moreStarts;
-    }
-    this.lines[this.count] = lineIndex;
-    this.starts[this.count++] = start;
+    this.lines.push(lineIndex);
+    this.starts.push(start);
   }
 
   /** The positions noted, fixed from here on, for `text`. */
   done(text: string): LineStarts {
-    return new LineStarts(text, this.lines, this.starts, this.count);
+    return new LineStarts(text, this.lines, this.starts);
   }
 }
 
 /** The key-line starts of one text, as read; never changes. */
 export class LineStarts {
   readonly #text: string;
-  readonly #lines: Int32Array;
-  readonly #starts: Int32Array;
+  readonly #lines: readonly number[];
+  readonly #starts: readonly number[];
   readonly #count: number;
 
-  constructor(text: string, lines: Int32Array, starts: Int32Array, count: number) {
+  constructor(text: string, lines: readonly number[], starts: readonly number[]) {
     this.#text = text;
     this.#lines = lines;
     this.#starts = starts;
-    this.#count = count;
+    this.#count = lines.length;
     Object.freeze(this);
   }
 
