@@ -68,11 +68,11 @@ export async function elementFrom(app, fn, ...args) {
 
 /**
  * The raw view's whole text, once its editor is there. Only the lines in view are
- * drawn, so it is read through the editor's own script (the page's module, the same one).
+ * drawn, so it is read from the editor's state by the automation script, which the page never loads itself.
  */
 export async function rawText(app) {
   const reply = await app.asyncScript(async () => {
-    const { textIn } = await import("/assets/rawEditor.js");
+    const { textIn } = await import("/assets/automation.js");
     for (let tries = 0; tries < 500; tries++) {
       const text = textIn(document.querySelector(".raw-view"));
       if (text !== null) return text;

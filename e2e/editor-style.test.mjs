@@ -130,7 +130,8 @@ async function layoutAt(width) {
         frame.onload = () => {
           const poll = () => {
             const doc = frame.contentDocument;
-            if (!doc.querySelector(".app-shell")) return setTimeout(poll, 50);
+            // The questionnaire comes in a script of its own, a moment after the page.
+            if (!doc.querySelector(".app-shell") || !doc.querySelector(".wizard-layout")) return setTimeout(poll, 50);
             const columns = (css) => getComputedStyle(doc.querySelector(css)).gridTemplateColumns.split(" ").length;
             const sidebar = getComputedStyle(doc.querySelector(".sidebar"));
             const header = getComputedStyle(doc.querySelector(".workspace-header"));

@@ -160,7 +160,7 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
       const line = `${label}\t\t${typed};`;
       await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Raw").click());
       const deadline = Date.now() + 20000;
-      while (!(await app.asyncScript(async () => (await import("/assets/rawEditor.js")).textIn(document.querySelector(".raw-view")))).value?.includes(line)) {
+      while (!(await app.asyncScript(async () => (await import("/assets/automation.js")).textIn(document.querySelector(".raw-view")))).value?.includes(line)) {
         if (Date.now() > deadline) throw new Error(`timed out waiting for the Raw view to show ${JSON.stringify(line)}`);
         await delay(200);
       }
@@ -193,7 +193,7 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
 
 /** Times `rounds` keystrokes in a plain text area, then in the raw view's editor; milliseconds per frame. */
 async function typeInRaw(rounds) {
-  const { textIn } = await import("/assets/rawEditor.js");
+  const { textIn } = await import("/assets/automation.js");
   const view = document.querySelector(".raw-view");
   const editor = view.querySelector(".cm-editor");
   const text = textIn(view);
@@ -299,7 +299,7 @@ async function showRaw(app, length) {
   await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Raw").click());
   const deadline = Date.now() + 60000;
   for (;;) {
-    const reply = await app.asyncScript(async () => (await import("/assets/rawEditor.js")).textIn(document.querySelector(".raw-view")));
+    const reply = await app.asyncScript(async () => (await import("/assets/automation.js")).textIn(document.querySelector(".raw-view")));
     if (reply.value?.length === length) return reply.value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for the raw view to hold ${length} characters`);
     await delay(200);

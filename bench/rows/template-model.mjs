@@ -47,18 +47,24 @@ function middleField(model, fields) {
   return index >= 0 ? index : middle;
 }
 
+// The reading with where its key lines start, for rewriteField to find the line at once.
+function readerOf(model) {
+  return model.readTemplate ?? ((text) => ({ fields: model.parseTemplate(text), lineStarts: undefined }));
+}
+
 function keystrokeRunner(model, text) {
-  const { parseTemplate, rewriteField, filterFields, groupBySection } = model;
+  const { rewriteField, filterFields, groupBySection } = model;
+  const read = readerOf(model);
   let current = text;
-  let fields = parseTemplate(current);
-  const index = middleField(model, fields);
+  let reading = read(current);
+  const index = middleField(model, reading.fields);
   let typed = "";
   let sink = 0;
   return () => {
     typed = typed.length >= 8 ? "1" : typed + ((typed.length * 7) % 10);
-    current = rewriteField(current, fields[index], typed);
-    fields = parseTemplate(current);
-    const groups = groupBySection(filterFields(fields, ""));
+    current = rewriteField(current, reading.fields[index], typed, reading.lineStarts);
+    reading = read(current);
+    const groups = groupBySection(filterFields(reading.fields, ""));
     sink += groups.length;
     return sink;
   };

@@ -1,7 +1,7 @@
 // The choices a field offers, read from its value and comments, which choice a
 // written value stands for, and how a picked choice is written.
 
-import type { TemplateField } from "./template";
+import type { TemplateField } from "./templateField";
 
 const YES_NO: readonly string[] = ["Yes", "No"];
 const YES_NO_NA: readonly string[] = ["Yes", "No", "n/a"];

@@ -64,9 +64,13 @@ export function valuesByKey(rows: readonly OutputRow[]): Map<string, string> {
 }
 
 /** Rows whose key, description or value holds the search text (trimmed, any case). */
-export function filterRows(rows: readonly OutputRow[], search: string, describe: (row: OutputRow) => string): OutputRow[] {
+export function filterRows(
+  rows: readonly OutputRow[],
+  search: string,
+  describe: (row: OutputRow) => string,
+): readonly OutputRow[] {
   const needle = search.trim().toLowerCase();
-  if (needle === "") return rows as OutputRow[];
+  if (needle === "") return rows;
   return rows.filter((row) => `${row.key} ${describe(row)} ${row.value}`.toLowerCase().includes(needle));
 }
 

@@ -3,6 +3,7 @@
 // which one reads which, the order to compute them in and what is out of date.
 
 import { formCatalogue, type FormDefinition } from "./catalogue";
+import { bestTitleMatch } from "./formDetection";
 import { namesOutputFile, outputFileName } from "./outputFiles";
 import { parseTemplate, type TemplateField } from "./template";
 
@@ -30,27 +31,18 @@ export interface ReturnForm {
   links: readonly ReturnLink[];
 }
 
-const squeeze = (text: string) => text.replace(/\s+/g, "");
-
 /**
- * The form a first line belongs to, as a solver decides: its own title, white
- * space ignored, found inside the file's Title line. The longest title wins, so
- * "Form 8959" is not taken for a shorter title it contains.
+ * The form a first line belongs to, as a solver decides: its own title fits the
+ * file's Title line, and the longest fitting title wins, so "Form 8959" is not
+ * taken for a shorter title it contains.
  */
 export function recogniseForm(firstLine: string, titles: ReadonlyMap<string, string | null>): FormDefinition | null {
   const line = firstLine.replace(/^\uFEFF/, "");
   if (!line.startsWith("Title:")) return null;
-  const title = squeeze(line.slice("Title:".length));
-  let best: FormDefinition | null = null;
-  let bestLength = 0;
-  for (const form of formCatalogue) {
-    const own = squeeze(titles.get(form.id) ?? "");
-    if (own !== "" && title.includes(own) && own.length > bestLength) {
-      best = form;
-      bestLength = own.length;
-    }
-  }
-  return best;
+  return bestTitleMatch(
+    line.slice("Title:".length),
+    formCatalogue.map((form) => [form, titles.get(form.id)] as const),
+  );
 }
 
 const bare = (key: string) => key.replace(/:$/, "");

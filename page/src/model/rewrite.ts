@@ -2,15 +2,15 @@
 // other line, its line ending included, stays as it was.
 
 import type { EntryText, FieldEntry } from "./entries";
-import { knownLineStart } from "./lineStarts";
+import type { LineStarts } from "./reader/lineStarts";
 import { recordColumns } from "./recordColumns";
-import type { TemplateField } from "./template";
+import type { TemplateField } from "./templateField";
 
-/** Where line `index` starts, or -1 when the text has fewer lines. */
-function lineStartOf(text: string, index: number): number {
+/** Where line `index` starts, or -1 when the text has fewer lines; `known` answers at once for the text it was read from. */
+function lineStartOf(text: string, index: number, known: LineStarts | undefined): number {
   if (!Number.isInteger(index) || index < 0) return -1;
-  const known = knownLineStart(text, index);
-  if (known >= 0) return known;
+  const at = known === undefined ? -1 : known.of(text, index);
+  if (at >= 0) return at;
   let start = 0;
   for (let i = 0; i < index; i++) {
     const lineFeed = text.indexOf("\n", start);
@@ -29,11 +29,12 @@ function lineEndOf(text: string, start: number): number {
 
 /**
  * The text with the field's line rebuilt around the new value, which goes in as
- * given. A missing or empty line leaves the text exactly as it was.
+ * given. A missing or empty line leaves the text exactly as it was. `lineStarts`,
+ * from the reading that gave the field, finds its line without counting.
  */
-export function rewriteField(text: string, field: TemplateField, value: string): string {
+export function rewriteField(text: string, field: TemplateField, value: string, lineStarts?: LineStarts): string {
   // Found in place rather than by splitting and joining every line: this runs on each keystroke in a field.
-  const start = lineStartOf(text, field.lineIndex);
+  const start = lineStartOf(text, field.lineIndex, lineStarts);
   if (start < 0) return text;
   const end = lineEndOf(text, start);
   if (end === start) return text;
@@ -274,9 +275,14 @@ function leadingWhiteSpace(text: string, from: number, to: number): string {
  * stays byte for byte. A field that is no list, or is not read from this text,
  * leaves the text as it is.
  */
-export function setFieldEntries(text: string, field: TemplateField, entries: readonly EntryText[]): string {
+export function setFieldEntries(
+  text: string,
+  field: TemplateField,
+  entries: readonly EntryText[],
+  lineStarts?: LineStarts,
+): string {
   if (field.kind !== "amounts" && field.kind !== "records") return text;
-  const keyStart = lineStartOf(text, field.lineIndex);
+  const keyStart = lineStartOf(text, field.lineIndex, lineStarts);
   const head = field.prefix + field.key + field.separator;
   if (keyStart < 0) return text;
   const afterKey = keyStart + field.prefix.length + field.key.length;

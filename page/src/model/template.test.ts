@@ -5,6 +5,7 @@ import {
   filterFields,
   groupBySection,
   parseTemplate,
+  readTemplate,
   rewriteField,
   setFieldEntries,
   type TemplateField,
@@ -352,6 +353,18 @@ describe("reading edge cases", () => {
 });
 
 describe("rewriting edge cases", () => {
+  it("finds the field's line by counting when the line starts given are of another text", () => {
+    const before = "A 1\nB 2\n";
+    const { fields, lineStarts } = readTemplate(before);
+    const b = fields[1];
+    expect(lineStarts.of(before, b.lineIndex)).toBe(4);
+    // A line put in above moves every line down: the starts of the text before no longer hold.
+    const after = "X\nA 1\nB 2\n";
+    expect(lineStarts.of(after, b.lineIndex)).toBe(-1);
+    expect(rewriteField(after, b, "5", lineStarts)).toBe("X\nB 5\nB 2\n");
+    expect(setFieldEntries(after, { ...b, kind: "amounts" }, [{ value: "5", note: "" }], lineStarts)).toBe(after);
+  });
+
   it("writes a value with ; as entered and cuts it there on the next reading", () => {
     const target = fieldById(sample, "8:L1");
     const again = fieldById(rewriteField(sample, target, "5;6"), "8:L1");
@@ -575,7 +588,11 @@ describe("properties", () => {
   it("setFieldEntries with a field's own entries gives the text back", () => {
     fc.assert(
       fc.property(listText, (text) => {
-        for (const f of parseTemplate(text).filter(isList)) expect(setFieldEntries(text, f, f.entries)).toBe(text);
+        const { fields, lineStarts } = readTemplate(text);
+        for (const f of fields.filter(isList)) {
+          expect(setFieldEntries(text, f, f.entries)).toBe(text);
+          expect(setFieldEntries(text, f, f.entries, lineStarts)).toBe(text);
+        }
       }),
       { numRuns: 2000 },
     );
@@ -646,12 +663,12 @@ describe("properties", () => {
 
   it("a rewritten value reads back on its line and no other line changes", () => {
     const withFields = textArb
-      .map((text) => ({ text, fields: parseTemplate(text) }))
+      .map((text) => ({ text, ...readTemplate(text) }))
       .filter(({ fields }) => fields.length > 0);
     fc.assert(
-      fc.property(withFields, fc.nat(), valueArb, ({ text, fields }, pick, value) => {
+      fc.property(withFields, fc.nat(), valueArb, fc.boolean(), ({ text, fields, lineStarts }, pick, value, known) => {
         const target = fields[pick % fields.length];
-        const next = rewriteField(text, target, value);
+        const next = rewriteField(text, target, value, known ? lineStarts : undefined);
         const again = parseTemplate(next).find((f) => f.lineIndex === target.lineIndex);
         expect(again?.value).toBe(value);
         expect(again?.key).toBe(target.key);

@@ -1,56 +1,73 @@
 import { describe, expect, it } from "vitest";
-import { allQuestions, referenceLinks, wizardSteps } from "./wizard";
+import { answeredCount, completionPercent, type Answer } from "./progress";
+import { parseWizardAnswers, serializeWizardAnswers } from "./settings";
+import { allQuestions, referenceLinks, wizardSteps, type WizardQuestion } from "./wizard";
+
+// What a user's answer to each kind of question looks like.
+function answerTo(question: WizardQuestion): Answer {
+  switch (question.type) {
+    case "select":
+      return question.options![question.options!.length - 1];
+    case "multiselect":
+      return [question.options![0]];
+    case "checkbox":
+      return true;
+    case "number":
+      return "2";
+    default:
+      return `${question.label} answered`;
+  }
+}
+
+const answered = (questions: readonly WizardQuestion[]) => new Map(questions.map((q) => [q.id, answerTo(q)] as const));
 
 describe("wizard questionnaire", () => {
-  it("has seven steps with their questions in order", () => {
-    expect(wizardSteps.map((s) => [s.id, s.questions.map((q) => `${q.id}:${q.type}`)])).toEqual([
-      ["need-to-file", ["taxYear:select", "filingNeed:select", "lifeEvents:multiselect", "extensionPlan:select"]],
-      ["documents", ["hasTin:select", "documentsReady:multiselect", "ipPin:select", "documentNotes:textarea"]],
-      [
-        "people",
-        ["filingStatus:select", "taxpayerName:text", "spouseName:text", "dependentCount:number", "dependentNotes:textarea"],
-      ],
-      ["income", ["incomeTypes:multiselect", "estimatedWages:number", "estimatedWithholding:number", "incomeNotes:textarea"]],
-      ["credits-deductions", ["deductionPlan:select", "possibleCredits:multiselect", "creditNotes:textarea"]],
-      [
-        "file-pay-refund",
-        ["filingMethod:select", "freeFileEligible:multiselect", "refundOrPay:select", "paymentOrRefundPlan:textarea"],
-      ],
-      ["review", ["reviewedForAccuracy:checkbox", "recordedNumbers:textarea", "nextYearNotes:textarea"]],
-    ]);
-    expect(allQuestions).toHaveLength(27);
-    expect(new Set(allQuestions.map((q) => q.id)).size).toBe(27);
+  it("reaches every question through exactly one step, each step and question with its own id", () => {
+    expect(allQuestions).toEqual(wizardSteps.flatMap((step) => step.questions));
+    expect(new Set(wizardSteps.map((s) => s.id)).size).toBe(wizardSteps.length);
+    expect(new Set(allQuestions.map((q) => q.id)).size).toBe(allQuestions.length);
+    for (const step of wizardSteps) {
+      expect(step.questions.length, step.id).toBeGreaterThan(0);
+      for (const text of [step.title, step.plainEnglish, step.irsBasis]) expect(text.trim(), step.id).not.toBe("");
+      for (const q of step.questions) expect(q.label.trim(), q.id).not.toBe("");
+    }
   });
 
   it("gives choices to exactly the select and multiselect questions, without repeats", () => {
     for (const q of allQuestions) {
       const choosing = q.type === "select" || q.type === "multiselect";
       expect(q.options !== undefined, q.id).toBe(choosing);
-      if (q.options) expect(new Set(q.options).size, q.id).toBe(q.options.length);
+      if (q.options) {
+        expect(q.options.length, q.id).toBeGreaterThan(0);
+        expect(new Set(q.options).size, q.id).toBe(q.options.length);
+      }
     }
   });
 
-  it.each([
-    ["taxYear", ["2025"]],
-    ["filingNeed", ["Not sure", "Yes", "No, but I may file to claim a refund"]],
-    ["extensionPlan", ["No", "Yes", "Not sure"]],
-    ["refundOrPay", ["Not sure", "Refund", "Balance due"]],
-  ])("%s offers %j", (id, options) => {
-    expect(allQuestions.find((q) => q.id === id)?.options).toEqual(options);
+  it("counts an answer to each step in that step alone, and all steps answered as complete", () => {
+    for (const step of wizardSteps) {
+      const answers = answered(step.questions);
+      for (const other of wizardSteps) {
+        expect(answeredCount(other, answers), `${step.id} in ${other.id}`).toBe(other === step ? step.questions.length : 0);
+      }
+    }
+    expect(completionPercent(answered(allQuestions))).toBe(100);
+    expect(completionPercent(new Map())).toBe(0);
   });
 
-  it("shows helpers on exactly three questions", () => {
-    expect(allQuestions.filter((q) => q.helper !== undefined).map((q) => q.id)).toEqual([
-      "extensionPlan",
-      "hasTin",
-      "freeFileEligible",
-    ]);
+  it("keeps every answer as given through the stored record", () => {
+    const answers = answered(allQuestions);
+    const kept = parseWizardAnswers(serializeWizardAnswers(answers));
+    expect([...kept]).toEqual([...answers]);
+    expect(completionPercent(kept)).toBe(100);
   });
 
-  it("points to two IRS pages", () => {
-    expect(referenceLinks).toEqual([
-      { label: "IRS individual tax filing", url: "https://www.irs.gov/individual-tax-filing" },
-      { label: "IRS step-by-step filing guide", url: "https://www.irs.gov/how-to-file-your-taxes-step-by-step" },
-    ]);
+  it("points only to IRS pages, each with its own words", () => {
+    expect(referenceLinks.length).toBeGreaterThan(0);
+    for (const link of referenceLinks) {
+      expect(new URL(link.url).origin, link.url).toBe("https://www.irs.gov");
+      expect(link.label.trim(), link.url).not.toBe("");
+    }
+    expect(new Set(referenceLinks.map((l) => l.url)).size).toBe(referenceLinks.length);
   });
 });

@@ -1,3 +1,4 @@
+import "./bringValues.css";
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { CarryQuestion } from "./editorStore";
 

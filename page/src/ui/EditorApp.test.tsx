@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import { EditorApp } from "./EditorApp";
 import { fakeHost } from "../testing/fakeHost";
 import { startEditor } from "./startEditor";
@@ -56,7 +56,8 @@ describe("start-up", () => {
     await act(() => host.next().answer({ content: TEMPLATE }));
     expect(container.querySelector(".status-banner")?.textContent).toBe("Loaded US 1040 template.");
     expect(container.querySelector(".workspace-header h2")?.textContent).toBe("Velltax tax filing wizard");
-    expect(container.querySelector(".wizard-view")).not.toBeNull();
+    // The questionnaire comes in a script of its own, a moment after its tab shows.
+    await waitFor(() => expect(container.querySelector(".wizard-view")).not.toBeNull());
     // The picker says what each form is for.
     expect(container.querySelector('option[value="form-2210"]')?.textContent).toBe("Form 2210 — Underpayment of estimated tax penalty");
   });
@@ -84,7 +85,8 @@ describe("start-up", () => {
     expect(container.querySelector(".status-banner--error")?.textContent).toBe(
       "There is no folder /nope: choose your OpenTaxSolver folder again. (OpenTaxSolver folder does not exist: /nope)",
     );
-    expect(container.querySelector(".wizard-view")).not.toBeNull();
+    // The questionnaire comes in a script of its own, a moment after its tab shows.
+    await waitFor(() => expect(container.querySelector(".wizard-view")).not.toBeNull());
     expect(button("Compute tax").disabled).toBe(true);
   });
 });

@@ -7,7 +7,6 @@ import { readRunFailures, writeFormFiles, writePreferences, writeRunFailures, wr
 import { isEdited, type EditorStore } from "./editorStore";
 import { startEditor } from "./startEditor";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { BringValuesDialog } from "./BringValuesDialog";
 import { HistoryButtons } from "./HistoryButtons";
 import { installShortcuts } from "./shortcuts";
 import { guardUnsavedWork } from "./unsavedGuard";
@@ -15,11 +14,9 @@ import { FieldsView } from "./FieldsView";
 import { goToField } from "./goToField";
 import { faultyPlace, resultsStale } from "./resultState";
 import { RawView } from "./RawView";
-import { ResultsView } from "./ResultsView";
 import { Sidebar } from "./Sidebar";
 import { StandInNote } from "./FolderField";
 import { StatusBanner } from "./StatusBanner";
-import { WizardView } from "./WizardView";
 import { tabId, VIEW_PANEL_ID, WorkspaceHeader } from "./WorkspaceHeader";
 import { OutputFiles } from "./OutputFilePicker";
 import { FileLinkChecks } from "./FileLinkStatus";
@@ -30,8 +27,16 @@ import { statusText } from "../model/returnForms";
 import { useRememberedViews } from "./rememberedViews";
 import { LiveFigureStore } from "../store/liveFigure";
 import { LiveFigure } from "./LiveFigure";
+import { lazyView } from "./lazyView";
 
 type ReturnViewModule = typeof import("./ReturnView");
+
+// Shown only when asked for, so each comes in a script of its own the first time.
+const WizardView = lazyView("questionnaire", () => import("./WizardView").then((module) => module.WizardView));
+const ResultsView = lazyView("results view", () => import("./ResultsView").then((module) => module.ResultsView));
+const BringValuesDialog = lazyView("list of values to bring", () =>
+  import("./BringValuesDialog").then((module) => module.BringValuesDialog),
+);
 
 /** The whole return's store, lent what it needs of the editor: the open file, its save, opening a file. */
 function returnStoreOf(client: CommandClient, store: EditorStore): ReturnStore {

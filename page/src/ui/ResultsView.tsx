@@ -1,3 +1,4 @@
+import "./results.css";
 import { Calculator } from "lucide-preact";
 import { useRef } from "preact/hooks";
 import { findForm } from "../model/catalogue";

@@ -2,6 +2,7 @@
 // and headline figures, "Compute all" with its progress, and "New return".
 // Loaded the first time the tab is shown.
 
+import "./returnView.css";
 import { useLayoutEffect, useState } from "preact/hooks";
 import { formCatalogue } from "../model/catalogue";
 import { statusText } from "../model/returnForms";

@@ -3,6 +3,7 @@
 // is opened (see TradesPanel.tsx).
 
 import { Component } from "preact";
+import "./tradesGrid.css";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { COLUMNS, formatMoney, totalTrades, type CheckedTrade, type Column, type TermTotals } from "../model/trades/checks";
 import { nameOnLine } from "../model/trades/paths";

@@ -1,6 +1,5 @@
 // The way from a spreadsheet line of the fields view to its trades grid. The grid is a
-// script of its own, fetched the first time a grid is opened; the build names it without
-// a hash (see vite.config.ts), as it does the raw view's editor.
+// script of its own, with its stylesheet, fetched the first time a grid is opened.
 
 import { createContext } from "preact";
 import { useContext, useEffect, useState } from "preact/hooks";
@@ -10,14 +9,11 @@ import { namesSpreadsheet, spreadsheetPath, suggestedName } from "../model/trade
 import type { TemplateField } from "../model/template";
 import type { CommandClient } from "../platform/commands";
 import { errorText } from "./errorText";
-import { TRADES_GRID_SCRIPT } from "./tradesGridScript";
 
 type GridScript = typeof import("./TradesGrid");
 let gridScript: Promise<GridScript> | null = null;
 const loadGrid = () =>
-  (gridScript ??= (
-    import.meta.env.PROD ? (import(/* @vite-ignore */ TRADES_GRID_SCRIPT) as Promise<GridScript>) : import("./TradesGrid")
-  ).catch((error: unknown) => {
+  (gridScript ??= import("./TradesGrid").catch((error: unknown) => {
     // The next opening tries again.
     gridScript = null;
     throw error;

@@ -1,3 +1,4 @@
+import "./wizard.css";
 import { ChevronLeft, ChevronRight, CircleCheck, ClipboardCheck, ExternalLink } from "lucide-preact";
 import { referenceLinks, wizardSteps, type WizardQuestion } from "../model/wizard";
 import {

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { EditorStore, initialEditorState, isEdited, type EditorState } from "./editorStore";
-import { fakeHost, type FakeHost } from "../testing/fakeHost";
+import { isEdited, type EditorState } from "./editorStore";
+import type { FakeHost } from "../testing/fakeHost";
+import { editorStoreOn } from "../testing/editorStore";
 import { keepUnsavedText } from "./keptText";
 import { FILE_CHANGED_EVENT, watchFileOnDisk, watchOpenFile } from "./fileWatch";
 import { questionText } from "./questions";
@@ -12,14 +13,7 @@ const PATH = "/home/u/taxes/return.txt";
 const REFUSED = `${PATH} was changed by another program since you opened it.`;
 
 function setUp(changes: Partial<EditorState> = {}) {
-  const host = fakeHost();
-  const initial: EditorState = {
-    ...initialEditorState({}, new Map()),
-    templateText: EDITED, savedText: SAVED, filePath: PATH, savePath: PATH, fileStamp: "1:2:30:400",
-    ...changes,
-  };
-  const store = new EditorStore(host.client, initial, () => 0);
-  return { host, store, state: () => store.getState() };
+  return editorStoreOn({ templateText: EDITED, savedText: SAVED, filePath: PATH, savePath: PATH, fileStamp: "1:2:30:400", ...changes });
 }
 
 const sent = (host: FakeHost) => host.requests.map((r) => [r.command, r.args]);

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
 import { fakeHost } from "../testing/fakeHost";
+import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
 import { wizardSteps } from "../model/wizard";
 import type { Answer } from "../model/progress";
@@ -11,13 +12,7 @@ const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const solved = { status_code: 0, stdout: "ok\n", stderr: "", output_path: "/tmp/w/a_out.txt", output_text: "Tax 0\n" };
 
 // A text given without a saved text stands for one loaded and not edited since.
-function setUp(changes: Partial<EditorState> = {}, now = () => 0) {
-  const host = fakeHost();
-  const initial = { ...initialEditorState({}, new Map()), ...changes };
-  if (!("savedText" in changes)) initial.savedText = initial.templateText;
-  const store = new EditorStore(host.client, initial, now);
-  return { host, store, state: () => store.getState() };
-}
+const setUp = (changes: Partial<EditorState> = {}, now = () => 0) => editorStoreOn(changes, { now });
 
 describe("initial state", () => {
   it.each([

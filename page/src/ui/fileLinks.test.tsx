@@ -1,10 +1,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import { EditorStore, initialEditorState, type EditorState, type LinkChecksState } from "./editorStore";
+import type { EditorState, LinkChecksState } from "./editorStore";
 import { FieldsView } from "./FieldsView";
 import { FileLinkChecks } from "./FileLinkStatus";
 import { ConfirmDialog } from "./ConfirmDialog";
-import { fakeHost } from "../testing/fakeHost";
+import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
 
 afterEach(cleanup);
@@ -16,20 +16,11 @@ const STATE = `Title:  CA Form 540 California Resident Income Tax Return 2025\nF
 const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/home/u/taxes/CA_out.txt", output_text: "L12 = 48000\n" };
 
 function setUp(changes: Partial<EditorState> = {}) {
-  const host = fakeHost();
   let now = 0;
-  const store = new EditorStore(
-    host.client,
-    {
-      ...initialEditorState({ otsRoot: OTS, selectedFormId: "ca-540" }, new Map()),
-      templateText: STATE,
-      savedText: STATE,
-      filePath: "/home/u/taxes/CA.txt",
-      ...changes,
-    },
-    () => (now += 5000),
+  return editorStoreOn(
+    { templateText: STATE, savedText: STATE, filePath: "/home/u/taxes/CA.txt", ...changes },
+    { now: () => (now += 5000), stored: { otsRoot: OTS, selectedFormId: "ca-540" } },
   );
-  return { host, store, state: () => store.getState() };
 }
 
 const look = (path: string, found: boolean) => ({ path, found });

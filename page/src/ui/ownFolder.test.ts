@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
-import { fakeHost } from "../testing/fakeHost";
+import type { EditorState } from "./editorStore";
+import type { fakeHost } from "../testing/fakeHost";
+import { editorStoreOn } from "../testing/editorStore";
 import { formCatalogue } from "../model/catalogue";
 
 const US = "Title:  US Individual Income Tax Return - 2025\nL1 ;\n";
@@ -8,16 +9,8 @@ const CA = "Title:  CA State 540 - 2025\nL1 ;\n";
 const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/home/u/taxes/r_out.txt", output_text: "L1 = 0\n" };
 const ready = { path: "/opt/OpenTaxSolver2025", has_templates: true, has_bin: true, forms_ready: 22 };
 
-function setUp(changes: Partial<EditorState> = {}) {
-  const host = fakeHost();
-  // The text given counts as saved unless the case says otherwise: no question about unsaved work.
-  const store = new EditorStore(host.client, {
-    ...initialEditorState({}, new Map()),
-    ...changes,
-    savedText: changes.savedText ?? changes.templateText ?? "",
-  });
-  return { host, store, state: () => store.getState() };
-}
+// The text given counts as saved unless the case says otherwise: no question about unsaved work.
+const setUp = (changes: Partial<EditorState> = {}) => editorStoreOn(changes);
 
 describe("settling the folder field", () => {
   it("checks the folder with every form's files, then loads the selected form's template from it", async () => {

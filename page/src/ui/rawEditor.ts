@@ -23,6 +23,17 @@ const keys = standardKeymap.map((binding) =>
   binding.key === "Enter" ? { ...binding, run: insertNewline, shift: insertNewline } : binding,
 );
 
+// The text area's look, the palette's surface, line and focus ring, carried by the
+// editor itself so that the page's stylesheet holds none of it.
+const look = EditorView.theme({
+  "&": { background: "#fff", border: "1px solid #d5dde5", borderRadius: ".375rem" },
+  "&.cm-focused": { outline: "2px solid #3b82f6", outlineOffset: "2px" },
+  ".cm-scroller": { font: "inherit", lineHeight: "inherit" },
+  ".cm-content": { padding: "1rem" },
+  ".cm-line": { padding: "0" },
+  ".cm-specialChar": { color: "#9f3a38" },
+});
+
 /** The editor state of a text, which gives the text back byte for byte. */
 export function rawEditorState(text: string, extensions: Extension = []): EditorState {
   return EditorState.create({
@@ -36,6 +47,7 @@ export function rawEditorState(text: string, extensions: Extension = []): Editor
       highlightSpecialChars(),
       // Named, and marked as in the tab order so that assistive technology sees its scrolling area can be reached.
       EditorView.contentAttributes.of({ "aria-label": "Raw OpenTaxSolver template", tabindex: "0" }),
+      look,
       extensions,
     ],
   });
@@ -64,13 +76,4 @@ export function createRawEditor(parent: HTMLElement, text: string, onChange: (te
     focus: () => view.focus(),
     destroy: () => view.destroy(),
   };
-}
-
-/**
- * The whole text of the raw editor inside `element`, or null when none is there. Only
- * the lines in view are drawn, so the end-to-end tests and the benchmarks read it here.
- */
-export function textIn(element: Element | null): string | null {
-  const editor = element?.querySelector<HTMLElement>(".cm-editor");
-  return (editor && EditorView.findFromDOM(editor)?.state.sliceDoc()) ?? null;
 }

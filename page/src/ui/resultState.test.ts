@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
+import type { EditorState } from "./editorStore";
 import { faultyField, resultsStale } from "./resultState";
-import { fakeHost } from "../testing/fakeHost";
+import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
 
 const TEMPLATE = "Title: US 1040\nL1a  ;  { Wages }\nL2  ;  { Interest }\nYourName:\n";
@@ -14,15 +14,8 @@ const run = (output_text: string, status_code: number | null = 0, stdout = "") =
 });
 
 function setUp(changes: Partial<EditorState> = {}) {
-  const host = fakeHost();
   // The text counts as saved, so choosing a form asks nothing.
-  const store = new EditorStore(host.client, {
-    ...initialEditorState({}, new Map()),
-    templateText: TEMPLATE,
-    savedText: TEMPLATE,
-    ...changes,
-  });
-  const state = () => store.getState();
+  const { host, store, state } = editorStoreOn({ templateText: TEMPLATE, savedText: TEMPLATE, ...changes }, { now: Date.now });
   /** Runs "Compute tax" and answers it with the given response. */
   const compute = async (answer: unknown) => {
     const done = store.computeTax();

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { EditorStore, initialEditorState, isEdited, type EditorState } from "./editorStore";
-import { fakeHost, type FakeHost } from "../testing/fakeHost";
+import { isEdited, type EditorStore, type EditorState } from "./editorStore";
+import { type FakeHost } from "../testing/fakeHost";
+import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
 import { findForm } from "../model/catalogue";
 import { PAUSE_MS } from "../model/undoHistory";
@@ -14,12 +15,9 @@ const MISSING = (path: string) => `Could not read file ${path}: No such file or 
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function setUp(changes: Partial<EditorState> = {}) {
-  const host = fakeHost();
   let time = 0;
   const clock = { advance: (ms: number) => void (time += ms) };
-  const initial = { ...initialEditorState({}, new Map()), templateText: SAVED, savedText: SAVED, ...changes };
-  const store = new EditorStore(host.client, initial, () => time);
-  return { host, store, state: () => store.getState(), clock };
+  return { ...editorStoreOn({ templateText: SAVED, savedText: SAVED, ...changes }, { now: () => time }), clock };
 }
 
 const field = (text: string, key: string) => parseTemplate(text).find((f) => f.key === key)!;
