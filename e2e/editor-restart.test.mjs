@@ -17,6 +17,8 @@ const question = (label) => `.wizard-question:nth-child(${label})`;
 test("answers, folder, form and load path survive closing and reopening the window", async () => {
   home = await makeHome();
   app = await startEditor({ home });
+  // The questionnaire comes in a script of its own, a moment after the window.
+  await app.waitFor("the questionnaire", () => document.querySelector(".wizard-question") !== null);
   // Step 1: a drop-down, then two ticks in the order "Retired", "Employment changed".
   await app.click(`${question(1)} select`);
   await app.click(`${question(1)} option[value="2025"]`);

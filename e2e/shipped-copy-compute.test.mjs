@@ -16,7 +16,7 @@ before(async () => {
 after(() => app?.stop());
 
 test("computing the shipped US 1040 gives the stand-in's totals of the entered amounts", async () => {
-  assert.equal(await app.script((css) => document.querySelector(css).value, at.folder), "__bundled__");
+  assert.equal(await app.script((css) => document.querySelector(css).value, at.folder), "Bundled stand-in");
   assert.deepEqual(await runCommand(app, at.blankTemplate), { kind: "notice", text: "Loaded US 1040 template." });
 
   await app.click(at.tab.fields);

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { makeHome, projectRoot, removeHome } from "./lib/app.mjs";
-import { at, elementFrom, keys, runCommand, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+import { at, elementFrom, keys, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
 
 let home;
 let app;
@@ -100,7 +100,16 @@ test("an imported broker export is written beside the return, named on its line,
   );
   assert.equal(line, "fed_trades_AD.csv");
 
-  assert.deepEqual(await runCommand(app, at.computeTax), { kind: "notice", text: "Solver completed." });
+  // The grid's last save left its own notice; the run's answer is the one that replaces it.
+  await app.click(at.computeTax);
+  assert.deepEqual(
+    await app.waitFor("the run's answer", () => {
+      const shown = document.querySelector(".status-banner");
+      if (document.querySelector(".sidebar > button").disabled || !shown || shown.textContent.startsWith("Saved ")) return null;
+      return { kind: shown.classList.contains("status-banner--error") ? "error" : "notice", text: shown.textContent };
+    }),
+    { kind: "notice", text: "Solver completed." },
+  );
   const output = (await text(".output-panel")).split("\n");
   for (const expected of [
     "f8949_spreadsheet-A/D: fed_trades_AD.csv",

@@ -25,7 +25,8 @@ test("the page is the embedded document, its script and its stylesheet", async (
     rootIsThere: document.getElementById("root") !== null,
     scriptRan: document.getElementById("root")?.childElementCount > 0,
     moduleScripts: [...document.scripts].map((s) => [s.type, new URL(s.src).pathname.startsWith("/assets/")]),
-    sheets: [...document.styleSheets].map((s) => [new URL(s.href).pathname.startsWith("/assets/"), s.cssRules.length > 0]),
+    // The first view's own stylesheet may have come beside the main one.
+    sheets: [...new Set([...document.styleSheets].map((s) => [new URL(s.href).pathname.startsWith("/assets/"), s.cssRules.length > 0].join()))],
   }));
   assert.deepEqual(page, {
     url: "velltax://app/index.html",
@@ -37,7 +38,7 @@ test("the page is the embedded document, its script and its stylesheet", async (
     rootIsThere: true,
     scriptRan: true,
     moduleScripts: [["module", true]],
-    sheets: [[true, true]],
+    sheets: ["true,true"],
   });
   await app.screenshot("window-opens");
 });
