@@ -1,12 +1,7 @@
 #include "shell/web_view.h"
 
-#include <exception>
-#include <system_error>
-#include <thread>
-
 #include "assets/asset_table.h"
-#include "commands/dispatcher.h"
-#include "shell/channel.h"
+#include "shell/command_routing.h"
 #include "shell/data_folder.h"
 #include "shell/page_policy.h"
 #include "shell/render_policy.h"
@@ -40,93 +35,10 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-// Runs one command, on whichever thread the shell chose for it.
-commands::Outcome run_command(Shell* shell, std::string_view name, nlohmann::json&& args) {
-  // A fault inside a command must not take the window, and the user's unsaved text, down with it.
-  try {
-    return commands::dispatch(name, std::move(args), shell->commands_context);
-  } catch (const std::exception& e) {
-    return commands::Outcome{false, std::string("Command ") + std::string(name) + " failed: " + e.what()};
-  }
-}
-
-void send_reply(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& answer) {
-  JSCValue* value = jsc_value_new_string(context, answer.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-}
-
-// The reply of a command that runs off the window's thread, handed back to it when done.
-struct BackgroundReply {
-  Shell* shell;
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  std::string answer;
-};
-
-gboolean deliver_pending_reply(gpointer data) {
-  auto* pending = static_cast<BackgroundReply*>(data);
-  send_reply(pending->context, pending->reply, pending->answer);
-  webkit_script_message_reply_unref(pending->reply);
-  g_object_unref(pending->context);
-  delete pending;
-  return G_SOURCE_REMOVE;
-}
-
-// A solver run waits on its own thread; the reply goes out from the window's thread when it ends.
-bool answer_in_background(Shell* shell, commands::Request&& request, JSCValue* message,
-                          WebKitScriptMessageReply* reply) {
-  auto* pending = new BackgroundReply{shell, webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), {}};
-  shell->background_commands.fetch_add(1);
-  try {
-    std::thread([pending, request = std::move(request)]() mutable {
-      Shell* shell = pending->shell;
-      pending->answer = answer_request(std::move(request), [shell](std::string_view name, nlohmann::json&& args) {
-        return run_command(shell, name, std::move(args));
-      });
-      g_idle_add(deliver_pending_reply, pending);
-      shell->background_commands.fetch_sub(1);
-    }).detach();
-  } catch (const std::system_error&) {
-    shell->background_commands.fetch_sub(1);
-    webkit_script_message_reply_unref(pending->reply);
-    g_object_unref(pending->context);
-    delete pending;
-    return false;
-  }
-  return true;
-}
-
-// One command message from the page. The reply is always a value (the envelope text):
-// the web view's error reply would reach the page as an Error object, not the plain text.
+// One command message from the page.
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  const char* page_uri = shell->web_view ? webkit_web_view_get_uri(shell->web_view) : nullptr;
-  std::string answer;
-  if (!page_uri || !is_own_page(page_uri)) {
-    answer = envelope({false, std::string(refused_origin)});
-  } else if (!jsc_value_is_string(message)) {
-    answer = envelope({false, std::string(malformed_message)});
-  } else {
-    char* text = jsc_value_to_string(message);
-    auto request = commands::read_request(text);
-    // The arguments hold their own copies now; a large message need not stay for the command.
-    g_free(text);
-    if (request && is_window_command(request->command)) {
-      run_window_command(*shell, std::move(*request), PendingReply(reply, jsc_value_get_context(message)));
-      return TRUE;
-    }
-    if (request && commands::runs_in_background(request->command) &&
-        answer_in_background(shell, std::move(*request), message, reply)) {
-      return TRUE;
-    }
-    answer = answer_request(std::move(request), [shell](std::string_view name, nlohmann::json&& args) {
-      return run_command(shell, name, std::move(args));
-    });
-  }
-  send_reply(jsc_value_get_context(message), reply, answer);
+  route_page_message(*static_cast<Shell*>(data), message, reply);
   return TRUE;
 }
 
