@@ -4,6 +4,7 @@ import { fakeHost, type FakeHost } from "../testing/fakeHost";
 import { keepUnsavedText } from "./keptText";
 import { watchFileOnDisk } from "./fileWatch";
 import { questionText } from "./questions";
+import { CommandFailure } from "../platform/invoke";
 
 const SAVED = "Title:  US 1040 Individual Income Tax Return 2025\nL1  ;\n";
 const EDITED = SAVED.replace("L1  ;", "L1  500;");
@@ -24,7 +25,7 @@ function setUp(changes: Partial<EditorState> = {}) {
 
 const sent = (host: FakeHost) => host.requests.map((r) => [r.command, r.args]);
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-const missing = (host: FakeHost) => host.next().fail(`Could not read file ${PATH}: No such file or directory (os error 2)`);
+const missing = (host: FakeHost) => host.next().fail(new CommandFailure(`Could not read file ${PATH}: No such file or directory (os error 2)`, "not_found"));
 
 describe("a save over a file another program changed", () => {
   it("is written only over the version the page holds, and keeps the stamp of what it wrote", async () => {
@@ -77,7 +78,7 @@ describe("a save over a file another program changed", () => {
   it("a save to another path expects no version", async () => {
     const { host, store } = setUp({ savePath: "/home/u/copy.txt" });
     const saving = store.save();
-    await host.next().fail("Could not read file /home/u/copy.txt: No such file or directory (os error 2)");
+    await host.next().fail(new CommandFailure("Could not read file /home/u/copy.txt: No such file or directory (os error 2)", "not_found"));
     expect(sent(host).at(-1)).toEqual(["write_text_file", { path: "/home/u/copy.txt", content: EDITED }]);
     await host.next().answer({ path: "/home/u/copy.txt", stamp: "9:9:9:9" });
     await saving;
