@@ -97,21 +97,21 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-std::string build_application(Shell& shell) {
+base::Result<void> build_application(Shell& shell) {
   std::string data_dir = data_folder(g_get_user_data_dir(), shell.config.identifier);
   std::string cache_dir = data_folder(g_get_user_cache_dir(), shell.config.identifier);
   // Local storage holds the checklist's answers, names among them: the user's alone, also for a
   // folder an earlier version left readable by others.
   for (const std::string& folder : {data_dir, cache_dir}) {
-    if (std::string reason = make_private(folder); !reason.empty())
-      return "the web view's data folder " + folder + " could not be made private: " + reason;
+    if (auto made = make_private(folder); !made)
+      return base::Failure{"the web view's data folder " + folder + " could not be made private: " + made.error()};
   }
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  if (!data_manager) return "the web view's data folder " + data_dir + " could not be set up";
+  if (!data_manager) return base::Failure{"the web view's data folder " + data_dir + " could not be set up"};
   shell.web_context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
-  if (!shell.web_context) return "the web context could not be created";
+  if (!shell.web_context) return base::Failure{"the web context could not be created"};
 
   // A scheme of its own gives the page the origin velltax://app: the module script (same origin)
   // and local storage work with no further registration in WebKitGTK 4.1.
@@ -128,16 +128,16 @@ std::string build_application(Shell& shell) {
   shell.content_manager = webkit_user_content_manager_new();
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(shell.content_manager, "velltax",
                                                                               nullptr))
-    return "the command channel could not be registered";
+    return base::Failure{"the command channel could not be registered"};
   g_signal_connect(shell.content_manager, "script-message-with-reply-received::velltax",
                    G_CALLBACK(on_command_message), &shell);
   return {};
 }
 
-std::string create_window(Shell& shell) {
+base::Result<void> create_window(Shell& shell) {
   const WindowSettings& w = shell.config.window;
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!shell.window) return "the window could not be created";
+  if (!shell.window) return base::Failure{"the window could not be created"};
   gtk_window_set_role(GTK_WINDOW(shell.window), w.label.c_str());
   gtk_window_set_title(GTK_WINDOW(shell.window), w.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(shell.window), w.width, w.height);
@@ -150,7 +150,7 @@ std::string create_window(Shell& shell) {
 
   GdkPixbuf* icon = gdk_pixbuf_new_from_data(shell.config.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
                                              32 * 4, nullptr, nullptr);
-  if (!icon) return "the window icon could not be loaded";
+  if (!icon) return base::Failure{"the window icon could not be loaded"};
   gtk_window_set_default_icon(icon);
   gtk_window_set_icon(GTK_WINDOW(shell.window), icon);
   g_object_unref(icon);
@@ -169,7 +169,7 @@ std::string create_window(Shell& shell) {
                                             "user-content-manager", shell.content_manager, "settings", settings,
                                             "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
-  if (!view) return "the web view could not be created";
+  if (!view) return base::Failure{"the web view could not be created"};
   shell.web_view = WEBKIT_WEB_VIEW(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
