@@ -184,11 +184,10 @@ std::filesystem::path scratch_folder_path() {
   return base / ("velltax-" + std::to_string(::geteuid()));
 }
 
-int ScratchFolder::create_file(const std::string& name) const {
-  int fd = ::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -errno;
+Fd ScratchFolder::create_file(const std::string& name) const {
+  Fd fd(::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   // A file an earlier version left with a wider mode is narrowed too.
-  ::fchmod(fd, 0600);
+  if (fd.get() >= 0) ::fchmod(fd.get(), 0600);
   return fd;
 }
 

@@ -23,8 +23,8 @@ class ScratchFolder {
   int fd() const { return fd_.get(); }
 
   // Creates or empties the file `name` in the folder, mode 0600, never through a link.
-  // The open file, or minus the error number.
-  int create_file(const std::string& name) const;
+  // The open file; when it could not be opened, none, with errno saying why.
+  base::Fd create_file(const std::string& name) const;
 
  private:
   std::filesystem::path path_;

@@ -214,16 +214,16 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
     return os_failure("Could not write solver input " + display_path(input) + ": ", lock.error());
   }
   // The input is the run's own scratch copy, rewritten every run: a plain write, not a durable save.
-  int fd = w.create_file(n);
-  int e = fd < 0 ? -fd : 0;
-  if (fd >= 0) {
+  base::Fd fd = w.create_file(n);
+  int e = fd.get() < 0 ? errno : 0;
+  if (fd.get() >= 0) {
     std::string_view rest = content;
     while (!rest.empty() && e == 0) {
-      ssize_t written = ::write(fd, rest.data(), rest.size());
+      ssize_t written = ::write(fd.get(), rest.data(), rest.size());
       if (written < 0 && errno != EINTR) e = errno;
       if (written > 0) rest.remove_prefix(static_cast<size_t>(written));
     }
-    if (::close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
+    if (fd.close() != 0 && e == 0 && errno != EINTR) e = errno;
   }
   if (e) return os_failure("Could not write solver input " + display_path(input) + ": ", e);
   // An earlier run's output must not pass for this run's.
