@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "commands/dispatcher.h"
 #include "shell/channel.h"
 
 namespace {
