@@ -114,22 +114,29 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
 
   auto filler = safe_join(root, "bin/universal_pdf_file_modifier");
   if (!filler) return filler.failure();
-  if (!names_regular_file(filler.value())) return Failure{"PDF filler does not exist: " + display_path(filler.value()), ErrorKind::not_found};
+  if (!names_regular_file(filler.value())) {
+    return Failure{"PDF filler does not exist: " + display_path(filler.value()), ErrorKind::not_found};
+  }
   std::filesystem::path data[2];
   const std::string_view suffixes[2] = {"_meta.dat", "_pdf.dat"};
   for (int i = 0; i < 2; ++i) {
     auto p = safe_join(root, "src/formdata/" + std::string(form_data_name) + std::string(suffixes[i]));
     if (!p) return p.failure();
-    if (!names_regular_file(p.value())) return Failure{"PDF form data does not exist: " + display_path(p.value()), ErrorKind::not_found};
+    if (!names_regular_file(p.value())) {
+      return Failure{"PDF form data does not exist: " + display_path(p.value()), ErrorKind::not_found};
+    }
     data[i] = p.value();
   }
 
   std::string received(output_path);
   if (!received.ends_with(kOutputFileSuffix) || received.find('\0') != std::string::npos) {
-    return Failure{"Not a solver output file (its name ends with _out.txt): " + utf8_lossy(received), ErrorKind::invalid};
+    return Failure{"Not a solver output file (its name ends with _out.txt): " + utf8_lossy(received),
+                   ErrorKind::invalid};
   }
   std::filesystem::path output = expand_home(received);
-  if (!names_regular_file(output)) return Failure{"Solver output file does not exist: " + utf8_lossy(received), ErrorKind::not_found};
+  if (!names_regular_file(output)) {
+    return Failure{"Solver output file does not exist: " + utf8_lossy(received), ErrorKind::not_found};
+  }
   std::string pdf_received = received.substr(0, received.size() - kOutputFileSuffix.size()) + ".pdf";
   auto pdf_target = through_links(absolute_path(expand_home(pdf_received)), utf8_lossy(pdf_received));
   if (!pdf_target) return pdf_target.failure();

@@ -300,7 +300,8 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
 
   // Both streams are drained together: a program blocked on a full pipe would never end.
   ConsoleCapture captures[2] = {ConsoleCapture(console_keep), ConsoleCapture(console_keep)};
-  std::array<pollfd, 3> polls{{{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}, {report.read.get(), POLLIN, 0}}};
+  std::array<pollfd, 3> polls{
+      {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}, {report.read.get(), POLLIN, 0}}};
   int open_streams = 2;
   const Clock::time_point deadline = Clock::now() + limits.time_limit;
   std::optional<Clock::time_point> ended_at;

@@ -48,7 +48,9 @@ Result<std::filesystem::path> find_solver(const std::filesystem::path& root, std
   if (has_status(solver.value())) return solver.value();
   solver = safe_join(root, "bin/" + std::string(solver_name));
   if (!solver) return solver.failure();
-  if (!has_status(solver.value())) return Failure{"Solver binary does not exist: " + display_path(solver.value()), ErrorKind::not_found};
+  if (!has_status(solver.value())) {
+    return Failure{"Solver binary does not exist: " + display_path(solver.value()), ErrorKind::not_found};
+  }
   return solver.value();
 }
 

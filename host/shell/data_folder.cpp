@@ -51,7 +51,9 @@ std::string data_folder(std::string_view user_data_dir, std::string_view identif
 }
 
 base::Result<void> make_private(const std::filesystem::path& folder) {
-  auto cannot = [](int e) { return base::Failure{std::error_code(e, std::generic_category()).message(), base::error_kind_of(e)}; };
+  auto cannot = [](int e) {
+    return base::Failure{std::error_code(e, std::generic_category()).message(), base::error_kind_of(e)};
+  };
   std::error_code ec;
   std::filesystem::create_directories(folder.parent_path(), ec);
   // Made 0700 from the start: no moment where another user could open it.

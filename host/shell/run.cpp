@@ -35,8 +35,9 @@ int start(bool automation) {
   static Shell shell;  // lives as long as the event loop, which is the rest of the process
   shell.automation = automation;
 
-  std::optional<base::Result<AppConfig>> built;
-  if (!run_on_large_stack([](void* out) { static_cast<decltype(built)*>(out)->emplace(build_configuration()); }, &built))
+  using Built = std::optional<base::Result<AppConfig>>;
+  Built built;
+  if (!run_on_large_stack([](void* out) { static_cast<Built*>(out)->emplace(build_configuration()); }, &built))
     return fail("unable to create thread with 8MiB stack");
   if (!*built) return fail("failed to build the Velltax configuration: " + built->error());
   shell.config = std::move(built->value());
