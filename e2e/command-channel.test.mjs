@@ -34,5 +34,19 @@ test("a message that is not a command is refused with a text and runs nothing", 
     const envelope = JSON.parse(reply);
     assert.equal(envelope.ok, false);
     assert.match(envelope.error, /^Malformed command message/);
+    assert.equal(envelope.code, "invalid");
   }
+});
+
+test("a failure carries a stable code beside its exact text", async () => {
+  const path = "/nonexistent-velltax-folder/none.txt";
+  const reply = await app.asyncScript(
+    (path) => window.webkit.messageHandlers.velltax.postMessage(JSON.stringify({ command: "read_text_file", args: { path } })),
+    path,
+  );
+  assert.deepEqual(JSON.parse(reply.value), {
+    ok: false,
+    error: `Could not read file ${path}: No such file or directory (os error 2)`,
+    code: "not_found",
+  });
 });

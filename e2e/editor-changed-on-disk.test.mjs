@@ -85,8 +85,11 @@ test("Compute tax, which saves first, asks the same question", async () => {
   await app.click(at.computeTax);
   // This return has no title: the question about its form comes first.
   assert.match(await question(), /^This return was written for another form/);
-  await answer("compute");
-  assert.equal(await question(), `${CHANGED}ReloadOverwriteCancel`);
+  // The next question may follow before the first is seen gone: wait for its text instead.
+  await app.click(`[role=alertdialog] [data-choice="compute"]`);
+  const next = `${CHANGED}ReloadOverwriteCancel`;
+  await app.waitFor("the question of the change", (text) => document.querySelector("[role=alertdialog]")?.textContent === text, next);
+  assert.equal(await question(), next);
   await answer("cancel");
   assert.equal(await readFile(path, "utf8"), "{ --- Mine --- }\nL1  1 ;\nL2  ;\n");
 });

@@ -39,6 +39,8 @@ test("Save as saves where the chooser says, a home-relative path included", asyn
   await app.click(at.tab.fields);
   await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
   await app.click(chooser.saveAs);
+  // The page is idle until the chooser answers: the banner is read once the chosen path is in.
+  await app.waitFor("the chosen save path", (css) => document.querySelector(css).value === "~/returns/my1040.txt", at.savePath);
   const shown = await banner(app);
   assert.equal(shown.kind, "notice");
   assert.match(shown.text, /^Saved .*returns\/my1040\.txt\.$/);

@@ -88,9 +88,9 @@ std::string through_channel(std::string_view message, const velltax::ots::AppCon
   auto request = velltax::commands::read_request(message);
   parse_ms = now_ms() - t0;
   if (!request) die("the message was refused");
-  auto outcome = velltax::commands::dispatch(request->command, std::move(request->args), ctx);
-  if (!outcome.ok) die(outcome.text);
-  return velltax::shell::envelope(std::move(outcome));
+  auto reply = velltax::commands::dispatch(request->command, std::move(request->args), ctx);
+  if (!reply) die(reply.error());
+  return velltax::shell::envelope(std::move(reply));
 }
 
 // The message as the page sends it: {"command": <name>, "args": <object>}, written into one

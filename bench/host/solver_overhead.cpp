@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
       {"otsRoot", root.string()}, {"solverName", solver_name}, {"inputFileName", input_name}, {"content", sample_input()}};
 
   auto velltax_run = [&]() {
-    auto outcome = velltax::commands::dispatch("run_solver", args, ctx);
-    if (!outcome.ok || outcome.text.find("Trivial solver output") == std::string::npos) {
-      std::cerr << "run_solver failed: " << outcome.text << "\n";
+    auto reply = velltax::commands::dispatch("run_solver", args, ctx);
+    if (!reply || reply.value().find("Trivial solver output") == std::string::npos) {
+      std::cerr << "run_solver failed: " << (reply ? reply.value() : reply.error()) << "\n";
       std::exit(1);
     }
   };
@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
   }
   std::string input = sample_input();
   auto saved_direct_run = [&]() {
-    if (auto reason = velltax::base::write_text(work / input_name, input, {"", input_name})) {
-      std::cerr << "saving the input failed: " << *reason << "\n";
+    if (auto saved = velltax::base::write_text(work / input_name, input, {"", input_name}); !saved) {
+      std::cerr << "saving the input failed: " << saved.error() << "\n";
       std::exit(1);
     }
     direct_run();

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace velltax::base {
 
 // The length of the well-formed UTF-8 sequence at `p` (a byte beyond ASCII), or, negated, the
@@ -25,6 +27,11 @@ std::string trim_white_space(std::string_view text);
 
 // The system's reason for an error number: "No such file or directory (os error 2)".
 std::string os_reason(int error_number);
+
+// The failure "{stem}{the system's reason}", of the kind the error number tells.
+inline Failure os_failure(std::string stem, int error_number) {
+  return {std::move(stem) + os_reason(error_number), error_kind_of(error_number)};
+}
 
 // Reason given for a file whose bytes are not UTF-8.
 inline constexpr std::string_view kNotUtf8Reason = "stream did not contain valid UTF-8";

@@ -359,27 +359,30 @@ CutSave finish_cut_save_of(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string FileQuote::system(const std::string& reason) const {
-  return std::string(stem) + std::string(shown) + ": " + reason;
+Failure FileQuote::system(int error_number) const {
+  return {std::string(stem) + std::string(shown) + ": " + os_reason(error_number), error_kind_of(error_number)};
 }
-std::string FileQuote::not_regular() const { return std::string(shown) + " is not a regular file."; }
-std::string FileQuote::too_large() const { return std::string(shown) + " is larger than 256 MiB."; }
+Failure FileQuote::not_utf8() const {
+  return {std::string(stem) + std::string(shown) + ": " + std::string(kNotUtf8Reason), ErrorKind::invalid};
+}
+Failure FileQuote::not_regular() const { return {std::string(shown) + " is not a regular file.", ErrorKind::invalid}; }
+Failure FileQuote::too_large() const { return {std::string(shown) + " is larger than 256 MiB.", ErrorKind::too_large}; }
 
 Result<std::string> read_text(const std::filesystem::path& path, const FileQuote& quote) {
-  if (has_nul(path)) return Failure{quote.system(os_reason(EINVAL))};
+  if (has_nul(path)) return quote.system(EINVAL);
   FinalName f = final_name(path);
-  if (f.error) return Failure{quote.system(os_reason(f.error))};
+  if (f.error) return quote.system(f.error);
   // A save of this name cut short in the middle is completed before its text is shown.
   finish_cut_save_of(f.path);
   struct stat st;
-  if (::stat(f.path.c_str(), &st) == 0 && !openable_kind(st.st_mode)) return Failure{quote.not_regular()};
+  if (::stat(f.path.c_str(), &st) == 0 && !openable_kind(st.st_mode)) return quote.not_regular();
   // Not blocking: a pipe put in the file's place after the look above must not hold the open. Not
   // following: a link put there since was not looked at.
   Fd fd(::open(f.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-  if (fd.get() < 0) return Failure{quote.system(os_reason(errno))};
-  if (::fstat(fd.get(), &st) != 0) return Failure{quote.system(os_reason(errno))};
-  if (!openable_kind(st.st_mode)) return Failure{quote.not_regular()};
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxTextBytes) return Failure{quote.too_large()};
+  if (fd.get() < 0) return quote.system(errno);
+  if (::fstat(fd.get(), &st) != 0) return quote.system(errno);
+  if (!openable_kind(st.st_mode)) return quote.not_regular();
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxTextBytes) return quote.too_large();
   std::string data;
   if (S_ISREG(st.st_mode) && st.st_size > 0) reserve_large(data, static_cast<size_t>(st.st_size));
   char buf[65536];
@@ -387,14 +390,14 @@ Result<std::string> read_text(const std::filesystem::path& path, const FileQuote
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Failure{quote.system(os_reason(errno))};
+      return quote.system(errno);
     }
     if (n == 0) break;
     // A file that grows while it is read stops at the same bound.
-    if (data.size() + static_cast<size_t>(n) > kMaxTextBytes) return Failure{quote.too_large()};
+    if (data.size() + static_cast<size_t>(n) > kMaxTextBytes) return quote.too_large();
     data.append(buf, static_cast<size_t>(n));
   }
-  if (!is_valid_utf8(data)) return Failure{quote.system(std::string(kNotUtf8Reason))};
+  if (!is_valid_utf8(data)) return quote.not_utf8();
   return data;
 }
 
@@ -406,20 +409,19 @@ CutSave finish_cut_save(const std::filesystem::path& path) {
 
 Result<std::string> read_text_at(int folder, const std::string& name, const FileQuote& quote) {
   if (name.find('\0') != std::string::npos || name.find('/') != std::string::npos) {
-    return Failure{quote.system(os_reason(EINVAL))};
+    return quote.system(EINVAL);
   }
   return read_text("/proc/self/fd/" + std::to_string(folder) + "/" + name, quote);
 }
 
-std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view content,
-                                      const FileQuote& quote) {
-  auto fail = [&](int e) { return quote.system(os_reason(e)); };
+Result<void> write_text(const std::filesystem::path& path, std::string_view content, const FileQuote& quote) {
+  auto fail = [&](int e) { return quote.system(e); };
   if (path.empty()) return fail(ENOENT);
   if (has_nul(path)) return fail(EINVAL);
   // A path ending in a separator names a folder: leave the refusal to the system.
   if (path.native().back() == '/') {
     if (int e = write_in_place(path, content)) return fail(e);
-    return std::nullopt;
+    return {};
   }
 
   FinalName f = final_name(path);
@@ -446,9 +448,9 @@ std::optional<std::string> write_text(const std::filesystem::path& path, std::st
   if (existing && ::faccessat(folder.get(), name.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
   remove_leftovers(folder.get(), name);
 
-  auto in_place = [&]() -> std::optional<std::string> {
+  auto in_place = [&]() -> Result<void> {
     if (int e = write_in_place_journaled(folder.get(), name, old, content)) return fail(e);
-    return std::nullopt;
+    return {};
   };
   // A second name of the same file would be split from it by a rename.
   if (existing && old.st_nlink > 1) return in_place();
@@ -475,7 +477,7 @@ std::optional<std::string> write_text(const std::filesystem::path& path, std::st
   }
   // Make the rename itself durable.
   ::fsync(folder.get());
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace velltax::base

@@ -19,9 +19,10 @@ inline constexpr size_t kMaxTextBytes = size_t{256} << 20;
 struct FileQuote {
   std::string_view stem;   // "Could not read file "
   std::string_view shown;  // the path as the user gave it, or its display form
-  std::string system(const std::string& reason) const;
-  std::string not_regular() const;
-  std::string too_large() const;
+  Failure system(int error_number) const;
+  Failure not_utf8() const;
+  Failure not_regular() const;
+  Failure too_large() const;
 };
 
 // Links at the end of a path are followed by reads and saves alike under one rule, the kernel's
@@ -51,7 +52,7 @@ Result<std::string> read_text(const std::filesystem::path& path, const FileQuote
 // descriptor holds, whatever has since been put at the folder's path.
 Result<std::string> read_text_at(int folder, const std::string& name, const FileQuote& quote);
 
-// Saves `content` as the whole file at `path`; nothing on success, otherwise the failure text.
+// Saves `content` as the whole file at `path`.
 //
 // Only the content changes: the file keeps its owner, group, mode, extended attributes (ACLs
 // among them) and hard links, and a link is written through to its target (never, though, to make
@@ -63,7 +64,6 @@ Result<std::string> read_text_at(int folder, const std::string& name, const File
 // complete copy of the new content is flushed beside it under a hidden journal name, so that a
 // save cut short in the middle is completed by the next read or save of that name. A path that
 // exists but is not a regular file is refused before it is opened.
-std::optional<std::string> write_text(const std::filesystem::path& path, std::string_view content,
-                                      const FileQuote& quote);
+Result<void> write_text(const std::filesystem::path& path, std::string_view content, const FileQuote& quote);
 
 }  // namespace velltax::base

@@ -21,7 +21,9 @@ std::string describe_type_mismatch(const nlohmann::json& value, std::string_view
 
 void ArgumentReader::fail(std::string_view key, std::string_view reason) {
   if (failure_) return;
-  failure_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + std::string(reason);
+  failure_ = base::Failure{
+      "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + std::string(reason),
+      base::ErrorKind::invalid};
 }
 
 nlohmann::json* ArgumentReader::find(std::string_view key, bool (*accept)(const nlohmann::json&),

@@ -9,6 +9,7 @@
 #include "commands/json_text.h"
 #include "commands/link_commands.h"
 #include "commands/pdf_commands.h"
+#include "commands/reply.h"
 #include "commands/return_folder_commands.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
@@ -17,29 +18,23 @@ namespace velltax::commands {
 
 namespace {
 
-Outcome failed(std::string text) { return {false, std::move(text)}; }
-
-// Every text in a record is valid UTF-8 already; the writer's replacing keeps a stray byte from
-// aborting a reply.
-Outcome succeeded(JsonRecord& record) { return {true, record.take()}; }
-
-Outcome content_response(std::string_view content) {
+Reply content_response(std::string_view content) {
   return succeeded(JsonRecord(json_text_room(content)).text("content", content));
 }
 
-Outcome read_template(nlohmann::json& args, const ots::AppContext& ctx) {
+Reply read_template(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("read_template", args);
   std::string ots_root = in.take("otsRoot");
   std::string template_path = in.take("templatePath");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   auto root = ots::resolve_ots_root(ctx, ots_root);
-  if (!root) return failed(root.error());
+  if (!root) return root.failure();
   auto path = ots::safe_join(root.value(), template_path);
-  if (!path) return failed(path.error());
+  if (!path) return path.failure();
   std::string shown = base::display_path(path.value());
   auto text = base::read_text(path.value(), {"Could not read template ", shown});
-  if (!text) return failed(text.error());
+  if (!text) return text.failure();
   return content_response(text.value());
 }
 
@@ -56,10 +51,10 @@ std::optional<std::string> cut_save_name(base::CutSave cut) {
   return std::nullopt;
 }
 
-Outcome read_text_file(nlohmann::json& args) {
+Reply read_text_file(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("read_text_file", args);
   std::string path = in.take("path");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   std::filesystem::path file = base::expand_home(path);
   // A save of the file cut short (Velltax killed, the power gone) is finished first, so that the
@@ -69,7 +64,7 @@ Outcome read_text_file(nlohmann::json& args) {
   // other way round.
   std::optional<std::string> stamp = base::file_stamp(file);
   auto text = base::read_text(file, {"Could not read file ", path});
-  if (!text) return failed(text.error());
+  if (!text) return text.failure();
   JsonRecord record(json_text_room(text.value()));
   record.text("content", text.value()).optional_text("stamp", stamp);
   // Only when there was one: the usual answer stays as it was.
@@ -82,7 +77,7 @@ std::string changed_on_disk(std::string_view path) {
   return std::string(path) + " was changed by another program since you opened it.";
 }
 
-Outcome write_text_file(nlohmann::json& args) {
+Reply write_text_file(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("write_text_file", args);
   std::string path = in.take("path");
   std::string content = in.take("content");
@@ -90,27 +85,25 @@ Outcome write_text_file(nlohmann::json& args) {
   std::optional<std::string> expected;
   if (args.is_object() && args.contains("expectedStamp") && !args["expectedStamp"].is_null())
     expected = in.take("expectedStamp");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   std::filesystem::path file = base::expand_home(path);
-  if (expected && base::file_stamp(file) != expected) return failed(changed_on_disk(path));
-  if (auto failure = base::write_text(file, content, {"Could not write file ", path})) {
-    return failed(*failure);
-  }
+  if (expected && base::file_stamp(file) != expected) return failed(base::ErrorKind::changed, changed_on_disk(path));
+  if (auto saved = base::write_text(file, content, {"Could not write file ", path}); !saved) return saved.failure();
   return succeeded(JsonRecord(json_text_room(path)).text("path", path).optional_text("stamp", base::file_stamp(file)));
 }
 
 // The stamp of the file at `path` now; null when there is none.
-Outcome file_stamp(nlohmann::json& args) {
+Reply file_stamp(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("file_stamp", args);
   std::string path = in.take("path");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
   return succeeded(JsonRecord().optional_text("stamp", base::file_stamp(base::expand_home(path))));
 }
 
 // The SolverRunResponse record of a run, or its failure.
-Outcome solver_run_response(base::Result<ots::SolverRun> run) {
-  if (!run) return failed(run.error());
+Reply solver_run_response(base::Result<ots::SolverRun> run) {
+  if (!run) return run.failure();
   auto& r = run.value();
   size_t room = json_text_room(r.stdout_text) + json_text_room(r.stderr_text);
   if (r.output_path) room += json_text_room(*r.output_path);
@@ -124,18 +117,18 @@ Outcome solver_run_response(base::Result<ots::SolverRun> run) {
   return succeeded(record);
 }
 
-Outcome run_solver(nlohmann::json& args, const ots::AppContext& ctx) {
+Reply run_solver(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("run_solver", args);
   std::string ots_root = in.take("otsRoot");
   std::string solver_name = in.take("solverName");
   std::string input_file_name = in.take("inputFileName");
   std::string content = in.take("content");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   return solver_run_response(ots::run_solver(ctx, ots_root, solver_name, input_file_name, content));
 }
 
-Outcome run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
+Reply run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("run_solver_on_file", args);
   std::string ots_root = in.take("otsRoot");
   std::string solver_name = in.take("solverName");
@@ -145,20 +138,20 @@ Outcome run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
   std::string run_in = args.is_object() && args.contains("runIn") ? in.take("runIn") : "returnFolder";
   auto where = ots::run_folder_named(run_in);
   if (!where) in.fail("runIn", "expected returnFolder or otsFolder");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content, *where));
 }
 
 // Whether a run waits for another Velltax computation to finish; the page shows the wait.
-Outcome run_status(const ots::AppContext& ctx) {
+Reply run_status(nlohmann::json&, const ots::AppContext& ctx) {
   bool waiting = ctx.runs && ctx.runs->waiting();
-  return {true, waiting ? "{\"waiting\":true}" : "{\"waiting\":false}"};
+  return std::string(waiting ? "{\"waiting\":true}" : "{\"waiting\":false}");
 }
 
-Outcome stop_solver(const ots::AppContext& ctx) {
+Reply stop_solver(nlohmann::json&, const ots::AppContext& ctx) {
   bool stopped = ctx.runs && ctx.runs->stop();
-  return {true, stopped ? "{\"stopped\":true}" : "{\"stopped\":false}"};
+  return std::string(stopped ? "{\"stopped\":true}" : "{\"stopped\":false}");
 }
 
 // How a name argument is called in the refusal of a NUL in it.
@@ -200,16 +193,26 @@ std::optional<std::string> nul_in_names(const nlohmann::json& value, const std::
   return std::nullopt;
 }
 
-}  // namespace
+constexpr Command kCommands[] = {
+    {"read_template", read_template, RunsOn::window},
+    {"read_text_file", read_text_file, RunsOn::worker},
+    {"write_text_file", write_text_file, RunsOn::worker},
+    {"file_stamp", file_stamp, RunsOn::window},
+    {"run_solver", run_solver, RunsOn::worker},
+    {"run_solver_on_file", run_solver_on_file, RunsOn::worker},
+    {"stop_solver", stop_solver, RunsOn::window},
+    {"run_status", run_status, RunsOn::window},
+    {"check_ots_folder", check_ots_folder, RunsOn::window},
+    {"find_ots_folders", find_ots_folders, RunsOn::worker},
+    {"list_output_files", list_output_files, RunsOn::window},
+    {"look_for_files", look_for_files, RunsOn::worker},
+    {"list_return_folder", list_return_folder, RunsOn::worker},
+    {"fill_pdf_forms", fill_pdf_forms, RunsOn::worker},
+    {"pdf_page_count", pdf_page_count, RunsOn::worker},
+    {"render_pdf_page", render_pdf_page, RunsOn::worker},
+};
 
-bool runs_in_background(std::string_view name) {
-  // Commands that start programs or read or write whole documents: the window keeps going
-  // meanwhile. A whole file's read or save (up to 256 MiB, flushed to disk) is one of them.
-  return name == "run_solver" || name == "run_solver_on_file" || name == "fill_pdf_forms" ||
-         name == "read_text_file" || name == "write_text_file" || name == "pdf_page_count" ||
-         name == "render_pdf_page" || name == "find_ots_folders" || name == "look_for_files" ||
-         name == "list_return_folder";
-}
+}  // namespace
 
 std::optional<std::string> written_file(std::string_view name, const nlohmann::json& args) {
   if (name != "write_text_file" && name != "run_solver_on_file") return std::nullopt;
@@ -217,25 +220,20 @@ std::optional<std::string> written_file(std::string_view name, const nlohmann::j
   return args["path"].get<std::string>();
 }
 
-Outcome dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
-  if (auto nul = nul_in_names(args, "")) return failed(*nul);
-  if (name == "read_template") return read_template(args, ctx);
-  if (name == "read_text_file") return read_text_file(args);
-  if (name == "write_text_file") return write_text_file(args);
-  if (name == "file_stamp") return file_stamp(args);
-  if (name == "run_solver") return run_solver(args, ctx);
-  if (name == "run_solver_on_file") return run_solver_on_file(args, ctx);
-  if (name == "stop_solver") return stop_solver(ctx);
-  if (name == "run_status") return run_status(ctx);
-  if (name == "check_ots_folder") return check_ots_folder(args, ctx);
-  if (name == "find_ots_folders") return find_ots_folders(args);
-  if (name == "list_output_files") return list_output_files(args);
-  if (name == "look_for_files") return look_for_files(args, ctx);
-  if (name == "list_return_folder") return list_return_folder(args);
-  if (name == "fill_pdf_forms") return fill_pdf_forms(args, ctx);
-  if (name == "pdf_page_count") return pdf_page_count(args);
-  if (name == "render_pdf_page") return render_pdf_page(args, ctx);
-  return failed("Command " + std::string(name) + " not found");
+std::span<const Command> command_table() { return kCommands; }
+
+const Command* find_command(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+Reply dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
+  if (auto nul = nul_in_names(args, "")) return failed(base::ErrorKind::invalid, *nul);
+  const Command* command = find_command(name);
+  if (!command) return failed(base::ErrorKind::invalid, "Command " + std::string(name) + " not found");
+  return command->run(args, ctx);
 }
 
 }  // namespace velltax::commands

@@ -5,7 +5,7 @@
 #include "base/home_path.h"
 #include "base/text.h"
 #include "commands/arguments.h"
-#include "commands/command_support.h"
+#include "commands/reply.h"
 #include "ots/ots_root.h"
 #include "ots/ots_folder.h"
 
@@ -49,15 +49,15 @@ std::vector<ots::FormPlaces> read_forms(ArgumentReader& in, const nlohmann::json
 
 }  // namespace
 
-Outcome check_ots_folder(nlohmann::json& args, const ots::AppContext& ctx) {
+Reply check_ots_folder(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("check_ots_folder", args);
   std::string ots_root = in.take("otsRoot");
   nlohmann::json forms_arg = in.take_any("forms");
   std::vector<ots::FormPlaces> forms = read_forms(in, forms_arg);
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   auto root = ots::resolve_ots_root(ctx, ots_root);
-  if (!root) return failed(root.error());
+  if (!root) return root.failure();
   ots::FolderCheck check = ots::check_ots_folder(root.value(), forms);
   nlohmann::ordered_json record;
   record["path"] = base::display_path(root.value());
@@ -67,7 +67,7 @@ Outcome check_ots_folder(nlohmann::json& args, const ots::AppContext& ctx) {
   return succeeded(record);
 }
 
-Outcome find_ots_folders(nlohmann::json&) {
+Reply find_ots_folders(nlohmann::json&, const ots::AppContext&) {
   const char* home = std::getenv("HOME");
   auto deadline = std::chrono::steady_clock::now() + kFindBudget;
   auto paths = ots::find_ots_folders(ots::usual_ots_places(home ? home : ""), deadline);
@@ -76,13 +76,13 @@ Outcome find_ots_folders(nlohmann::json&) {
   return succeeded(record);
 }
 
-Outcome list_output_files(nlohmann::json& args) {
+Reply list_output_files(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("list_output_files", args);
   std::string folder = in.take("folder");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   auto names = ots::list_output_files(base::expand_home(folder));
-  if (!names) return failed("Could not list folder " + folder + ": " + names.error());
+  if (!names) return failed(names.kind(), "Could not list folder " + folder + ": " + names.error());
   nlohmann::ordered_json record;
   record["names"] = names.value();
   return succeeded(record);

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "commands/arguments.h"
-#include "commands/command_support.h"
+#include "commands/reply.h"
 #include "ots/linked_files.h"
 #include "ots/ots_root.h"
 
@@ -41,17 +41,17 @@ nlohmann::ordered_json looks_json(const std::vector<ots::FileLook>& looks) {
 
 }  // namespace
 
-Outcome look_for_files(nlohmann::json& args, const ots::AppContext& ctx) {
+Reply look_for_files(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("look_for_files", args);
   std::string ots_root = in.take("otsRoot");
   nlohmann::json paths_arg = in.take_any("paths");
   std::vector<std::string> paths = read_strings(in, "paths", std::move(paths_arg));
   nlohmann::json names_arg = in.take_any("inOtsFolder");
   std::vector<std::string> names = read_strings(in, "inOtsFolder", std::move(names_arg));
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   auto root = ots::resolve_ots_root(ctx, ots_root);
-  if (!root) return failed(root.error());
+  if (!root) return root.failure();
   std::filesystem::path folder = ots::ots_working_folder(root.value());
   std::vector<ots::FileLook> at_paths, in_folder;
   for (const auto& path : paths) at_paths.push_back(ots::look_at(path));

@@ -2,26 +2,26 @@
 
 #include "base/home_path.h"
 #include "commands/arguments.h"
-#include "commands/command_support.h"
+#include "commands/reply.h"
 #include "ots/ots_root.h"
 #include "ots/pdf_filler.h"
 #include "pdf/pdf_pages.h"
 
 namespace velltax::commands {
 
-Outcome fill_pdf_forms(nlohmann::json& args, const ots::AppContext& ctx) {
+Reply fill_pdf_forms(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("fill_pdf_forms", args);
   std::string ots_root = in.take("otsRoot");
   std::string form_data_name = in.take("formDataName");
   std::string output_path = in.take("outputPath");
   bool whole_dollars = in.take_flag("wholeDollars");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   auto root = ots::resolve_ots_root(ctx, ots_root);
-  if (!root) return failed(root.error());
+  if (!root) return root.failure();
   auto fill = ots::fill_pdf_forms(root.value(), form_data_name, output_path, whole_dollars, ctx.runs.get(),
                                     ctx.run_limits);
-  if (!fill) return failed(fill.error());
+  if (!fill) return fill.failure();
   nlohmann::ordered_json record;
   record["pdf_path"] = fill.value().pdf_path;
   record["stdout"] = fill.value().stdout_text;
@@ -29,13 +29,13 @@ Outcome fill_pdf_forms(nlohmann::json& args, const ots::AppContext& ctx) {
   return succeeded(record);
 }
 
-Outcome pdf_page_count(nlohmann::json& args) {
+Reply pdf_page_count(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("pdf_page_count", args);
   std::string path = in.take("path");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   auto sizes = pdf::page_sizes(base::expand_home(path), path);
-  if (!sizes) return failed(sizes.error());
+  if (!sizes) return sizes.failure();
   nlohmann::ordered_json pages = nlohmann::ordered_json::array();
   for (const auto& s : sizes.value()) pages.push_back({{"width", s.width}, {"height", s.height}});
   nlohmann::ordered_json record;
@@ -43,18 +43,18 @@ Outcome pdf_page_count(nlohmann::json& args) {
   return succeeded(record);
 }
 
-Outcome render_pdf_page(nlohmann::json& args, const ots::AppContext& ctx) {
+Reply render_pdf_page(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("render_pdf_page", args);
   std::string path = in.take("path");
   double page = in.take_number("page");
   double scale = in.take_number("scale");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   // The drawing program sits in the resource folder; without one, the drawing fails as a missing program.
   auto resources = ctx.resource_folder ? ctx.resource_folder() : std::nullopt;
   std::filesystem::path program = resources ? *resources / pdf::kDrawingProgramName : std::filesystem::path();
   auto png = pdf::render_page_png(base::expand_home(path), path, page, scale, program);
-  if (!png) return failed(png.error());
+  if (!png) return png.failure();
   nlohmann::ordered_json record;
   record["png"] = pdf::base64(png.value());
   return succeeded(record);

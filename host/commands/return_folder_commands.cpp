@@ -15,7 +15,7 @@
 #include "base/home_path.h"
 #include "base/text.h"
 #include "commands/arguments.h"
-#include "commands/command_support.h"
+#include "commands/reply.h"
 #include "ots/solver.h"
 
 namespace velltax::commands {
@@ -61,13 +61,13 @@ std::string first_line_of(int dir, const std::string& name) {
 
 }  // namespace
 
-Outcome list_return_folder(nlohmann::json& args) {
+Reply list_return_folder(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("list_return_folder", args);
   std::string folder = in.take("folder");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   std::string path = base::expand_home(folder);
-  auto cannot = [&](int error) { return failed("Could not list folder " + folder + ": " + base::os_reason(error)); };
+  auto cannot = [&](int error) -> Reply { return base::os_failure("Could not list folder " + folder + ": ", error); };
   if (path.find('\0') != std::string::npos) return cannot(EINVAL);
   base::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return cannot(errno);

@@ -2,7 +2,8 @@
 // The command that lists a return's folder: list_return_folder.
 #include <nlohmann/json.hpp>
 
-#include "commands/dispatcher.h"
+#include "commands/reply.h"
+#include "ots/app_context.h"
 
 namespace velltax::commands {
 
@@ -10,6 +11,6 @@ namespace velltax::commands {
 // of the folder (outputs too: other forms name them), sorted by name, with its first line (read from the
 // file's start only) and the modification times in milliseconds of the file and of the output a
 // solver writes beside it (null when there is none).
-Outcome list_return_folder(nlohmann::json& args);
+Reply list_return_folder(nlohmann::json& args, const ots::AppContext& ctx);
 
 }  // namespace velltax::commands

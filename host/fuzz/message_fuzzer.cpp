@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "commands/dispatcher.h"
 #include "shell/channel.h"
 
 namespace {
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view message(reinterpret_cast<const char*>(data), size);
   std::string reply = velltax::shell::answer_message(message, [](std::string_view name, nlohmann::json&& args) {
-    if (name == "find_ots_folders" || !stays_inside(args)) return velltax::commands::Outcome{false, "not run"};
+    using velltax::base::Failure;
+    if (name == "find_ots_folders" || !stays_inside(args)) return velltax::commands::Reply(Failure{"not run"});
     return velltax::commands::dispatch(name, std::move(args), context);
   });
   auto parsed = nlohmann::json::parse(reply, nullptr, false);

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .text("stderr", console)
       .optional_text("output_path", output_file)
       .optional_text("output_text", output_text);
-  std::string reply = velltax::shell::envelope({true, record.take()});
+  std::string reply = velltax::shell::envelope(record.take());
   auto parsed = nlohmann::json::parse(reply, nullptr, false);
   check(!parsed.is_discarded(), "the reply is JSON");
   const auto& result = parsed["result"];

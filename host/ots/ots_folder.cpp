@@ -119,10 +119,10 @@ std::vector<std::string> find_ots_folders(const std::vector<std::filesystem::pat
 }
 
 Result<std::vector<std::string>> list_output_files(const std::filesystem::path& folder) {
-  if (has_nul(folder.native())) return Failure{os_reason(EINVAL)};
+  if (has_nul(folder.native())) return base::os_failure("", EINVAL);
   int error;
   std::vector<std::string> names = names_in(folder, error);
-  if (error) return Failure{os_reason(error)};
+  if (error) return base::os_failure("", error);
   std::vector<std::string> outputs;
   for (auto& name : names) {
     // A name that is not UTF-8 could not come back from the page as the same name.

@@ -9,6 +9,7 @@
 
 namespace velltax::ots {
 
+using base::ErrorKind;
 using base::Failure;
 using base::Result;
 using base::expand_home;
@@ -38,7 +39,7 @@ Result<std::filesystem::path> resolve_ots_root(const AppContext& ctx, std::strin
     // A NUL would cut the path short for the system; such a path names nothing.
     std::string folder = expand_home(t);
     if (folder.find('\0') == std::string::npos && has_status(folder)) return std::filesystem::path(folder);
-    return Failure{"OpenTaxSolver folder does not exist: " + t};
+    return Failure{"OpenTaxSolver folder does not exist: " + t, ErrorKind::not_found};
   }
   if (ctx.resource_folder) {
     if (auto r = ctx.resource_folder()) {
@@ -54,12 +55,12 @@ Result<std::filesystem::path> resolve_ots_root(const AppContext& ctx, std::strin
   std::filesystem::path project_root = host.parent_path();
   std::filesystem::path candidate = join(project_root, kShippedCopy);
   if (has_status(candidate)) return candidate;
-  return Failure{"Bundled OpenTaxSolver files were not found."};
+  return Failure{"Bundled OpenTaxSolver files were not found.", ErrorKind::not_found};
 }
 
 Result<std::filesystem::path> safe_join(const std::filesystem::path& root, std::string_view relative) {
   if (!relative.empty() && relative.front() == '/') {
-    return Failure{"Expected a relative path inside the OpenTaxSolver folder."};
+    return Failure{"Expected a relative path inside the OpenTaxSolver folder.", ErrorKind::invalid};
   }
   std::string joined;
   size_t pos = 0;
@@ -69,11 +70,11 @@ Result<std::filesystem::path> safe_join(const std::filesystem::path& root, std::
     std::string_view part = relative.substr(pos, slash - pos);
     pos = slash + 1;
     if (part.empty() || part == ".") continue;
-    if (part == "..") return Failure{"Path cannot leave the OpenTaxSolver folder."};
+    if (part == "..") return Failure{"Path cannot leave the OpenTaxSolver folder.", ErrorKind::invalid};
     if (!joined.empty()) joined += '/';
     joined += part;
   }
-  if (joined.empty()) return Failure{"Path cannot be empty."};
+  if (joined.empty()) return Failure{"Path cannot be empty.", ErrorKind::invalid};
   return join(root, joined);
 }
 

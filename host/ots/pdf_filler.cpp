@@ -18,11 +18,13 @@
 
 namespace velltax::ots {
 
+using base::ErrorKind;
 using base::Failure;
 using base::Result;
 using base::display_path;
 using base::expand_home;
 using base::names_regular_file;
+using base::os_failure;
 using base::os_reason;
 using base::utf8_lossy;
 
@@ -74,24 +76,24 @@ Result<std::filesystem::path> through_links(std::filesystem::path pdf, const std
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(pdf.c_str(), &st) != 0) {
-      if (errno != ENOENT) return Failure{"Could not put the PDF in place at " + shown + ": " + os_reason(errno)};
+      if (errno != ENOENT) return os_failure("Could not put the PDF in place at " + shown + ": ", errno);
       if (hops == 0) return pdf;
       struct stat folder;
       if (::stat(pdf.parent_path().c_str(), &folder) == 0 && folder.st_uid != ::geteuid())
-        return Failure{"Could not put the PDF in place at " + shown + ": " + os_reason(EACCES)};
+        return os_failure("Could not put the PDF in place at " + shown + ": ", EACCES);
       return pdf;
     }
     if (!S_ISLNK(st.st_mode)) return pdf;
     struct stat folder;
     if (::stat(pdf.parent_path().c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
         st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
-      return Failure{"Could not put the PDF in place at " + shown + ": " + os_reason(EACCES)};
+      return os_failure("Could not put the PDF in place at " + shown + ": ", EACCES);
     std::error_code ec;
     std::filesystem::path to = std::filesystem::read_symlink(pdf, ec);
     if (ec) return Failure{"Could not put the PDF in place at " + shown + ": " + ec.message()};
     pdf = to.is_absolute() ? to : pdf.parent_path() / to;
   }
-  return Failure{"Could not put the PDF in place at " + shown + ": " + os_reason(ELOOP)};
+  return os_failure("Could not put the PDF in place at " + shown + ": ", ELOOP);
 }
 
 }  // namespace
@@ -105,32 +107,39 @@ std::string first_output_line(std::string_view err, std::string_view out) {
 Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
                                std::string_view output_path, bool whole_dollars, RunControl* runs,
                                const RunLimits& limits) {
-  if (form_data_name.empty()) return Failure{"PDF form data name is required."};
+  if (form_data_name.empty()) return Failure{"PDF form data name is required.", ErrorKind::invalid};
   if (form_data_name.find('/') != std::string_view::npos || form_data_name.find('\0') != std::string_view::npos) {
-    return Failure{"PDF form data name must be a plain name, without folder separators."};
+    return Failure{"PDF form data name must be a plain name, without folder separators.", ErrorKind::invalid};
   }
 
   auto filler = safe_join(root, "bin/universal_pdf_file_modifier");
-  if (!filler) return Failure{filler.error()};
-  if (!names_regular_file(filler.value())) return Failure{"PDF filler does not exist: " + display_path(filler.value())};
+  if (!filler) return filler.failure();
+  if (!names_regular_file(filler.value())) {
+    return Failure{"PDF filler does not exist: " + display_path(filler.value()), ErrorKind::not_found};
+  }
   std::filesystem::path data[2];
   const std::string_view suffixes[2] = {"_meta.dat", "_pdf.dat"};
   for (int i = 0; i < 2; ++i) {
     auto p = safe_join(root, "src/formdata/" + std::string(form_data_name) + std::string(suffixes[i]));
-    if (!p) return Failure{p.error()};
-    if (!names_regular_file(p.value())) return Failure{"PDF form data does not exist: " + display_path(p.value())};
+    if (!p) return p.failure();
+    if (!names_regular_file(p.value())) {
+      return Failure{"PDF form data does not exist: " + display_path(p.value()), ErrorKind::not_found};
+    }
     data[i] = p.value();
   }
 
   std::string received(output_path);
   if (!received.ends_with(kOutputFileSuffix) || received.find('\0') != std::string::npos) {
-    return Failure{"Not a solver output file (its name ends with _out.txt): " + utf8_lossy(received)};
+    return Failure{"Not a solver output file (its name ends with _out.txt): " + utf8_lossy(received),
+                   ErrorKind::invalid};
   }
   std::filesystem::path output = expand_home(received);
-  if (!names_regular_file(output)) return Failure{"Solver output file does not exist: " + utf8_lossy(received)};
+  if (!names_regular_file(output)) {
+    return Failure{"Solver output file does not exist: " + utf8_lossy(received), ErrorKind::not_found};
+  }
   std::string pdf_received = received.substr(0, received.size() - kOutputFileSuffix.size()) + ".pdf";
   auto pdf_target = through_links(absolute_path(expand_home(pdf_received)), utf8_lossy(pdf_received));
-  if (!pdf_target) return Failure{pdf_target.error()};
+  if (!pdf_target) return pdf_target.failure();
   std::filesystem::path pdf = pdf_target.value();
   output = absolute_path(output);
   std::filesystem::path folder = output.parent_path();
@@ -149,12 +158,12 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
   // A partial file of an earlier run cut short must not pass for this one's.
   ::unlink(filling.path.c_str());
   RunTicket ticket(runs);
-  if (ticket.stop_requested()) return Failure{std::string(kStopped)};
+  if (ticket.stop_requested()) return Failure{std::string(kStopped), ErrorKind::stopped};
   ProgramEnd done;
   if (int e = run_program(start, ticket, limits, done)) {
-    return Failure{"Could not run PDF filler " + display_path(filler.value()) + ": " + os_reason(e)};
+    return os_failure("Could not run PDF filler " + display_path(filler.value()) + ": ", e);
   }
-  if (done.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped)};
+  if (done.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped), ErrorKind::stopped};
   if (done.how == ProgramEnd::How::timed_out) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit).count();
     return Failure{"PDF filler did not finish within " + std::to_string(seconds) + " s and was stopped."};
@@ -173,7 +182,7 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
                    (said.empty() ? "." : ": " + said)};
   }
   if (::rename(filling.path.c_str(), pdf.c_str()) != 0) {
-    return Failure{"Could not put the PDF in place at " + utf8_lossy(pdf_received) + ": " + os_reason(errno)};
+    return os_failure("Could not put the PDF in place at " + utf8_lossy(pdf_received) + ": ", errno);
   }
   return PdfFill{utf8_lossy(pdf_received), utf8_lossy(done.out), utf8_lossy(done.err)};
 }

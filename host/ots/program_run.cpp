@@ -239,21 +239,14 @@ void kill_children() {
 }
 
 struct Pipe {
-  int read = -1, write = -1;
+  base::Fd read, write;
+  // 0 or the error number.
   int open() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-    read = fds[0];
-    write = fds[1];
+    read.reset(fds[0]);
+    write.reset(fds[1]);
     return 0;
-  }
-  void close_write() {
-    if (write >= 0) ::close(write);
-    write = -1;
-  }
-  ~Pipe() {
-    if (read >= 0) ::close(read);
-    close_write();
   }
 };
 
@@ -279,7 +272,7 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   Plan plan{start.program.c_str(), argv.data(), start.folder.c_str(),
-            {life.read, report.write, out.write, err.write, start.folder_fd}, 0};
+            {life.read.get(), report.write.get(), out.write.get(), err.write.get(), start.folder_fd}, 0};
   struct rlimit files {};
   plan.highest_fd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536 ? static_cast<int>(files.rlim_cur) : 65536;
 
@@ -287,28 +280,28 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
   pid_t keeper = ::fork();
   if (keeper == 0) keep(plan, host);
   if (keeper < 0) return errno;
-  out.close_write();
-  err.close_write();
-  report.close_write();
-  ::close(life.read);
-  life.read = -1;
+  out.write.reset(-1);
+  err.write.reset(-1);
+  report.write.reset(-1);
+  life.read.reset(-1);
   auto reap_keeper = [&] {
-    life.close_write();
+    life.write.reset(-1);
     while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
     }
   };
   Report first{};
-  if (!receive(report.read, first) || first.kind != kStarted) {
+  if (!receive(report.read.get(), first) || first.kind != kStarted) {
     reap_keeper();
     return first.kind == kStartFailed ? first.value : ECHILD;
   }
   pid_t pid = first.value;
   ticket.started(pid);
-  for (int fd : {out.read, err.read}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (int fd : {out.read.get(), err.read.get()}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   // Both streams are drained together: a program blocked on a full pipe would never end.
   ConsoleCapture captures[2] = {ConsoleCapture(console_keep), ConsoleCapture(console_keep)};
-  std::array<pollfd, 3> polls{{{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {report.read, POLLIN, 0}}};
+  std::array<pollfd, 3> polls{
+      {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}, {report.read.get(), POLLIN, 0}}};
   int open_streams = 2;
   const Clock::time_point deadline = Clock::now() + limits.time_limit;
   std::optional<Clock::time_point> ended_at;
@@ -331,7 +324,7 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
     if (polls[2].fd >= 0 && polls[2].revents != 0) {
       Report r{};
       // A keeper that ended without a word was killed, and its program with it.
-      bool heard = receive(report.read, r);
+      bool heard = receive(report.read.get(), r);
       if (!heard || r.kind == kEnded) {
         ended_at = Clock::now();
         status = heard ? r.value : SIGKILL;

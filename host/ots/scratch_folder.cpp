@@ -23,6 +23,7 @@ using base::Failure;
 using base::Fd;
 using base::Result;
 using base::display_path;
+using base::os_failure;
 using base::os_reason;
 
 namespace {
@@ -59,7 +60,7 @@ std::optional<std::string> unfit(const std::filesystem::path& w, const struct st
 // The folder at `w`, opened after checking what is there; `is_unfit` when what is there is not a
 // private folder of this user (rather than the system refusing).
 Result<ScratchFolder> open_checked(const std::filesystem::path& w, bool* is_unfit = nullptr) {
-  auto system = [&](int e) { return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(e)}; };
+  auto system = [&](int e) { return os_failure("Could not create work directory " + display_path(w) + ": ", e); };
   auto refused = [&](std::string why) {
     if (is_unfit) *is_unfit = true;
     return Failure{std::move(why)};
@@ -67,11 +68,11 @@ Result<ScratchFolder> open_checked(const std::filesystem::path& w, bool* is_unfi
   struct stat st;
   if (::lstat(w.c_str(), &st) != 0) return system(errno);
   if (auto why = unfit(w, st)) return refused(*why);
-  int fd = ::open(w.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return system(errno);
-  ScratchFolder folder(w, fd);
+  Fd fd(::open(w.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return system(errno);
+  ScratchFolder folder(w, std::move(fd));
   // What was opened is what was looked at: a folder swapped in between is looked at again.
-  if (::fstat(fd, &st) != 0) return system(errno);
+  if (::fstat(folder.fd(), &st) != 0) return system(errno);
   if (auto why = unfit(w, st)) return refused(*why);
   return folder;
 }
@@ -103,7 +104,7 @@ Result<ScratchFolder> open_private_folder(const std::filesystem::path& usual, co
   p.owner_lock.reset(-1);
   std::string pattern = (usual.parent_path() / (usual.filename().native() + "-XXXXXX")).native();
   if (!::mkdtemp(pattern.data())) {
-    return Failure{"Could not create work directory " + display_path(pattern) + ": " + os_reason(errno)};
+    return os_failure("Could not create work directory " + display_path(pattern) + ": ", errno);
   }
   auto folder = open_checked(pattern);
   if (!folder) return folder;
@@ -183,25 +184,20 @@ std::filesystem::path scratch_folder_path() {
   return base / ("velltax-" + std::to_string(::geteuid()));
 }
 
-ScratchFolder::~ScratchFolder() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int ScratchFolder::create_file(const std::string& name) const {
-  int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -errno;
+Fd ScratchFolder::create_file(const std::string& name) const {
+  Fd fd(::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   // A file an earlier version left with a wider mode is narrowed too.
-  ::fchmod(fd, 0600);
+  if (fd.get() >= 0) ::fchmod(fd.get(), 0600);
   return fd;
 }
 
 Result<ScratchFolder> open_scratch_folder() {
   std::filesystem::path w = scratch_folder_path();
   if (int e = make_parents(w)) {
-    return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(e)};
+    return os_failure("Could not create work directory " + display_path(w) + ": ", e);
   }
   if (::mkdir(w.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Failure{"Could not create work directory " + display_path(w) + ": " + os_reason(errno)};
+    return os_failure("Could not create work directory " + display_path(w) + ": ", errno);
   }
   bool is_unfit = false;
   auto usual = open_checked(w, &is_unfit);
@@ -233,31 +229,26 @@ FillRecord::FillRecord(const std::filesystem::path& partial_pdf) {
   auto folder = open_scratch_folder();
   if (!folder) return;
   std::random_device rd;
-  for (int attempt = 0; attempt < 20 && fd_ < 0; ++attempt) {
+  for (int attempt = 0; attempt < 20 && fd_.get() < 0; ++attempt) {
     std::string name = std::string(kFillRecordPrefix) + std::to_string(rd()) + std::to_string(rd());
-    int fd = ::openat(folder.value().fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    Fd fd(::openat(folder.value().fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
       if (errno == EEXIST) continue;
       return;
     }
-    if (::flock(fd, LOCK_EX) != 0 || ::write(fd, partial_pdf.c_str(), partial_pdf.native().size()) < 0) {
+    if (::flock(fd.get(), LOCK_EX) != 0 || ::write(fd.get(), partial_pdf.c_str(), partial_pdf.native().size()) < 0) {
       ::unlinkat(folder.value().fd(), name.c_str(), 0);
-      ::close(fd);
       return;
     }
-    fd_ = fd;
-    folder_ = ::dup(folder.value().fd());
+    fd_.reset(fd.release());
+    folder_.reset(::dup(folder.value().fd()));
     name_ = name;
   }
 }
 
 FillRecord::~FillRecord() {
-  if (fd_ < 0) return;
-  if (folder_ >= 0) {
-    ::unlinkat(folder_, name_.c_str(), 0);
-    ::close(folder_);
-  }
-  ::close(fd_);
+  if (fd_.get() < 0) return;
+  if (folder_.get() >= 0) ::unlinkat(folder_.get(), name_.c_str(), 0);
 }
 
 }  // namespace velltax::ots

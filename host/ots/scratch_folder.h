@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/fd.h"
 #include "base/result.h"
 
 namespace velltax::ots {
@@ -16,22 +17,18 @@ std::filesystem::path scratch_folder_path();
 // The scratch folder, open and checked: a folder (not a link) of this user, shut to everyone else.
 class ScratchFolder {
  public:
-  ScratchFolder(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-  ScratchFolder(ScratchFolder&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder();
+  ScratchFolder(std::filesystem::path path, base::Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
 
   const std::filesystem::path& path() const { return path_; }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Creates or empties the file `name` in the folder, mode 0600, never through a link.
-  // The open file, or minus the error number.
-  int create_file(const std::string& name) const;
+  // The open file; when it could not be opened, none, with errno saying why.
+  base::Fd create_file(const std::string& name) const;
 
  private:
   std::filesystem::path path_;
-  int fd_;
+  base::Fd fd_;
 };
 
 // Opens the scratch folder, making it (mode 0700, with any missing parents) when it is missing.
@@ -57,8 +54,8 @@ class FillRecord {
   ~FillRecord();
 
  private:
-  int fd_ = -1;
-  int folder_ = -1;
+  base::Fd fd_;      // the record, locked while the fill lasts
+  base::Fd folder_;  // the folder it was made in, for its removal
   std::string name_;
 };
 

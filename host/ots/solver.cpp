@@ -20,10 +20,12 @@
 
 namespace velltax::ots {
 
+using base::ErrorKind;
 using base::Failure;
 using base::Result;
 using base::display_path;
 using base::expand_home;
+using base::os_failure;
 using base::os_reason;
 using base::read_text_at;
 using base::trim_white_space;
@@ -42,11 +44,13 @@ std::string timed_out_text(const RunLimits& limits) {
 // Step 2: the solver under "bin/linux/" or else "bin/".
 Result<std::filesystem::path> find_solver(const std::filesystem::path& root, std::string_view solver_name) {
   auto solver = safe_join(root, "bin/linux/" + std::string(solver_name));
-  if (!solver) return Failure{solver.error()};
+  if (!solver) return solver.failure();
   if (has_status(solver.value())) return solver.value();
   solver = safe_join(root, "bin/" + std::string(solver_name));
-  if (!solver) return Failure{solver.error()};
-  if (!has_status(solver.value())) return Failure{"Solver binary does not exist: " + display_path(solver.value())};
+  if (!solver) return solver.failure();
+  if (!has_status(solver.value())) {
+    return Failure{"Solver binary does not exist: " + display_path(solver.value()), ErrorKind::not_found};
+  }
   return solver.value();
 }
 
@@ -79,8 +83,8 @@ class FolderLock {
  public:
   // Waits for the lock of the scratch folder within the bound, giving up early on a stop.
   FolderLock(const ScratchFolder& folder, RunTicket& ticket, std::chrono::milliseconds bound) {
-    fd_ = ::openat(folder.fd(), kScratchLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
+    fd_.reset(::openat(folder.fd(), kScratchLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd_.get() < 0) {
       error_ = errno;
       return;
     }
@@ -90,7 +94,7 @@ class FolderLock {
       RunTicket& ticket;
       ~Waiting() { ticket.waiting(false); }
     } said{ticket};
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
       ticket.waiting(true);
       if (errno != EWOULDBLOCK && errno != EINTR) {
         error_ = errno;
@@ -107,15 +111,12 @@ class FolderLock {
   }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
   bool held() const { return held_; }
   bool busy() const { return busy_; }
   int error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  base::Fd fd_;  // the lock lasts as long as it is open
   int error_ = 0;
   bool held_ = false;
   bool busy_ = false;
@@ -124,13 +125,13 @@ class FolderLock {
 // Runs the started program and turns its end into the run's status and console.
 Result<SolverRun> run_and_collect(const ProgramStart& start, const std::filesystem::path& shown_program,
                                   RunTicket& ticket, const RunLimits& limits) {
-  if (ticket.stop_requested()) return Failure{std::string(kStopped)};
+  if (ticket.stop_requested()) return Failure{std::string(kStopped), ErrorKind::stopped};
   ProgramEnd end;
   if (int e = run_program(start, ticket, limits, end)) {
-    return Failure{"Could not run solver " + display_path(shown_program) + ": " + os_reason(e)};
+    return os_failure("Could not run solver " + display_path(shown_program) + ": ", e);
   }
-  if (end.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped)};
-  if (end.how == ProgramEnd::How::timed_out) return Failure{timed_out_text(limits)};
+  if (end.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped), ErrorKind::stopped};
+  if (end.how == ProgramEnd::How::timed_out) return Failure{timed_out_text(limits), ErrorKind::stopped};
   SolverRun run;
   if (WIFEXITED(end.wait_status)) run.status_code = WEXITSTATUS(end.wait_status);
   run.stdout_text = utf8_lossy(end.out);
@@ -140,13 +141,13 @@ Result<SolverRun> run_and_collect(const ProgramStart& start, const std::filesyst
 
 // Step 8: the output file, when there is one: read through the folder the run worked in, never
 // by its path, where another folder may have been put since.
-std::optional<std::string> read_output(SolverRun& run, int folder, const std::filesystem::path& output) {
+Result<void> read_output(SolverRun& run, int folder, const std::filesystem::path& output) {
   std::string shown = display_path(output);
   auto text = read_text_at(folder, output.filename().native(), {"Solver ran but output could not be read from ", shown});
-  if (!text) return text.error();
+  if (!text) return text.failure();
   run.output_path = shown;
   run.output_text = std::move(text.value());
-  return std::nullopt;
+  return {};
 }
 
 // What identifies one version of a file: a solver's rewrite changes at least one of these.
@@ -183,52 +184,53 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
                              std::string_view input_file_name, std::string_view content) {
   if (auto nul = nul_in({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name},
                           {"Input file name", input_file_name}})) {
-    return Failure{*nul};
+    return Failure{*nul, ErrorKind::invalid};
   }
   auto root = resolve_ots_root(ctx, ots_root);
-  if (!root) return Failure{root.error()};
+  if (!root) return root.failure();
   auto s = find_solver(root.value(), solver_name);
-  if (!s) return Failure{s.error()};
+  if (!s) return s.failure();
 
   std::string n = trim_white_space(input_file_name);
-  if (n.empty()) return Failure{"Input file name is required."};
+  if (n.empty()) return Failure{"Input file name is required.", ErrorKind::invalid};
   if (n.find('/') != std::string::npos || n == "." || n == "..") {
-    return Failure{"Use a file name only, without folder separators."};
+    return Failure{"Use a file name only, without folder separators.", ErrorKind::invalid};
   }
-  if (auto too_long = output_name_too_long(n)) return Failure{*too_long};
+  if (auto too_long = output_name_too_long(n)) return Failure{*too_long, ErrorKind::too_large};
 
   RunTicket ticket(ctx.runs.get());
   auto folder = open_scratch_folder();
-  if (!folder) return Failure{folder.error()};
+  if (!folder) return folder.failure();
   const ScratchFolder& w = folder.value();
   std::filesystem::path input = w.path() / n;
   std::string out_name = output_file_name(n);
 
   FolderLock lock(w, ticket, ctx.run_limits.lock_wait);
-  if (ticket.stop_requested()) return Failure{std::string(kStopped)};
+  if (ticket.stop_requested()) return Failure{std::string(kStopped), ErrorKind::stopped};
   if (lock.busy()) {
     return Failure{"Another Velltax computation is still running in " + display_path(w.path()) +
-                   "; try again when it has finished."};
+                   "; try again when it has finished.",
+                   ErrorKind::busy};
   }
   if (lock.error()) {
-    return Failure{"Could not write solver input " + display_path(input) + ": " + os_reason(lock.error())};
+    return os_failure("Could not write solver input " + display_path(input) + ": ", lock.error());
   }
   // The input is the run's own scratch copy, rewritten every run: a plain write, not a durable save.
-  int fd = w.create_file(n);
-  int e = fd < 0 ? -fd : 0;
-  if (fd >= 0) {
+  base::Fd fd = w.create_file(n);
+  int e = fd.get() < 0 ? errno : 0;
+  if (fd.get() >= 0) {
     std::string_view rest = content;
     while (!rest.empty() && e == 0) {
-      ssize_t written = ::write(fd, rest.data(), rest.size());
+      ssize_t written = ::write(fd.get(), rest.data(), rest.size());
       if (written < 0 && errno != EINTR) e = errno;
       if (written > 0) rest.remove_prefix(static_cast<size_t>(written));
     }
-    if (::close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
+    if (fd.close() != 0 && e == 0 && errno != EINTR) e = errno;
   }
-  if (e) return Failure{"Could not write solver input " + display_path(input) + ": " + os_reason(e)};
+  if (e) return os_failure("Could not write solver input " + display_path(input) + ": ", e);
   // An earlier run's output must not pass for this run's.
   if (::unlinkat(w.fd(), out_name.c_str(), 0) != 0 && errno != ENOENT) {
-    return Failure{"Could not run solver " + display_path(s.value()) + ": " + os_reason(errno)};
+    return os_failure("Could not run solver " + display_path(s.value()) + ": ", errno);
   }
 
   ProgramStart start{absolute_program(s.value()), {argument_for(n)}, w.path(), w.fd()};
@@ -236,7 +238,7 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
   if (!run) return run;
   struct stat st;
   if (::fstatat(w.fd(), out_name.c_str(), &st, 0) == 0) {
-    if (auto failure = read_output(run.value(), w.fd(), w.path() / out_name)) return Failure{*failure};
+    if (auto read = read_output(run.value(), w.fd(), w.path() / out_name); !read) return read.failure();
   }
   return run;
 }
@@ -244,22 +246,22 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
 Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                                      std::string_view path, std::string_view content, RunFolder where) {
   if (auto nul = nul_in({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name}, {"Path", path}})) {
-    return Failure{*nul};
+    return Failure{*nul, ErrorKind::invalid};
   }
   auto root = resolve_ots_root(ctx, ots_root);
-  if (!root) return Failure{root.error()};
+  if (!root) return root.failure();
   auto s = find_solver(root.value(), solver_name);
-  if (!s) return Failure{s.error()};
+  if (!s) return s.failure();
 
   std::filesystem::path file = expand_home(path);
   std::string n = file.filename().native();
-  if (auto too_long = output_name_too_long(n)) return Failure{*too_long};
+  if (auto too_long = output_name_too_long(n)) return Failure{*too_long, ErrorKind::too_large};
   RunTicket ticket(ctx.runs.get());
   // A file that already holds the text is left as it is: running an unchanged return again
   // (each round of "Compute all") costs no save.
   auto held = base::read_text(file, {"Could not read file ", path});
   if (!held || held.value() != content) {
-    if (auto failure = write_text(file, content, {"Could not write file ", path})) return Failure{*failure};
+    if (auto saved = write_text(file, content, {"Could not write file ", path}); !saved) return saved.failure();
   }
 
   std::filesystem::path output = file.parent_path() / output_file_name(n);
@@ -267,7 +269,7 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   // The run starts in, and reads back from, the folder as opened here.
   base::Fd place(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (place.get() < 0 && errno == EACCES) place.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (place.get() < 0) return Failure{"Could not run solver " + display_path(s.value()) + ": " + os_reason(errno)};
+  if (place.get() < 0) return os_failure("Could not run solver " + display_path(s.value()) + ": ", errno);
   std::string out_name = output.filename().native();
   // The user's earlier output stays until the solver replaces it, but is not shown as this run's.
   Version before = version_of(place.get(), out_name);
@@ -283,7 +285,7 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   if (!run) return run;
   Version after = version_of(place.get(), out_name);
   if (after.exists && !(after == before)) {
-    if (auto failure = read_output(run.value(), place.get(), output)) return Failure{*failure};
+    if (auto read = read_output(run.value(), place.get(), output); !read) return read.failure();
   }
   return run;
 }

@@ -23,6 +23,7 @@ namespace velltax::pdf {
 namespace {
 
 using base::Failure;
+using base::os_failure;
 
 // Two drawings at a time: one long page leaves the other pages a way through, and a page of
 // many large images cannot be asked for ten times over.
@@ -52,7 +53,7 @@ base::Result<std::string> draw_apart(const std::filesystem::path& program, int p
                                      double page, double scale, const DrawLimits& limits) {
   std::string page_text = number_text(page);
   auto cannot = [&](int error) {
-    return Failure{"Could not draw page " + page_text + " of " + shown + ": " + base::os_reason(error)};
+    return os_failure("Could not draw page " + page_text + " of " + shown + ": ", error);
   };
   if (::lseek(pdf_fd, 0, SEEK_SET) < 0) return cannot(errno);
   Slot slot;

@@ -21,7 +21,9 @@ namespace velltax::pdf {
 
 namespace {
 
+using base::ErrorKind;
 using base::Failure;
+using base::os_failure;
 using base::Result;
 
 template <class T>
@@ -63,32 +65,27 @@ constexpr off_t kKeptPdfBytes = off_t{32} << 20;
 Result<const OpenPdf*> open_document(const std::filesystem::path& path, const std::string& shown,
                                      std::unique_ptr<OpenPdf>& holder) {
   if (path.native().find('\0') != std::string::npos) {
-    return Failure{"Could not read PDF " + shown + ": " + base::os_reason(EINVAL)};
+    return os_failure("Could not read PDF " + shown + ": ", EINVAL);
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(errno)};
+  base::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return os_failure("Could not read PDF " + shown + ": ", errno);
   struct stat st;
   auto pdf = std::make_unique<OpenPdf>();
   int error = 0;
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     error = errno;
   } else if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Failure{shown + " is not a regular file."};
+    return Failure{shown + " is not a regular file.", ErrorKind::invalid};
   } else if (st.st_size > kMaxPdfBytes) {
-    ::close(fd);
-    return Failure{shown + " is larger than 256 MiB."};
+    return Failure{shown + " is larger than 256 MiB.", ErrorKind::too_large};
   } else {
     pdf->stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-    if (last_pdf && last_pdf->stamp == pdf->stamp) {
-      ::close(fd);
-      return last_pdf.get();
-    }
+    if (last_pdf && last_pdf->stamp == pdf->stamp) return last_pdf.get();
     std::string& bytes = pdf->bytes;
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) { error = errno; break; }
       if (n == 0) break;  // the file shrank meanwhile
@@ -97,8 +94,8 @@ Result<const OpenPdf*> open_document(const std::filesystem::path& path, const st
     bytes.resize(done);
     if (done != static_cast<size_t>(st.st_size)) pdf->stamp = {};  // changed while read: not kept
   }
-  ::close(fd);
-  if (error) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(error)};
+  fd.close();
+  if (error) return os_failure("Could not read PDF " + shown + ": ", error);
   // The document reads straight from the bytes, which live as long as it does.
   GBytes* data = g_bytes_new_static(pdf->bytes.data(), pdf->bytes.size());
   GError* gerror = nullptr;
@@ -121,7 +118,7 @@ auto with_document(const std::filesystem::path& path, const std::string& shown, 
   std::lock_guard lock(open_pdf_mutex);
   std::unique_ptr<OpenPdf> holder;
   auto pdf = open_document(path, shown, holder);
-  if (!pdf) return Failure{pdf.error()};
+  if (!pdf) return pdf.failure();
   return use(pdf.value()->doc.get());
 }
 
@@ -145,17 +142,17 @@ Result<std::string> render_page_png(const std::filesystem::path& path, const std
                                     double scale, const std::filesystem::path& drawing_program,
                                     const DrawLimits& limits) {
   if (!std::isfinite(scale) || scale < kMinScale || scale > kMaxScale) {
-    return Failure{"Scale must be between 0.1 and 4."};
+    return Failure{"Scale must be between 0.1 and 4.", ErrorKind::invalid};
   }
   if (path.native().find('\0') != std::string::npos) {
-    return Failure{"Could not read PDF " + shown + ": " + base::os_reason(EINVAL)};
+    return os_failure("Could not read PDF " + shown + ": ", EINVAL);
   }
   base::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(errno)};
+  if (fd.get() < 0) return os_failure("Could not read PDF " + shown + ": ", errno);
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0) return Failure{"Could not read PDF " + shown + ": " + base::os_reason(errno)};
-  if (!S_ISREG(st.st_mode)) return Failure{shown + " is not a regular file."};
-  if (st.st_size > kMaxPdfBytes) return Failure{shown + " is larger than 256 MiB."};
+  if (::fstat(fd.get(), &st) != 0) return os_failure("Could not read PDF " + shown + ": ", errno);
+  if (!S_ISREG(st.st_mode)) return Failure{shown + " is not a regular file.", ErrorKind::invalid};
+  if (st.st_size > kMaxPdfBytes) return Failure{shown + " is larger than 256 MiB.", ErrorKind::too_large};
   // The program reads the file as it goes; a regular file never blocks.
   int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/fd.h"
 #include "base/text.h"
 #include "base/text_file.h"
 
@@ -61,18 +62,18 @@ ChooserStart chooser_start(ChooserPurpose purpose, std::string_view start_path, 
 base::Result<std::optional<std::string>> answer_from_seam(const std::filesystem::path& seam_file,
                                                          std::string_view purpose, std::string_view start_path) {
   std::filesystem::path asked = seam_file.native() + ".asked";
-  int fd = ::open(asked.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return base::Failure{"Could not write file " + base::display_path(asked) + ": " + base::os_reason(errno)};
+  base::Fd fd(::open(asked.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return base::os_failure("Could not write file " + base::display_path(asked) + ": ", errno);
   std::string line = std::string(purpose) + "\t" + std::string(start_path) + "\n";
-  ssize_t n = ::write(fd, line.data(), line.size());
+  ssize_t n = ::write(fd.get(), line.data(), line.size());
   int e = errno;
-  ::close(fd);
+  fd.close();
   if (n != static_cast<ssize_t>(line.size())) {
-    return base::Failure{"Could not write file " + base::display_path(asked) + ": " + base::os_reason(n < 0 ? e : EIO)};
+    return base::os_failure("Could not write file " + base::display_path(asked) + ": ", n < 0 ? e : EIO);
   }
   std::string shown = base::display_path(seam_file);
   auto text = base::read_text(seam_file, {"Could not read file ", shown});
-  if (!text) return base::Failure{text.error()};
+  if (!text) return text.failure();
   std::string answer = std::move(text.value());
   if (!answer.empty() && answer.back() == '\n') answer.pop_back();
   if (answer.empty()) return std::optional<std::string>();

@@ -3,6 +3,8 @@
 #include <span>
 #include <string>
 
+#include "base/result.h"
+
 namespace velltax::shell {
 
 struct WindowSettings {
@@ -21,12 +23,7 @@ struct AppConfig {
   std::span<const unsigned char> window_icon;  // 32 x 32 RGBA
 };
 
-struct ConfigOrError {
-  AppConfig config;
-  std::string error;  // empty on success
-};
-
 // Checks the compiled-in parts (page table, icon) and fills the record.
-ConfigOrError build_configuration();
+base::Result<AppConfig> build_configuration();
 
 }  // namespace velltax::shell

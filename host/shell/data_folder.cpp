@@ -50,18 +50,21 @@ std::string data_folder(std::string_view user_data_dir, std::string_view identif
   return folder + std::string(identifier);
 }
 
-std::string make_private(const std::filesystem::path& folder) {
+base::Result<void> make_private(const std::filesystem::path& folder) {
+  auto cannot = [](int e) {
+    return base::Failure{std::error_code(e, std::generic_category()).message(), base::error_kind_of(e)};
+  };
   std::error_code ec;
   std::filesystem::create_directories(folder.parent_path(), ec);
   // Made 0700 from the start: no moment where another user could open it.
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::error_code(errno, std::generic_category()).message();
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return cannot(errno);
   // A link the user made for the folder itself (to another disk) is followed; it must lead to a
   // folder of theirs.
   base::Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return std::error_code(errno, std::generic_category()).message();
+  if (dir.get() < 0) return cannot(errno);
   struct stat st;
-  if (::fstat(dir.get(), &st) != 0) return std::error_code(errno, std::generic_category()).message();
-  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  if (::fstat(dir.get(), &st) != 0) return cannot(errno);
+  if (st.st_uid != ::geteuid()) return base::Failure{"it belongs to another user", base::ErrorKind::permission_denied};
   drop_others(dir.get(), st);
   make_entries_private(dir.get(), 0);
   return {};

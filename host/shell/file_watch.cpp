@@ -3,7 +3,7 @@
 #include "base/file_stamp.h"
 #include "base/home_path.h"
 #include "commands/arguments.h"
-#include "commands/command_support.h"
+#include "commands/reply.h"
 
 namespace velltax::shell {
 
@@ -19,15 +19,15 @@ void on_file_changed(Shell& shell) {
 
 }  // namespace
 
-commands::Outcome watch_file(Shell& shell, nlohmann::json& args) {
+commands::Reply watch_file(Shell& shell, nlohmann::json& args) {
   commands::ArgumentReader in("watch_file", args);
   std::string path = in.take("path");
-  if (in.failure()) return commands::failed(*in.failure());
+  if (in.failure()) return *in.failure();
   if (!shell.file_monitor) shell.file_monitor = std::make_unique<FileMonitor>([&shell] { on_file_changed(shell); });
   std::filesystem::path file = path.empty() ? std::filesystem::path() : std::filesystem::path(base::expand_home(path));
   bool watching = shell.file_monitor->watch(file);
   shell.watched_path = watching ? path : std::string();
-  return {true, watching ? "{\"watching\":true}" : "{\"watching\":false}"};
+  return std::string(watching ? "{\"watching\":true}" : "{\"watching\":false}");
 }
 
 }  // namespace velltax::shell

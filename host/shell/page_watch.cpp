@@ -1,7 +1,7 @@
 #include "shell/page_watch.h"
 
 #include "commands/arguments.h"
-#include "commands/command_support.h"
+#include "commands/reply.h"
 #include "shell/page_policy.h"
 
 namespace velltax::shell {
@@ -9,7 +9,7 @@ namespace velltax::shell {
 namespace {
 
 using commands::failed;
-using commands::Outcome;
+using commands::Reply;
 
 // How long the page has to take a close question before the host asks itself.
 constexpr guint kCloseAnswerMs = 3000;
@@ -62,13 +62,13 @@ gboolean reload_page(gpointer data) {
 
 }  // namespace
 
-Outcome keep_working_text(Shell& shell, nlohmann::json& args) {
+Reply keep_working_text(Shell& shell, nlohmann::json& args) {
   commands::ArgumentReader in("keep_working_text", args);
   nlohmann::json text = in.take_any("text");
   if (!in.failure() && !text.is_string() && !text.is_null())
     in.fail("text", commands::describe_type_mismatch(text, "a string or null"));
   std::string path = in.take("path");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
   if (text.is_null()) {
     shell.kept_text.reset();
     shell.kept_path.clear();
@@ -76,10 +76,10 @@ Outcome keep_working_text(Shell& shell, nlohmann::json& args) {
     shell.kept_text = text.get_ref<std::string&>();
     shell.kept_path = std::move(path);
   }
-  return {true, "{}"};
+  return std::string("{}");
 }
 
-Outcome take_kept_text(Shell& shell) {
+Reply take_kept_text(Shell& shell, nlohmann::json&) {
   nlohmann::ordered_json record;
   record["text"] = nullptr;
   record["path"] = nullptr;

@@ -4,18 +4,18 @@
 // the page does not answer.
 #include <nlohmann/json.hpp>
 
-#include "commands/dispatcher.h"
+#include "commands/reply.h"
 #include "shell/web_view.h"
 
 namespace velltax::shell {
 
 // keep_working_text {text: string | null, path: string}: the page's unsaved working text (null once
 // nothing is unsaved) and the file it belongs to ("" for none).
-commands::Outcome keep_working_text(Shell& shell, nlohmann::json& args);
+commands::Reply keep_working_text(Shell& shell, nlohmann::json& args);
 
 // take_kept_text {}: {text, path} kept before the page's process ended, once after the page came
 // back; {text: null, path: null} otherwise.
-commands::Outcome take_kept_text(Shell& shell);
+commands::Reply take_kept_text(Shell& shell, nlohmann::json& args);
 
 // The page's process ended (a crash, or the system ran out of memory): the page is loaded again.
 // After three ends in quick succession it is left as it is.

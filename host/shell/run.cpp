@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "ots/scratch_folder.h"
@@ -34,11 +35,12 @@ int start(bool automation) {
   static Shell shell;  // lives as long as the event loop, which is the rest of the process
   shell.automation = automation;
 
-  ConfigOrError built;
-  if (!run_on_large_stack([](void* out) { *static_cast<ConfigOrError*>(out) = build_configuration(); }, &built))
+  using Built = std::optional<base::Result<AppConfig>>;
+  Built built;
+  if (!run_on_large_stack([](void* out) { static_cast<Built*>(out)->emplace(build_configuration()); }, &built))
     return fail("unable to create thread with 8MiB stack");
-  if (!built.error.empty()) return fail("failed to build the Velltax configuration: " + built.error);
-  shell.config = std::move(built.config);
+  if (!*built) return fail("failed to build the Velltax configuration: " + built->error());
+  shell.config = std::move(built->value());
   shell.commands_context = ots::app_context_for_running_program();
 
   if (!automation) {
@@ -52,9 +54,9 @@ int start(bool automation) {
   if (!gtk_init_check(nullptr, nullptr))
     return fail("Velltax cannot start: no graphical display is available (GTK could not be initialised).");
 
-  if (std::string error = build_application(shell); !error.empty())
-    return fail("error while running Velltax: " + error);
-  if (std::string error = create_window(shell); !error.empty()) return fail("Failed to setup app: " + error);
+  if (auto built_app = build_application(shell); !built_app)
+    return fail("error while running Velltax: " + built_app.error());
+  if (auto window = create_window(shell); !window) return fail("Failed to setup app: " + window.error());
 
   g_idle_add(remove_stale_scratch_files, nullptr);
   gtk_main();

@@ -1,15 +1,7 @@
 #include "shell/web_view.h"
 
-#include <exception>
-#include <memory>
-#include <system_error>
-#include <thread>
-
 #include "assets/asset_table.h"
-#include "base/file_stamp.h"
-#include "base/home_path.h"
-#include "commands/dispatcher.h"
-#include "shell/channel.h"
+#include "shell/command_routing.h"
 #include "shell/data_folder.h"
 #include "shell/page_policy.h"
 #include "shell/render_policy.h"
@@ -43,126 +35,10 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-// A save of the page's text, marked as Velltax's own for the file monitor from its start until
-// the file is as the save left it.
-class OwnWrite {
- public:
-  OwnWrite(OwnWrites& own, std::optional<std::string> path) : own_(own), path_(std::move(path)) {
-    if (path_) own_.begin(*path_);
-  }
-  ~OwnWrite() {
-    if (path_) own_.end(*path_, base::file_stamp(base::expand_home(*path_)));
-  }
-  OwnWrite(const OwnWrite&) = delete;
-  OwnWrite& operator=(const OwnWrite&) = delete;
-
- private:
-  OwnWrites& own_;
-  std::optional<std::string> path_;
-};
-
-// Runs one command, on whichever thread the shell chose for it.
-commands::Outcome run_command(Shell* shell, std::string_view name, nlohmann::json&& args) {
-  OwnWrite own(shell->own_writes, commands::written_file(name, args));
-  // A fault inside a command must not take the window, and the user's unsaved text, down with it.
-  try {
-    return commands::dispatch(name, std::move(args), shell->commands_context);
-  } catch (const std::exception& e) {
-    return commands::Outcome{false, std::string("Command ") + std::string(name) + " failed: " + e.what()};
-  }
-}
-
-void send_reply(JSCContext* context, WebKitScriptMessageReply* reply, const std::string& answer) {
-  JSCValue* value = jsc_value_new_string(context, answer.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-}
-
-// The reply of a command that runs off the window's thread, handed back to it when done.
-struct BackgroundReply {
-  Shell* shell;
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
-  std::string answer;
-};
-
-gboolean deliver_pending_reply(gpointer data) {
-  auto* pending = static_cast<BackgroundReply*>(data);
-  send_reply(pending->context, pending->reply, pending->answer);
-  webkit_script_message_reply_unref(pending->reply);
-  g_object_unref(pending->context);
-  delete pending;
-  return G_SOURCE_REMOVE;
-}
-
-// Saves happen in the order the page asked for them, though each has a thread of its own: two
-// saves of one file must never overtake each other.
-bool keeps_order(std::string_view name) { return name == "write_text_file"; }
-
-// A solver run waits on its own thread; the reply goes out from the window's thread when it ends.
-bool answer_in_background(Shell* shell, commands::Request&& request, JSCValue* message,
-                          WebKitScriptMessageReply* reply) {
-  auto* pending = new BackgroundReply{shell, webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), {}};
-  std::optional<uint64_t> turn;
-  if (keeps_order(request.command)) turn = shell->saves_in_order.take_turn();
-  shell->background_commands.fetch_add(1);
-  // Held apart from the thread's function, so a thread that cannot start hands the request back whole.
-  auto held = std::make_shared<commands::Request>(std::move(request));
-  try {
-    std::thread([pending, turn, held]() mutable {
-      Shell* shell = pending->shell;
-      auto answer = [&] {
-        return answer_request(std::move(*held), [shell](std::string_view name, nlohmann::json&& args) {
-          return run_command(shell, name, std::move(args));
-        });
-      };
-      pending->answer = turn ? shell->saves_in_order.run(*turn, answer) : answer();
-      g_idle_add(deliver_pending_reply, pending);
-      shell->background_commands.fetch_sub(1);
-    }).detach();
-  } catch (const std::system_error&) {
-    // The command runs on the window's thread instead, after the saves before it.
-    request = std::move(*held);
-    if (turn) shell->saves_in_order.run(*turn, [] {});
-    shell->background_commands.fetch_sub(1);
-    webkit_script_message_reply_unref(pending->reply);
-    g_object_unref(pending->context);
-    delete pending;
-    return false;
-  }
-  return true;
-}
-
-// One command message from the page. The reply is always a value (the envelope text):
-// the web view's error reply would reach the page as an Error object, not the plain text.
+// One command message from the page.
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                             gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  const char* page_uri = shell->web_view ? webkit_web_view_get_uri(shell->web_view) : nullptr;
-  std::string answer;
-  if (!page_uri || !is_own_page(page_uri)) {
-    answer = envelope({false, std::string(refused_origin)});
-  } else if (!jsc_value_is_string(message)) {
-    answer = envelope({false, std::string(malformed_message)});
-  } else {
-    char* text = jsc_value_to_string(message);
-    auto request = commands::read_request(text);
-    // The arguments hold their own copies now; a large message need not stay for the command.
-    g_free(text);
-    if (request && is_window_command(request->command)) {
-      run_window_command(*shell, std::move(*request), PendingReply(reply, jsc_value_get_context(message)));
-      return TRUE;
-    }
-    if (request && commands::runs_in_background(request->command) &&
-        answer_in_background(shell, std::move(*request), message, reply)) {
-      return TRUE;
-    }
-    answer = answer_request(std::move(request), [shell](std::string_view name, nlohmann::json&& args) {
-      return run_command(shell, name, std::move(args));
-    });
-  }
-  send_reply(jsc_value_get_context(message), reply, answer);
+  route_page_message(*static_cast<Shell*>(data), message, reply);
   return TRUE;
 }
 
@@ -221,21 +97,21 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 }  // namespace
 
-std::string build_application(Shell& shell) {
+base::Result<void> build_application(Shell& shell) {
   std::string data_dir = data_folder(g_get_user_data_dir(), shell.config.identifier);
   std::string cache_dir = data_folder(g_get_user_cache_dir(), shell.config.identifier);
   // Local storage holds the checklist's answers, names among them: the user's alone, also for a
   // folder an earlier version left readable by others.
   for (const std::string& folder : {data_dir, cache_dir}) {
-    if (std::string reason = make_private(folder); !reason.empty())
-      return "the web view's data folder " + folder + " could not be made private: " + reason;
+    if (auto made = make_private(folder); !made)
+      return base::Failure{"the web view's data folder " + folder + " could not be made private: " + made.error()};
   }
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  if (!data_manager) return "the web view's data folder " + data_dir + " could not be set up";
+  if (!data_manager) return base::Failure{"the web view's data folder " + data_dir + " could not be set up"};
   shell.web_context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
-  if (!shell.web_context) return "the web context could not be created";
+  if (!shell.web_context) return base::Failure{"the web context could not be created"};
 
   // A scheme of its own gives the page the origin velltax://app: the module script (same origin)
   // and local storage work with no further registration in WebKitGTK 4.1.
@@ -252,16 +128,16 @@ std::string build_application(Shell& shell) {
   shell.content_manager = webkit_user_content_manager_new();
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(shell.content_manager, "velltax",
                                                                               nullptr))
-    return "the command channel could not be registered";
+    return base::Failure{"the command channel could not be registered"};
   g_signal_connect(shell.content_manager, "script-message-with-reply-received::velltax",
                    G_CALLBACK(on_command_message), &shell);
   return {};
 }
 
-std::string create_window(Shell& shell) {
+base::Result<void> create_window(Shell& shell) {
   const WindowSettings& w = shell.config.window;
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  if (!shell.window) return "the window could not be created";
+  if (!shell.window) return base::Failure{"the window could not be created"};
   gtk_window_set_role(GTK_WINDOW(shell.window), w.label.c_str());
   gtk_window_set_title(GTK_WINDOW(shell.window), w.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(shell.window), w.width, w.height);
@@ -274,7 +150,7 @@ std::string create_window(Shell& shell) {
 
   GdkPixbuf* icon = gdk_pixbuf_new_from_data(shell.config.window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
                                              32 * 4, nullptr, nullptr);
-  if (!icon) return "the window icon could not be loaded";
+  if (!icon) return base::Failure{"the window icon could not be loaded"};
   gtk_window_set_default_icon(icon);
   gtk_window_set_icon(GTK_WINDOW(shell.window), icon);
   g_object_unref(icon);
@@ -293,7 +169,7 @@ std::string create_window(Shell& shell) {
                                             "user-content-manager", shell.content_manager, "settings", settings,
                                             "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
-  if (!view) return "the web view could not be created";
+  if (!view) return base::Failure{"the web view could not be created"};
   shell.web_view = WEBKIT_WEB_VIEW(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);

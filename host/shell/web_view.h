@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "ots/app_context.h"
 #include "shell/configuration.h"
 #include "shell/file_monitor.h"
@@ -49,11 +50,11 @@ struct Shell {
 // Ends the solver runs still going and waits a moment for their threads, before the program ends.
 void end_background_commands(Shell& shell);
 
-// The web context, its data folder, the page scheme and the command channel.
-// Empty on success, else the description of what failed.
-std::string build_application(Shell& shell);
+// The web context, its data folder, the page scheme and the command channel; or the description
+// of what failed.
+base::Result<void> build_application(Shell& shell);
 
-// The window "main" with its web view, showing the page. Empty on success, else the description.
-std::string create_window(Shell& shell);
+// The window "main" with its web view, showing the page; or the description of what failed.
+base::Result<void> create_window(Shell& shell);
 
 }  // namespace velltax::shell

@@ -7,7 +7,7 @@
 
 #include "base/home_path.h"
 #include "commands/arguments.h"
-#include "commands/command_support.h"
+#include "commands/reply.h"
 #include "pdf/pdf_pages.h"
 #include "shell/channel.h"
 #include "shell/chooser_seam.h"
@@ -20,11 +20,12 @@ namespace velltax::shell {
 namespace {
 
 using commands::failed;
-using commands::Outcome;
+using commands::Reply;
+using base::ErrorKind;
 
-Outcome empty_record() { return {true, "{}"}; }
+Reply empty_record() { return std::string("{}"); }
 
-Outcome path_record(const char* path) {
+Reply path_record(const char* path) {
   nlohmann::ordered_json record;
   record["path"] = path ? nlohmann::ordered_json(path) : nlohmann::ordered_json(nullptr);
   return commands::succeeded(record);
@@ -39,7 +40,7 @@ std::filesystem::path current_folder() {
 // One chooser at a time: the page waits for its answer before it asks again.
 struct OpenChooser {
   GtkFileChooserNative* dialog;
-  PendingReply reply;
+  PageReply reply;
 };
 OpenChooser* open_chooser = nullptr;
 
@@ -52,24 +53,24 @@ void on_chooser_response(GtkNativeDialog* dialog, gint response, gpointer) {
   g_object_unref(dialog);
 }
 
-void choose_path(Shell& shell, nlohmann::json& args, PendingReply reply) {
+void choose_path(Shell& shell, nlohmann::json& args, PageReply reply) {
   commands::ArgumentReader in("choose_path", args);
   std::string purpose_text = in.take("purpose");
   std::string start_path = in.take("startPath");
-  if (in.failure()) return reply.send(failed(*in.failure()));
+  if (in.failure()) return reply.send(*in.failure());
   auto purpose = chooser_purpose(purpose_text);
-  if (!purpose) return reply.send(failed(unknown_purpose_text(purpose_text)));
+  if (!purpose) return reply.send(failed(ErrorKind::invalid, unknown_purpose_text(purpose_text)));
 
 #ifdef VELLTAX_AUTOMATION
   // The end-to-end tests answer in place of a person: no dialog is shown.
   if (const char* seam = std::getenv("VELLTAX_TEST_CHOOSER"); seam && *seam) {
     auto answer = answer_from_seam(seam, purpose_text, start_path);
-    if (!answer) return reply.send(failed(answer.error()));
+    if (!answer) return reply.send(answer.failure());
     return reply.send(path_record(answer.value() ? answer.value()->c_str() : nullptr));
   }
 #endif
 
-  if (open_chooser) return reply.send(failed("A file chooser is already open."));
+  if (open_chooser) return reply.send(failed(ErrorKind::busy, "A file chooser is already open."));
   const char* home = std::getenv("HOME");
   ChooserStart start =
       chooser_start(*purpose, base::expand_home(start_path), current_folder(), home && *home ? home : "/");
@@ -104,12 +105,12 @@ void set_title(Shell& shell) {
   gtk_window_set_title(GTK_WINDOW(shell.window), title.c_str());
 }
 
-Outcome set_unsaved_changes(Shell& shell, nlohmann::json& args) {
+Reply set_unsaved_changes(Shell& shell, nlohmann::json& args) {
   commands::ArgumentReader in("set_unsaved_changes", args);
   bool unsaved = in.take_flag("unsaved");
   // The open file's name is optional: a page that sends only the flag keeps the plain title.
   std::string file_name = args.is_object() && args.contains("fileName") ? in.take("fileName") : std::string();
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
   shell.unsaved_changes = unsaved;
   shell.file_name = std::move(file_name);
   set_title(shell);
@@ -125,13 +126,13 @@ gboolean destroy_window(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-Outcome open_in_viewer(Shell& shell, nlohmann::json& args) {
+Reply open_in_viewer(Shell& shell, nlohmann::json& args) {
   commands::ArgumentReader in("open_in_viewer", args);
   std::string path = in.take("path");
-  if (in.failure()) return failed(*in.failure());
+  if (in.failure()) return *in.failure();
 
   std::filesystem::path file = base::expand_home(path);
-  if (!pdf::is_pdf_file(file)) return failed("Only PDF files can be opened in a viewer.");
+  if (!pdf::is_pdf_file(file)) return failed(ErrorKind::invalid, "Only PDF files can be opened in a viewer.");
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(file, ec);
   GError* error = nullptr;
@@ -146,7 +147,7 @@ Outcome open_in_viewer(Shell& shell, nlohmann::json& args) {
   if (!launched) {
     std::string reason = error && error->message ? error->message : "no application could be started";
     if (error) g_error_free(error);
-    return failed("Could not open " + path + " in a viewer: " + reason);
+    return failed(ErrorKind::failed, "Could not open " + path + " in a viewer: " + reason);
   }
   return empty_record();
 }
@@ -179,53 +180,35 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   reload_after_crash(*shell);
 }
 
+void close_window(Shell& shell, nlohmann::json&, PageReply reply) {
+  reply.send(empty_record());
+  // The reply leaves first; the window goes on the next turn of the loop.
+  g_idle_add(destroy_window, &shell);
+}
+
+// A command that answers at once.
+template <Reply (*command)(Shell&, nlohmann::json&)>
+void answer_now(Shell& shell, nlohmann::json& args, PageReply reply) {
+  reply.send(command(shell, args));
+}
+
+constexpr WindowCommand kWindowCommands[] = {
+    {"choose_path", choose_path},
+    {"set_unsaved_changes", answer_now<set_unsaved_changes>},
+    {"close_window", close_window},
+    {"open_in_viewer", answer_now<open_in_viewer>},
+    {"keep_working_text", answer_now<keep_working_text>},
+    {"take_kept_text", answer_now<take_kept_text>},
+    {"watch_file", answer_now<watch_file>},
+};
+
 }  // namespace
 
-PendingReply::PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-    : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
-
-PendingReply::PendingReply(PendingReply&& other) noexcept : reply_(other.reply_), context_(other.context_) {
-  other.reply_ = nullptr;
-  other.context_ = nullptr;
-}
-
-PendingReply::~PendingReply() {
-  if (reply_) webkit_script_message_reply_unref(reply_);
-  if (context_) g_object_unref(context_);
-}
-
-void PendingReply::send(commands::Outcome outcome) {
-  if (!reply_) return;
-  std::string answer = envelope(std::move(outcome));
-  JSCValue* value = jsc_value_new_string(context_, answer.c_str());
-  webkit_script_message_reply_return_value(reply_, value);
-  g_object_unref(value);
-  webkit_script_message_reply_unref(reply_);
-  reply_ = nullptr;
-}
-
-bool is_window_command(std::string_view name) {
-  return name == "choose_path" || name == "set_unsaved_changes" || name == "close_window" ||
-         name == "open_in_viewer" || name == "keep_working_text" || name == "take_kept_text" ||
-         name == "watch_file";
-}
-
-void run_window_command(Shell& shell, commands::Request request, PendingReply reply) {
-  const std::string& name = request.command;
-  nlohmann::json& args = request.args;
-  if (name == "choose_path") return choose_path(shell, args, std::move(reply));
-  if (name == "set_unsaved_changes") return reply.send(set_unsaved_changes(shell, args));
-  if (name == "open_in_viewer") return reply.send(open_in_viewer(shell, args));
-  if (name == "keep_working_text") return reply.send(keep_working_text(shell, args));
-  if (name == "take_kept_text") return reply.send(take_kept_text(shell));
-  if (name == "watch_file") return reply.send(watch_file(shell, args));
-  if (name == "close_window") {
-    reply.send(empty_record());
-    // The reply leaves first; the window goes on the next turn of the loop.
-    g_idle_add(destroy_window, &shell);
-    return;
+const WindowCommand* find_window_command(std::string_view name) {
+  for (const WindowCommand& command : kWindowCommands) {
+    if (command.name == name) return &command;
   }
-  reply.send(failed("Command " + name + " not found"));
+  return nullptr;
 }
 
 void request_close(Shell& shell) {

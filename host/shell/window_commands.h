@@ -1,38 +1,25 @@
 #pragma once
-// The commands that act on the window and the desktop: choose_path, set_unsaved_changes,
-// close_window, open_in_viewer, watch_file; and the window's close request while changes are unsaved.
-#include <webkit2/webkit2.h>
-
+// The window command table: the commands that act on the window and the desktop (choose_path,
+// set_unsaved_changes, close_window, open_in_viewer, watch_file, and keeping the page's unsaved text); and the
+// window's close request while changes are unsaved.
+#include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "commands/dispatcher.h"
-#include "commands/request.h"
+#include "shell/page_reply.h"
 #include "shell/web_view.h"
 
 namespace velltax::shell {
 
-// A reply to the page that may be sent after the message handler has returned (a dialog's
-// answer). Sent exactly once.
-class PendingReply {
- public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context);
-  PendingReply(PendingReply&& other) noexcept;
-  PendingReply(const PendingReply&) = delete;
-  PendingReply& operator=(const PendingReply&) = delete;
-  PendingReply& operator=(PendingReply&&) = delete;
-  ~PendingReply();
+// A window command answers through its reply, at once or when it ends (a dialog's answer).
+using WindowHandler = void (*)(Shell& shell, nlohmann::json& args, PageReply reply);
 
-  void send(commands::Outcome outcome);
-
- private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+struct WindowCommand {
+  std::string_view name;
+  WindowHandler run;
 };
 
-bool is_window_command(std::string_view name);
-
-// Runs one of the window commands; the reply goes out now or when the command ends.
-void run_window_command(Shell& shell, commands::Request request, PendingReply reply);
+// The window command of that exact name, or nullptr. They all run on the window's thread.
+const WindowCommand* find_window_command(std::string_view name);
 
 // Closing the window (the title bar, or the web view's own close request): goes ahead while no
 // changes are unsaved; otherwise the window stays and the page hears "velltax-close-requested".

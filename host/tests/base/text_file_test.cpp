@@ -41,8 +41,11 @@ std::string read_outcome(const fs::path& p) {
   return r ? "content " + r.value() : "fail " + r.error();
 }
 
+// Nothing when saved, else the failure text.
 std::optional<std::string> write_text(const fs::path& p, std::string_view content) {
-  return base::write_text(p, content, kQuote);
+  auto saved = base::write_text(p, content, kQuote);
+  if (saved) return std::nullopt;
+  return saved.error();
 }
 
 std::vector<std::string> names_in(const fs::path& folder) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "base/file_stamp.h"
@@ -23,7 +24,7 @@ using testing::file_bytes;
 using testing::put_file;
 using testing::TempDir;
 
-std::string show(const Outcome& o) { return (o.ok ? "ok " : "fail ") + o.text; }
+std::string show(const Reply& r) { return r ? "ok " + r.value() : "fail " + r.error(); }
 
 class Dispatch : public ::testing::Test {
  protected:
@@ -212,6 +213,30 @@ TEST_F(Dispatch, FileCommandsRefuseWhatIsNotARegularFile) {
             "fail " + (shipped / "tax_form_files/t.txt").string() + " is not a regular file.");
 }
 
+// The page decides on a failure's kind, never on its text.
+TEST_F(Dispatch, FailuresCarryTheKindThePageDecidesOn) {
+  put_file(dir / "return.txt", "L1 5\n");
+  fs::create_directories(shipped);
+  fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::tuple<std::string, json, std::string_view> cases[] = {
+      {"read_text_file", {{"path", "~/none.txt"}}, "not_found"},
+      {"write_text_file", {{"path", "~/no/such.txt"}, {"content", ""}}, "not_found"},
+      {"read_template", {{"otsRoot", (dir / "no-such-folder").string()}, {"templatePath", "t.txt"}}, "not_found"},
+      {"read_text_file", {{"path", fifo.string()}}, "invalid"},
+      {"read_template", {{"otsRoot", ""}, {"templatePath", "../t.txt"}}, "invalid"},
+      {"read_text_file", {{"path", std::string("a\0b", 3)}}, "invalid"},
+      {"read_text_file", json::object(), "invalid"},
+      {"Read_Template", json::object(), "invalid"},
+      {"write_text_file", {{"path", "~/return.txt"}, {"content", "x"}, {"expectedStamp", "0:0:0:0"}}, "changed"},
+  };
+  for (const auto& [name, args, code] : cases) {
+    Reply r = dispatch(name, args, ctx);
+    ASSERT_FALSE(r) << name << " " << args.dump();
+    EXPECT_EQ(base::error_code(r.kind()), code) << name << " " << r.error();
+  }
+}
+
 TEST_F(Dispatch, RunSolverOnFileSavesAndRunsBesideTheFile) {
   testing::install_test_solver(shipped / "bin/solve");
   fs::create_directories(dir / "returns");
@@ -311,12 +336,23 @@ TEST_F(Dispatch, RunStatusSaysWhetherARunWaitsAndStopEndsTheWait) {
 
 // Runs and whole-file reads and saves (up to 256 MiB) leave the window's thread free; stop_solver
 // must not wait.
-TEST(RunsInBackground, TheSolverRunsAndWholeFileReadsAndSaves) {
-  for (std::string name : {"run_solver", "run_solver_on_file", "read_text_file", "write_text_file", "render_pdf_page"})
-    EXPECT_TRUE(runs_in_background(name)) << name;
-  for (std::string name : {"stop_solver", "file_stamp", "read_template", "Run_Solver"}) {
-    EXPECT_FALSE(runs_in_background(name)) << name;
+TEST(CommandTable, SolverRunsAndWholeFileReadsAndSavesRunOnAWorker) {
+  for (std::string name : {"run_solver", "run_solver_on_file", "read_text_file", "write_text_file", "render_pdf_page"}) {
+    const Command* command = find_command(name);
+    ASSERT_NE(command, nullptr) << name;
+    EXPECT_EQ(command->runs_on, RunsOn::worker) << name;
   }
+  for (std::string name : {"stop_solver", "file_stamp", "read_template"}) {
+    const Command* command = find_command(name);
+    ASSERT_NE(command, nullptr) << name;
+    EXPECT_EQ(command->runs_on, RunsOn::window) << name;
+  }
+  EXPECT_EQ(find_command("Run_Solver"), nullptr);
+}
+
+TEST(CommandTable, NamesEachCommandOnce) {
+  std::set<std::string_view> names;
+  for (const Command& command : command_table()) EXPECT_TRUE(names.insert(command.name).second) << command.name;
 }
 
 }  // namespace

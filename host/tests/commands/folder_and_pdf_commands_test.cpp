@@ -19,8 +19,8 @@ class FolderAndPdfCommands : public ::testing::Test {
   testing::ScopedEnv home{"HOME", (dir / "home").string()};
 
   std::string call(std::string_view name, const json& args) {
-    Outcome o = dispatch(name, args, ctx);
-    return (o.ok ? "ok " : "fail ") + o.text;
+    Reply r = dispatch(name, args, ctx);
+    return r ? "ok " + r.value() : "fail " + r.error();
   }
 };
 

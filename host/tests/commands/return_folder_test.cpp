@@ -15,7 +15,7 @@ using nlohmann::json;
 using testing::put_file;
 using testing::TempDir;
 
-Outcome list(const fs::path& folder) {
+Reply list(const fs::path& folder) {
   ots::AppContext ctx{[] { return std::optional<fs::path>(); }, "/nowhere/host"};
   return dispatch("list_return_folder", {{"folder", folder.string()}}, ctx);
 }
@@ -39,9 +39,9 @@ TEST(ListReturnFolder, ListsEachFormFileWithItsTitleLineAndItsOutputsTime) {
   set_mtime(dir / "CA_540.txt", 1700000200, 0);
   set_mtime(dir / "empty.txt", 1700000300, 0);
 
-  Outcome o = list(dir.path());
-  ASSERT_TRUE(o.ok) << o.text;
-  EXPECT_EQ(json::parse(o.text), json::parse(R"({"files":[
+  Reply r = list(dir.path());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(json::parse(r.value()), json::parse(R"({"files":[
     {"name":"CA_540.txt","first_line":"Title: CA Form 540","modified":1700000200000,"output_modified":null},
     {"name":"US_1040.txt","first_line":"Title:  US 1040 Individual Income Tax Return 2025","modified":1700000000250,"output_modified":1700000100999},
     {"name":"US_1040_out.txt","first_line":"L1 = 0","modified":1700000100999,"output_modified":null},
@@ -53,9 +53,9 @@ TEST(ListReturnFolder, ReadsNoFurtherThanTheFirstLinesRoom) {
   std::string long_line(10000, 'x');
   put_file(dir / "long.txt", long_line + "\nsecond\n");
   put_file(dir / "big.txt", "Title: Big\n" + std::string(8 << 20, 'y'));
-  Outcome o = list(dir.path());
-  ASSERT_TRUE(o.ok) << o.text;
-  json files = json::parse(o.text)["files"];
+  Reply r = list(dir.path());
+  ASSERT_TRUE(r) << r.error();
+  json files = json::parse(r.value())["files"];
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0]["first_line"], "Title: Big");
   EXPECT_EQ(files[1]["first_line"], std::string(4096, 'x'));
@@ -64,19 +64,22 @@ TEST(ListReturnFolder, ReadsNoFurtherThanTheFirstLinesRoom) {
 TEST(ListReturnFolder, FailsInOneLineForAFolderItCannotList) {
   TempDir dir;
   put_file(dir / "file.txt", "x");
-  const std::pair<fs::path, std::string> cases[] = {
-      {dir / "none", ": No such file or directory (os error 2)"},
-      {dir / "file.txt", ": Not a directory (os error 20)"},
+  const std::tuple<fs::path, std::string, base::ErrorKind> cases[] = {
+      {dir / "none", ": No such file or directory (os error 2)", base::ErrorKind::not_found},
+      {dir / "file.txt", ": Not a directory (os error 20)", base::ErrorKind::not_found},
   };
-  for (const auto& [folder, reason] : cases) {
-    Outcome o = list(folder);
-    EXPECT_FALSE(o.ok);
-    EXPECT_EQ(o.text, "Could not list folder " + folder.string() + reason);
+  for (const auto& [folder, reason, kind] : cases) {
+    Reply r = list(folder);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Could not list folder " + folder.string() + reason);
+    EXPECT_EQ(r.kind(), kind);
   }
   ots::AppContext ctx{[] { return std::optional<fs::path>(); }, "/nowhere/host"};
-  Outcome o = dispatch("list_return_folder", json::object(), ctx);
-  EXPECT_EQ(o.text, "invalid args `folder` for command `list_return_folder`: command list_return_folder missing required key folder");
-  EXPECT_TRUE(runs_in_background("list_return_folder"));
+  Reply r = dispatch("list_return_folder", json::object(), ctx);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "invalid args `folder` for command `list_return_folder`: command list_return_folder missing required key folder");
+  EXPECT_EQ(r.kind(), base::ErrorKind::invalid);
+  EXPECT_EQ(find_command("list_return_folder")->runs_on, RunsOn::worker);
 }
 
 }  // namespace

@@ -2,19 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/dispatcher.h"
+
 namespace velltax::shell {
 namespace {
 
-TEST(Envelope, CarriesTheRecordUnchangedOrTheFailureAsPlainText) {
-  const std::pair<commands::Outcome, std::string> cases[] = {
-      {{true, R"({"content":"a"})"}, R"({"ok":true,"result":{"content":"a"}})"},
+TEST(Envelope, CarriesTheRecordUnchangedOrTheFailureAsPlainTextWithItsCode) {
+  using base::ErrorKind;
+  using base::Failure;
+  const std::pair<commands::Reply, std::string> cases[] = {
+      {std::string(R"({"content":"a"})"), R"({"ok":true,"result":{"content":"a"}})"},
       // Key order and nulls of the record survive as sent.
-      {{true, R"({"status_code":null,"stdout":"","stderr":"","output_path":null,"output_text":null})"},
+      {std::string(R"({"status_code":null,"stdout":"","stderr":"","output_path":null,"output_text":null})"),
        R"({"ok":true,"result":{"status_code":null,"stdout":"","stderr":"","output_path":null,"output_text":null}})"},
-      {{false, "Command Read_Template not found"}, R"({"ok":false,"error":"Command Read_Template not found"})"},
-      {{false, "Could not read file a \"b\"\\c\n: x"}, R"({"ok":false,"error":"Could not read file a \"b\"\\c\n: x"})"},
+      {Failure{"Command Read_Template not found", ErrorKind::invalid},
+       R"({"ok":false,"error":"Command Read_Template not found","code":"invalid"})"},
+      {Failure{"Could not read file a \"b\"\\c\n: x", ErrorKind::not_found},
+       R"({"ok":false,"error":"Could not read file a \"b\"\\c\n: x","code":"not_found"})"},
+      {Failure{"Solver was stopped.", ErrorKind::stopped}, R"({"ok":false,"error":"Solver was stopped.","code":"stopped"})"},
+      {Failure{"PDF filler exited with status 1."}, R"({"ok":false,"error":"PDF filler exited with status 1.","code":"failed"})"},
       // A path quoted in a failure may hold bytes that are not UTF-8: the reply still goes out.
-      {{false, "Could not read file /tmp/\xff.txt"}, "{\"ok\":false,\"error\":\"Could not read file /tmp/\xEF\xBF\xBD.txt\"}"},
+      {Failure{"Could not read file /tmp/\xff.txt", ErrorKind::permission_denied},
+       "{\"ok\":false,\"error\":\"Could not read file /tmp/\xEF\xBF\xBD.txt\",\"code\":\"permission_denied\"}"},
   };
   for (const auto& [outcome, expected] : cases) EXPECT_EQ(envelope(outcome), expected);
 }
@@ -23,9 +32,9 @@ TEST(AnswerMessage, RefusesAnythingButTheEnvelopeWithoutRunningIt) {
   int calls = 0;
   Dispatch counting = [&](std::string_view, const nlohmann::json&) {
     ++calls;
-    return commands::Outcome{true, "{}"};
+    return commands::Reply(std::string("{}"));
   };
-  const std::string refused = envelope({false, std::string(malformed_message)});
+  const std::string refused = envelope(malformed());
   for (const char* message : {"", "not json", "[]", "\"read_template\"", "{\"args\":{}}",
                               "{\"command\":5,\"args\":{}}", "{\"command\":\"read_template\"}",
                               "{\"command\":\"read_template\",\"args\":null}",
@@ -40,7 +49,7 @@ TEST(AnswerMessage, HandsNameAndArgumentsToTheDispatcher) {
   Dispatch recording = [&](std::string_view name, const nlohmann::json& args) {
     seen_name = name;
     seen_args = args;
-    return commands::Outcome{true, R"({"path":"out.txt"})"};
+    return commands::Reply(std::string(R"({"path":"out.txt"})"));
   };
   EXPECT_EQ(answer_message(R"({"command":"write_text_file","args":{"path":"out.txt","content":"x\u00e9"},"id":7})",
                            recording),
@@ -56,10 +65,10 @@ TEST(AnswerMessage, TheRealDispatcherFailuresArriveAsText) {
     return commands::dispatch(name, args, ctx);
   };
   EXPECT_EQ(answer_message(R"({"command":"Read_Template","args":{}})", real),
-            R"({"ok":false,"error":"Command Read_Template not found"})");
+            R"({"ok":false,"error":"Command Read_Template not found","code":"invalid"})");
   EXPECT_EQ(answer_message(R"({"command":"read_template","args":{"otsRoot":"__bundled__"}})", real),
             R"({"ok":false,"error":"invalid args `templatePath` for command `read_template`: )"
-            R"(command read_template missing required key templatePath"})");
+            R"(command read_template missing required key templatePath","code":"invalid"})");
 }
 
 }  // namespace

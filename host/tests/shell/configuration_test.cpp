@@ -6,9 +6,9 @@ namespace velltax::shell {
 namespace {
 
 TEST(Configuration, IsTheFixedRecord) {
-  ConfigOrError built = build_configuration();
-  ASSERT_EQ(built.error, "");
-  const AppConfig& c = built.config;
+  auto built = build_configuration();
+  ASSERT_TRUE(built) << built.error();
+  const AppConfig& c = built.value();
   EXPECT_EQ(c.product_name, "Velltax");
   EXPECT_EQ(c.identifier, "org.velltax.Velltax");
   EXPECT_EQ(c.window.label, "main");

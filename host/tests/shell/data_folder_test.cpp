@@ -26,7 +26,7 @@ TEST(DataFolder, IsCreatedForItsOwnerAlone) {
   TempDir tmp;
   auto folder = tmp / "share/org.velltax.Velltax";
   ::umask(022);
-  EXPECT_EQ(make_private(folder), "");
+  EXPECT_TRUE(make_private(folder));
   EXPECT_EQ(mode_of(folder), 0700u);
 }
 
@@ -43,7 +43,7 @@ TEST(DataFolder, AnEarlierInstallIsMadePrivateWithoutTouchingWhatLinksPointAt) {
   ::chmod((folder / "localstorage/velltax_app_0.localstorage").c_str(), 0644);
   ::chmod((folder / "localstorage/deep/a/b/c.db").c_str(), 0664);
 
-  EXPECT_EQ(make_private(folder), "");
+  EXPECT_TRUE(make_private(folder));
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(mode_of(folder / "localstorage"), 0700u);
   EXPECT_EQ(mode_of(folder / "localstorage/deep"), 0700u);
@@ -55,7 +55,7 @@ TEST(DataFolder, AnEarlierInstallIsMadePrivateWithoutTouchingWhatLinksPointAt) {
 TEST(DataFolder, IsRefusedWhenItIsNoFolderOfTheUsers) {
   TempDir tmp;
   put_file(tmp / "a file", "x");
-  EXPECT_NE(make_private(tmp / "a file"), "");
+  EXPECT_FALSE(make_private(tmp / "a file"));
   // Another user's folder: one given away when the test may, else the root folder.
   std::filesystem::path theirs = "/";
   if (::geteuid() == 0) {
@@ -64,7 +64,8 @@ TEST(DataFolder, IsRefusedWhenItIsNoFolderOfTheUsers) {
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     ::chmod(theirs.c_str(), 0755);
   }
-  EXPECT_EQ(make_private(theirs), "it belongs to another user");
+  auto made = make_private(theirs);
+  EXPECT_EQ(made ? std::string("made private") : made.error(), "it belongs to another user");
   if (::geteuid() == 0) EXPECT_EQ(mode_of(theirs), 0755u);
 }
 

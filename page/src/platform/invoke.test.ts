@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { channelUnavailable, invoke, malformedReply } from "./invoke";
+import { errorText } from "../ui/errorText";
+import { channelUnavailable, CommandFailure, failureCode, invoke, malformedReply } from "./invoke";
 
 type Window = globalThis.Window & { webkit?: unknown };
 
@@ -46,11 +47,17 @@ describe("invoke", () => {
     expect(Object.keys(result as object)).toEqual(["status_code", "stdout", "stderr", "output_path", "output_text"]);
   });
 
-  it("rejects with the host's failure as a plain string", async () => {
-    host(() => JSON.stringify({ ok: false, error: "Command Read_Template not found" }));
-    const reason = await failure(invoke("Read_Template", {}));
-    expect(reason).toBe("Command Read_Template not found");
-    expect(typeof reason).toBe("string");
+  it.each([
+    ["with its code", { code: "not_found" }, "not_found"],
+    ["from a host that sends no code", {}, "failed"],
+  ])("rejects with the host's failure as its exact text, %s", async (_name, extra, code) => {
+    const text = "Could not read file a.txt: No such file or directory (os error 2)";
+    host(() => JSON.stringify({ ok: false, error: text, ...extra }));
+    const reason = await failure(invoke("read_text_file", { path: "a.txt" }));
+    expect(reason).toBeInstanceOf(CommandFailure);
+    expect((reason as CommandFailure).message).toBe(text);
+    expect(failureCode(reason)).toBe(code);
+    expect(errorText(reason)).toBe(text);
   });
 
   it.each([

@@ -1,7 +1,7 @@
 // The page's end of the command channel. The host registers the script message handler
 // "velltax"; each message is the text {"command", "args"} and each reply is the text
-// {"ok":true,"result":<record>} or {"ok":false,"error":<failure text>}. The host always
-// replies with a value, so a failure arrives here as its plain text, never as an Error.
+// {"ok":true,"result":<record>} or {"ok":false,"error":<failure text>,"code":<kind>}. The host
+// always replies with a value, so a failure arrives here as its plain sentence and its code.
 
 interface ReplyingHandler {
   postMessage(message: string): Promise<unknown>;
@@ -17,7 +17,24 @@ function handler(): ReplyingHandler | undefined {
   return webkit?.messageHandlers?.velltax;
 }
 
-type Envelope = { ok: true; result: unknown } | { ok: false; error: string };
+/**
+ * A failure the host answered: its sentence, shown as it is, and its stable code ("not_found",
+ * "permission_denied", "changed", "invalid", "failed", ...), which the page decides on.
+ */
+export class CommandFailure extends Error {
+  constructor(
+    message: string,
+    readonly code: string,
+  ) {
+    super(message);
+    this.name = "CommandFailure";
+  }
+}
+
+/** The code of a failure the host answered; "" for any other failure. */
+export const failureCode = (failure: unknown): string => (failure instanceof CommandFailure ? failure.code : "");
+
+type Envelope = { ok: true; result: unknown } | { ok: false; error: string; code: string };
 
 function readEnvelope(reply: unknown): Envelope | undefined {
   if (typeof reply !== "string") return undefined;
@@ -30,13 +47,14 @@ function readEnvelope(reply: unknown): Envelope | undefined {
   if (typeof value !== "object" || value === null) return undefined;
   const envelope = value as Record<string, unknown>;
   if (envelope.ok === true && "result" in envelope) return { ok: true, result: envelope.result };
-  if (envelope.ok === false && typeof envelope.error === "string") return { ok: false, error: envelope.error };
+  if (envelope.ok === false && typeof envelope.error === "string")
+    return { ok: false, error: envelope.error, code: typeof envelope.code === "string" ? envelope.code : "failed" };
   return undefined;
 }
 
 /**
  * Sends one command with its arguments to the host. Resolves with the parsed result record;
- * rejects with the failure text (a string).
+ * rejects with the host's failure as a CommandFailure, or with a text when no answer came.
  */
 export async function invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
   const velltax = handler();
@@ -51,5 +69,5 @@ export async function invoke(command: string, args: Record<string, unknown>): Pr
   const envelope = readEnvelope(reply);
   if (!envelope) throw malformedReply;
   if (envelope.ok) return envelope.result;
-  throw envelope.error;
+  throw new CommandFailure(envelope.error, envelope.code);
 }

@@ -5,6 +5,7 @@ import { editorStoreOn } from "../testing/editorStore";
 import { keepUnsavedText } from "./keptText";
 import { FILE_CHANGED_EVENT, watchFileOnDisk, watchOpenFile } from "./fileWatch";
 import { questionText } from "./questions";
+import { CommandFailure } from "../platform/invoke";
 
 const SAVED = "Title:  US 1040 Individual Income Tax Return 2025\nL1  ;\n";
 const EDITED = SAVED.replace("L1  ;", "L1  500;");
@@ -18,7 +19,7 @@ function setUp(changes: Partial<EditorState> = {}) {
 
 const sent = (host: FakeHost) => host.requests.map((r) => [r.command, r.args]);
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-const missing = (host: FakeHost) => host.next().fail(`Could not read file ${PATH}: No such file or directory (os error 2)`);
+const missing = (host: FakeHost) => host.next().fail(new CommandFailure(`Could not read file ${PATH}: No such file or directory (os error 2)`, "not_found"));
 
 describe("a save over a file another program changed", () => {
   it("is written only over the version the page holds, and keeps the stamp of what it wrote", async () => {
@@ -71,7 +72,7 @@ describe("a save over a file another program changed", () => {
   it("a save to another path expects no version", async () => {
     const { host, store } = setUp({ savePath: "/home/u/copy.txt" });
     const saving = store.save();
-    await host.next().fail("Could not read file /home/u/copy.txt: No such file or directory (os error 2)");
+    await host.next().fail(new CommandFailure("Could not read file /home/u/copy.txt: No such file or directory (os error 2)", "not_found"));
     expect(sent(host).at(-1)).toEqual(["write_text_file", { path: "/home/u/copy.txt", content: EDITED }]);
     await host.next().answer({ path: "/home/u/copy.txt", stamp: "9:9:9:9" });
     await saving;

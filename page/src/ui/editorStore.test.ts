@@ -5,6 +5,7 @@ import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
 import { wizardSteps } from "../model/wizard";
 import type { Answer } from "../model/progress";
+import { CommandFailure } from "../platform/invoke";
 
 const TEMPLATE = "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  7  ;  { Interest }\n";
 // Lets every continuation run, as a user's next click would.
@@ -48,7 +49,7 @@ const before: Partial<EditorState> = {
 };
 
 const noFileThere = (host: ReturnType<typeof fakeHost>) =>
-  host.next().fail("Could not read file out.txt: No such file or directory (os error 2)");
+  host.next().fail(new CommandFailure("Could not read file out.txt: No such file or directory (os error 2)", "not_found"));
 
 const actions = [
   {
@@ -126,7 +127,7 @@ describe.each(actions)("$name", ({ run, busy, atStart, request, answer, success,
     const start = state();
     const done = run(store);
     await prelude(host);
-    await host.next().fail("Could not read file in.txt: No such file or directory (os error 2)");
+    await host.next().fail(new CommandFailure("Could not read file in.txt: No such file or directory (os error 2)", "not_found"));
     await done;
     expect(state()).toEqual({
       ...start, ...atStart, busyState: "idle", notice: "",

@@ -10,6 +10,7 @@ import { rewriteField, setFieldEntries, type EntryText, type TemplateField } fro
 import { FieldList } from "./fieldList";
 import type { ChooserPurpose, CommandClient, OtsFolderCheck, SolverRunResponse } from "../platform/commands";
 import { errorText } from "./errorText";
+import { failureCode } from "../platform/invoke";
 import { rememberFile, type FormFiles } from "../model/formFiles";
 import { UndoHistory } from "../model/undoHistory";
 import { answerChanges, changeLine } from "../model/answersForReturn";
@@ -118,7 +119,7 @@ export const isEdited = (state: EditorState): boolean => state.templateText !== 
 const unplacedText = (unplaced: readonly string[]) => (unplaced.length > 0 ? ` No place here for: ${unplaced.join(", ")}.` : "");
 
 // A read that fails this way found no file; any other failure is worth showing.
-const isMissingFile = (failure: unknown): boolean => errorText(failure).endsWith("(os error 2)");
+const isMissingFile = (failure: unknown): boolean => failureCode(failure) === "not_found";
 
 /**
  * A load's banner: its own notice, and what became of a save of the file cut short when the read
@@ -134,8 +135,8 @@ const loadBanner = (notice: string, path: string, unfinished: UnfinishedSave | u
 const isChangedOnDisk = (failure: unknown): boolean =>
   errorText(failure).endsWith(" was changed by another program since you opened it.");
 
-// An early development build stored this folder of one developer's machine; it
-// means nothing elsewhere, so it reads as the shipped copy.
+// Stored preferences may name this folder, which is on no user's machine: it reads
+// as the shipped copy, so such a user still finds the forms.
 const LEGACY_OTS_ROOT = "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM";
 
 export function initialEditorState(stored: Preferences, answers: WizardAnswers, formFiles: FormFiles = new Map()): EditorState {

@@ -3,6 +3,7 @@ import type { EditorState } from "./editorStore";
 import type { fakeHost } from "../testing/fakeHost";
 import { editorStoreOn } from "../testing/editorStore";
 import { formCatalogue } from "../model/catalogue";
+import { CommandFailure } from "../platform/invoke";
 
 const US = "Title:  US Individual Income Tax Return - 2025\nL1 ;\n";
 const CA = "Title:  CA State 540 - 2025\nL1 ;\n";
@@ -233,7 +234,7 @@ describe("computing", () => {
     store.setSavePath("/home/u/taxes/r.txt");
     const save = store.saveFile();
     // The save first looks at what the file holds: nothing yet.
-    await host.next().fail("Could not read file /home/u/taxes/r.txt: No such file or directory (os error 2)");
+    await host.next().fail(new CommandFailure("Could not read file /home/u/taxes/r.txt: No such file or directory (os error 2)", "not_found"));
     await host.next().answer({ path: "/home/u/taxes/r.txt" });
     await save;
     const run = store.computeTax();
@@ -303,7 +304,7 @@ describe("bringing values from a file", () => {
   it("keeps the working text when the file cannot be read", async () => {
     const { host, store, state } = setUp({ templateText: "L1 ;\n", loadPath: "/t/none.txt" });
     const brought = store.bringValues();
-    await host.next().fail("Could not read file /t/none.txt: No such file or directory (os error 2)");
+    await host.next().fail(new CommandFailure("Could not read file /t/none.txt: No such file or directory (os error 2)", "not_found"));
     await brought;
     expect(state()).toMatchObject({ templateText: "L1 ;\n", error: "Could not read file /t/none.txt: No such file or directory (os error 2)" });
   });

@@ -3,6 +3,7 @@ import type { EditorState } from "./editorStore";
 import { faultyField, resultsStale } from "./resultState";
 import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
+import { CommandFailure } from "../platform/invoke";
 
 const TEMPLATE = "Title: US 1040\nL1a  ;  { Wages }\nL2  ;  { Interest }\nYourName:\n";
 const run = (output_text: string, status_code: number | null = 0, stdout = "") => ({
@@ -106,7 +107,7 @@ describe("a failed run", () => {
     await compute(run("", 1, "Bad float 'abc', reading L2\n"));
     const saving = store.saveFile();
     // The save first looks at what the file holds; there is none yet.
-    await host.next().fail("Could not read file a.txt: No such file or directory (os error 2)");
+    await host.next().fail(new CommandFailure("Could not read file a.txt: No such file or directory (os error 2)", "not_found"));
     await host.next().fail("Could not write file a.txt: Permission denied");
     await saving;
     expect(faultyField(state(), fields)).toBeUndefined();

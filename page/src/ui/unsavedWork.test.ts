@@ -6,11 +6,12 @@ import { parseTemplate } from "../model/template";
 import { findForm } from "../model/catalogue";
 import { PAUSE_MS } from "../model/undoHistory";
 import { guardUnsavedWork } from "./unsavedGuard";
+import { CommandFailure } from "../platform/invoke";
 
 const SAVED = "Title:  US 1040 Individual Income Tax Return 2025\nL1  ;  { Wages }\nL2  ;  { Interest }\n";
 const EDITED = SAVED.replace("L1  ;", "L1  500;");
 const CA_FILE = "Title:  CA Form 540 California Resident Income Tax Return 2025\nL1 ;\n";
-const MISSING = (path: string) => `Could not read file ${path}: No such file or directory (os error 2)`;
+const MISSING = (path: string) => new CommandFailure(`Could not read file ${path}: No such file or directory (os error 2)`, "not_found");
 
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
@@ -254,7 +255,13 @@ describe("each form's own file", () => {
 
   it.each([
     ["a missing file quietly", MISSING("/home/u/ca.txt"), ""],
-    ["an unreadable file with its reason", "Could not read file /home/u/ca.txt: Permission denied (os error 13)", "Could not read file /home/u/ca.txt: Permission denied (os error 13)"],
+    [
+      "an unreadable file with its reason",
+      new CommandFailure("Could not read file /home/u/ca.txt: Permission denied (os error 13)", "permission_denied"),
+      "Could not read file /home/u/ca.txt: Permission denied (os error 13)",
+    ],
+    // Only the code tells a missing file: a text that merely reads like one is shown.
+    ["a failure that only reads like a missing file", "Could not read file /home/u/ca.txt: No such file or directory (os error 2)", "Could not read file /home/u/ca.txt: No such file or directory (os error 2)"],
   ])("opens the blank template in place of %s", async (_name, failure, error) => {
     const { host, store, state } = setUp({ formFiles: files, savePath: "/home/u/my1040.txt", filePath: "/home/u/my1040.txt" });
     store.selectForm("ca-540");
