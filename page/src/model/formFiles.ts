@@ -1,25 +1,16 @@
 // The file each form was last loaded from or saved to, kept between runs so a
 // form reopens its own return and never another form's.
 
-import { record, string, is } from "superstruct";
+import { parseStoredTexts } from "./storedTexts";
 
 export const FORM_FILES_KEY = "velltax.formFiles.v1";
 
 /** Form id to path, in the order the forms were first given a file. */
 export type FormFiles = ReadonlyMap<string, string>;
 
-const FormFilesShape = record(string(), string());
-
 /** Reading never fails: anything but an object of texts is the empty record. */
 export function parseFormFiles(stored: string | null): FormFiles {
-  if (stored === null || stored === "") return new Map();
-  let value: unknown;
-  try {
-    value = JSON.parse(stored);
-  } catch {
-    return new Map();
-  }
-  return is(value, FormFilesShape) ? new Map(Object.entries(value)) : new Map();
+  return parseStoredTexts(stored);
 }
 
 export function serializeFormFiles(files: FormFiles): string {

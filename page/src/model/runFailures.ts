@@ -2,24 +2,15 @@
 // the program so that the Return view still says "Failed" after a restart. Reading
 // never fails: a record of another shape is the empty one.
 
-import { is, record, string } from "superstruct";
+import { parseStoredTexts } from "./storedTexts";
 
 export const RUN_FAILURES_KEY = "velltax.runFailures.v1";
 
 // Enough for every form of a few returns; the oldest go first.
 const KEPT = 200;
 
-const Shape = record(string(), string());
-
 export function parseRunFailures(stored: string | null): Map<string, string> {
-  if (stored === null || stored === "") return new Map();
-  let value: unknown;
-  try {
-    value = JSON.parse(stored);
-  } catch {
-    return new Map();
-  }
-  return is(value, Shape) ? new Map(Object.entries(value)) : new Map();
+  return parseStoredTexts(stored);
 }
 
 export function serializeRunFailures(failures: ReadonlyMap<string, string>): string {

@@ -1,4 +1,5 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useStoreState } from "./useStoreState";
 import { findForm } from "../model/catalogue";
 import { outputDescriptions } from "../model/results";
 import { parseTemplate } from "../model/template";
@@ -75,17 +76,6 @@ function liveStoreOf(client: CommandClient, store: EditorStore, returnStore: Ret
       return result && result.status_code === 0 && resultRun?.formId === selectedFormId ? result.output_text : null;
     },
   });
-}
-
-function useStoreState<T>(store: { getState(): T; subscribe(listener: () => void): () => void }): T {
-  const [state, setState] = useState(store.getState);
-  useLayoutEffect(() => {
-    const unsubscribe = store.subscribe(() => setState(store.getState()));
-    // Picks up anything that changed between the first draw and the subscription.
-    setState(store.getState());
-    return unsubscribe;
-  }, [store]);
-  return state;
 }
 
 /** The page's root: all editor state lives in its store; the views only show it. */

@@ -2,16 +2,11 @@
 // differs from the last saved run. It listens to its own store, so a live answer redraws
 // only this badge and never the view being typed in.
 
-import { useLayoutEffect, useState } from "preact/hooks";
+import { useStoreState } from "./useStoreState";
 import type { LiveFigureStore } from "../store/liveFigure";
 
 export function LiveFigure({ store, formId, shown }: { store: LiveFigureStore; formId: string; shown: boolean }) {
-  const [state, setState] = useState(store.getState);
-  useLayoutEffect(() => {
-    const unsubscribe = store.subscribe(() => setState(store.getState()));
-    setState(store.getState());
-    return unsubscribe;
-  }, [store]);
+  const state = useStoreState(store);
   if (!shown || state.formId !== formId || (state.figure === null && state.failure === "")) return null;
   const failed = state.failure !== "";
   const { figure } = state;

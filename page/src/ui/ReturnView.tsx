@@ -3,7 +3,8 @@
 // Loaded the first time the tab is shown.
 
 import "./returnView.css";
-import { useLayoutEffect, useState } from "preact/hooks";
+import { useState } from "preact/hooks";
+import { useStoreState } from "./useStoreState";
 import { formCatalogue } from "../model/catalogue";
 import { statusText } from "../model/returnForms";
 import type { ReturnState } from "../store/returnState";
@@ -11,13 +12,7 @@ import type { ReturnStore } from "../store/returnStore";
 import { BringValuesDialog } from "./BringValuesDialog";
 
 function useReturnState(store: ReturnStore): ReturnState {
-  const [state, setState] = useState(store.getState);
-  useLayoutEffect(() => {
-    const unsubscribe = store.subscribe(() => setState(store.getState()));
-    setState(store.getState());
-    return unsubscribe;
-  }, [store]);
-  return state;
+  return useStoreState(store);
 }
 
 // The forms a new return offers: the federal return and its forms, and the states.
