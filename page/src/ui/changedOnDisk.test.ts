@@ -86,18 +86,22 @@ describe("Compute tax on a file another program changed", () => {
     const { host, store, state } = setUp();
     const computing = store.computeTax();
     expect(sent(host)).toEqual([["file_stamp", { path: PATH }]]);
+    // Busy from the click on: no idle moment before the first step has answered.
+    expect(state().busyState).toBe("running");
     await host.next().answer({ stamp: "1:9:31:401" });
-    expect(state().question).toEqual({ kind: "changedOnDisk", name: "return.txt" });
+    // The question is asked with the page idle.
+    expect([state().question, state().busyState]).toEqual([{ kind: "changedOnDisk", name: "return.txt" }, "idle"]);
     store.answer("cancel");
     await computing;
     expect(sent(host).map(([c]) => c)).toEqual(["file_stamp"]);
+    expect(state().busyState).toBe("idle");
   });
 
   it("runs at once on the version it holds, then holds the version the run saved", async () => {
     const { host, store, state } = setUp();
     const computing = store.computeTax();
     await host.next().answer({ stamp: "1:2:30:400" });
-    expect(sent(host).at(-1)?.[0]).toBe("run_solver_on_file");
+    expect([sent(host).at(-1)?.[0], state().busyState]).toEqual(["run_solver_on_file", "running"]);
     await host.next().answer(solved);
     expect(sent(host).at(-1)).toEqual(["file_stamp", { path: PATH }]);
     await host.next().answer({ stamp: "1:6:33:800" });

@@ -179,6 +179,8 @@ export class EditorStore {
   private readonly listeners = new Set<Listener>();
   /** Commands sent and not yet answered; the page is idle only when none is left. */
   private outstanding = 0;
+  /** Chains (Compute tax) holding the page busy between their steps. */
+  private held = 0;
   /**
    * Number of the latest command that replaces the working text (a template or
    * file load). The answer of an earlier one is dropped, so the selected form,
@@ -547,9 +549,17 @@ export class EditorStore {
   private ask(question: Question): Promise<Choice> {
     // One question at a time: whatever asks while one is open is cancelled.
     if (this.answerQuestion !== null) return Promise.resolve("cancel");
-    return new Promise((resolve) => {
-      this.answerQuestion = resolve;
-      this.update({ question });
+    // The chains that hold the page busy let go while the user answers.
+    const held = this.held;
+    this.outstanding -= held;
+    return new Promise<Choice>((resolve) => {
+      this.answerQuestion = (choice) => {
+        // Taken again before the chain goes on.
+        this.outstanding += held;
+        if (held > 0) this.update({ busyState: "running" });
+        resolve(choice);
+      };
+      this.update({ question, ...(this.outstanding === 0 ? { busyState: "idle" as const } : {}) });
     });
   }
 
@@ -635,6 +645,11 @@ export class EditorStore {
     }
     // The solver reads a trades spreadsheet from its file: the grid's unsaved changes are settled first.
     if (otherUnsavedWork() !== null) return settleOtherWork().then((goOn) => (goOn ? this.computeTax() : undefined));
+    return this.holdingBusy(() => this.computeSteps());
+  };
+
+  /** Compute tax's steps: the stamp look, the look for named files, the run, with their questions. */
+  private computeSteps(): Promise<void> {
     const form = this.selectedForm();
     const templateTitle = this.titles.known(this.state.otsRoot, form);
     // A run on the return's own file saves it first: as a save, it asks when another program changed the file.
@@ -644,7 +659,25 @@ export class EditorStore {
         : this.mayOverwriteOwnFile().then((goOn) => (goOn ? this.runWithLinks() : undefined));
     if (!writtenForAnotherForm(this.state.templateText, templateTitle)) return run();
     return this.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? run() : undefined));
-  };
+  }
+
+  /**
+   * Keeps the page busy from a chain's first step to its last, so that no idle moment (its
+   * buttons enabled, the last banner still up) shows between them; a question on the way is
+   * asked with the page idle, as any other.
+   */
+  private async holdingBusy(chain: () => Promise<void>): Promise<void> {
+    this.held++;
+    this.outstanding++;
+    this.update({ busyState: "running" });
+    try {
+      await chain();
+    } finally {
+      this.held--;
+      this.outstanding--;
+      if (this.outstanding === 0) this.update({ busyState: "idle" });
+    }
+  }
 
   /**
    * Looks for the files the return names first: the run starts in the folder where
