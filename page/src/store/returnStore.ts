@@ -152,16 +152,18 @@ export class ReturnStore {
     const open = this.editor.open();
     const { files } = await this.client.listReturnFolder(folder);
     const titles = await this.templateTitles(open.otsRoot);
-    const forms: FolderForm[] = [];
+    const reading: Promise<FolderForm>[] = [];
     for (const listed of files) {
       if (listed.name.endsWith("_out.txt")) continue;
       const form = recogniseForm(listed.first_line, titles);
       if (!form) continue;
       const file: FolderFile = { name: listed.name, firstLine: listed.first_line, modified: listed.modified, outputModified: listed.output_modified };
       const path = `${folder}/${listed.name}`;
-      const text = path === open.filePath ? open.text : (await this.client.readTextFile(path)).content;
-      forms.push({ file, form, path, text, links: linksOf(form, text, folder) });
+      // The files are read side by side: the host reads each on a thread of its own.
+      const text = path === open.filePath ? Promise.resolve(open.text) : this.client.readTextFile(path).then((answer) => answer.content);
+      reading.push(text.then((text) => ({ file, form, path, text, links: linksOf(form, text, folder) })));
     }
+    const forms = await Promise.all(reading);
     // Catalogue order: the federal form first, and first in a loop, as OpenTaxSolver computes them.
     const rank = (form: FolderForm) => formCatalogue.indexOf(form.form);
     forms.sort((a, b) => rank(a) - rank(b) || (a.file.name < b.file.name ? -1 : a.file.name > b.file.name ? 1 : 0));
@@ -177,11 +179,10 @@ export class ReturnStore {
     }
     const editedOpen = open.edited ? forms.find((form) => form.path === open.filePath)?.file.name : undefined;
     const statuses = formStatuses(forms, readsOf(folder, forms, names), { editedOpen, failures });
-    const rows: ReturnRow[] = [];
-    for (const { file, form, path } of forms) {
-      rows.push({ name: file.name, path, form, status: statuses.get(file.name)!, figures: await this.figuresOf(form, folder, file) });
-    }
-    return rows;
+    // The output files are read side by side, as the forms' own files are.
+    return Promise.all(
+      forms.map(async ({ file, form, path }): Promise<ReturnRow> => ({ name: file.name, path, form, status: statuses.get(file.name)!, figures: await this.figuresOf(form, folder, file) })),
+    );
   }
 
   private async figuresOf(form: FormDefinition, folder: string, file: FolderFile) {
