@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { EditorStore, initialEditorState } from "./editorStore";
-import { fakeHost } from "../testing/fakeHost";
+import { editorStoreOn } from "../testing/editorStore";
 
 const TEXT = "Title: US 1040\nYour_First_Name:\nYour_Last_Name:\nStatus    { Single, Married/Joint }\nL1 ;\n";
 const ANSWERS = new Map([
@@ -8,11 +7,7 @@ const ANSWERS = new Map([
   ["taxpayerName", "Jane Public"],
 ]);
 
-function setUp(text = TEXT) {
-  const host = fakeHost();
-  const store = new EditorStore(host.client, { ...initialEditorState({}, ANSWERS), templateText: text, savedText: text });
-  return { host, store, state: () => store.getState() };
-}
+const setUp = (text = TEXT) => editorStoreOn({ templateText: text, answers: ANSWERS });
 
 describe("Use my answers", () => {
   it("shows each change first, writes them all at once, and one undo takes them all back", async () => {
