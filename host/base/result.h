@@ -34,6 +34,9 @@ struct Failure {
   ErrorKind kind = ErrorKind::failed;
 };
 
+// The failure told after the caller's own words ("Could not run solver x: " + the reason), of its kind.
+inline Failure with_stem(std::string stem, const Failure& reason) { return {std::move(stem) + reason.text, reason.kind}; }
+
 template <class T>
 class [[nodiscard]] Result {
  public:

@@ -159,10 +159,9 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
   ::unlink(filling.path.c_str());
   RunTicket ticket(runs);
   if (ticket.stop_requested()) return Failure{std::string(kStopped), ErrorKind::stopped};
-  ProgramEnd done;
-  if (int e = run_program(start, ticket, limits, done)) {
-    return os_failure("Could not run PDF filler " + display_path(filler.value()) + ": ", e);
-  }
+  auto ran = run_program(start, ticket, limits);
+  if (!ran) return base::with_stem("Could not run PDF filler " + display_path(filler.value()) + ": ", ran.failure());
+  const ProgramEnd& done = ran.value();
   if (done.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped), ErrorKind::stopped};
   if (done.how == ProgramEnd::How::timed_out) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit).count();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "base/fd.h"
+#include "base/text.h"
 #include "ots/console_capture.h"
 
 extern char** environ;
@@ -27,6 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using base::Fd;
+using base::Result;
+using base::os_failure;
 
 // Every program is started by a keeper: a forked copy of this process that never runs anything
 // else. The keeper is a subreaper, so whatever the program leaves behind (even a child that
@@ -240,13 +243,12 @@ void kill_children() {
 
 struct Pipe {
   base::Fd read, write;
-  // 0 or the error number.
-  int open() {
+  Result<void> open() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return os_failure("", errno);
     read.reset(fds[0]);
     write.reset(fds[1]);
-    return 0;
+    return {};
   }
 };
 
@@ -260,11 +262,11 @@ bool receive(int fd, Report& r) {
 
 }  // namespace
 
-int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& limits, ProgramEnd& end,
-                size_t console_keep) {
+Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& limits,
+                               size_t console_keep) {
   Pipe out, err, life, report;
   for (Pipe* p : {&out, &err, &life, &report}) {
-    if (int e = p->open()) return e;
+    if (auto opened = p->open(); !opened) return opened.failure();
   }
   std::vector<std::string> args{start.program.native()};
   args.insert(args.end(), start.arguments.begin(), start.arguments.end());
@@ -279,7 +281,7 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
   pid_t host = ::getpid();
   pid_t keeper = ::fork();
   if (keeper == 0) keep(plan, host);
-  if (keeper < 0) return errno;
+  if (keeper < 0) return os_failure("", errno);
   out.write.reset(-1);
   err.write.reset(-1);
   report.write.reset(-1);
@@ -292,7 +294,7 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
   Report first{};
   if (!receive(report.read.get(), first) || first.kind != kStarted) {
     reap_keeper();
-    return first.kind == kStartFailed ? first.value : ECHILD;
+    return os_failure("", first.kind == kStartFailed ? first.value : ECHILD);
   }
   pid_t pid = first.value;
   ticket.started(pid);
@@ -304,6 +306,7 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
       {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}, {report.read.get(), POLLIN, 0}}};
   int open_streams = 2;
   const Clock::time_point deadline = Clock::now() + limits.time_limit;
+  ProgramEnd end;
   std::optional<Clock::time_point> ended_at;
   int status = 0;
   std::array<char, 1 << 16> local;
@@ -354,7 +357,7 @@ int run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& l
   end.wait_status = status;
   end.out = captures[0].text();
   end.err = captures[1].text();
-  return 0;
+  return end;
 }
 
 }  // namespace velltax::ots

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <random>
 
 #include "base/fd.h"
@@ -35,45 +34,46 @@ constexpr const char* kOwnerLockName = ".velltax-owner.lock";
 constexpr std::string_view kFillRecordPrefix = ".filling-";
 constexpr std::string_view kPartialPdfEnding = ".filling.pdf";
 
-// Creates the missing parents of the scratch folder as ordinary folders; 0 or the error number.
-int make_parents(const std::filesystem::path& folder) {
+// Creates the missing parents of the scratch folder as ordinary folders. A failure tells the
+// system's reason alone.
+Result<void> make_parents(const std::filesystem::path& folder) {
   std::filesystem::path parent = folder.parent_path();
-  if (parent.empty() || parent == folder) return 0;
+  if (parent.empty() || parent == folder) return {};
   struct stat st;
-  if (::stat(parent.c_str(), &st) == 0) return 0;
-  if (errno != ENOENT) return errno;
-  if (int e = make_parents(parent)) return e;
-  if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-  return 0;
+  if (::stat(parent.c_str(), &st) == 0) return {};
+  if (errno != ENOENT) return os_failure("", errno);
+  if (auto made = make_parents(parent); !made) return made;
+  if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST) return os_failure("", errno);
+  return {};
 }
 
-// Why a folder found at the scratch place is not used, or nothing when it is fit.
-std::optional<std::string> unfit(const std::filesystem::path& w, const struct stat& st) {
+// A folder found at the scratch place is used only when it is fit; otherwise the failure says why.
+Result<void> fit(const std::filesystem::path& w, const struct stat& st) {
   std::string head = "Work folder " + display_path(w);
-  if (S_ISLNK(st.st_mode)) return head + " is a link; Velltax does not use it.";
-  if (!S_ISDIR(st.st_mode)) return head + " is not a folder; Velltax does not use it.";
-  if (st.st_uid != ::geteuid()) return head + " belongs to another user; Velltax does not use it.";
-  if ((st.st_mode & 077) != 0) return head + " is open to other users; Velltax does not use it.";
-  return std::nullopt;
+  if (S_ISLNK(st.st_mode)) return Failure{head + " is a link; Velltax does not use it."};
+  if (!S_ISDIR(st.st_mode)) return Failure{head + " is not a folder; Velltax does not use it."};
+  if (st.st_uid != ::geteuid()) return Failure{head + " belongs to another user; Velltax does not use it."};
+  if ((st.st_mode & 077) != 0) return Failure{head + " is open to other users; Velltax does not use it."};
+  return {};
 }
 
 // The folder at `w`, opened after checking what is there; `is_unfit` when what is there is not a
 // private folder of this user (rather than the system refusing).
 Result<ScratchFolder> open_checked(const std::filesystem::path& w, bool* is_unfit = nullptr) {
   auto system = [&](int e) { return os_failure("Could not create work directory " + display_path(w) + ": ", e); };
-  auto refused = [&](std::string why) {
+  auto refused = [&](const Result<void>& unfit) {
     if (is_unfit) *is_unfit = true;
-    return Failure{std::move(why)};
+    return unfit.failure();
   };
   struct stat st;
   if (::lstat(w.c_str(), &st) != 0) return system(errno);
-  if (auto why = unfit(w, st)) return refused(*why);
+  if (auto fits = fit(w, st); !fits) return refused(fits);
   Fd fd(::open(w.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return system(errno);
   ScratchFolder folder(w, std::move(fd));
   // What was opened is what was looked at: a folder swapped in between is looked at again.
   if (::fstat(folder.fd(), &st) != 0) return system(errno);
-  if (auto why = unfit(w, st)) return refused(*why);
+  if (auto fits = fit(w, st); !fits) return refused(fits);
   return folder;
 }
 
@@ -122,7 +122,7 @@ Result<ScratchFolder> open_private_folder(const std::filesystem::path& usual, co
 
 // Removes the partial PDF each ended fill recorded in the folder, and the records.
 void remove_ended_fills(int folder) {
-  base::for_each_name(folder, [&](const char* name) {
+  (void)base::for_each_name(folder, [&](const char* name) {
     if (!std::string_view(name).starts_with(kFillRecordPrefix)) return;
     Fd record(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     // A record still locked belongs to a fill that is running now.
@@ -142,7 +142,7 @@ void remove_ended_fills(int folder) {
 // Removes the files in the folder that `remove` picks (never folders).
 template <class Pick>
 void remove_files(int folder, Pick remove) {
-  base::for_each_name(folder, [&](const char* name) {
+  (void)base::for_each_name(folder, [&](const char* name) {
     struct stat st;
     if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
     if (remove(std::string_view(name), st)) ::unlinkat(folder, name, 0);
@@ -155,7 +155,7 @@ void remove_ended_private_folders(const std::filesystem::path& usual, std::time_
   Fd parent_fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (parent_fd.get() < 0) return;
   std::string usual_name = usual.filename().native();
-  base::for_each_name(parent_fd.get(), [&](const char* name) {
+  (void)base::for_each_name(parent_fd.get(), [&](const char* name) {
     if (!is_private_name(name, usual_name)) return;
     auto folder = open_checked(parent / name);
     if (!folder) return;
@@ -184,17 +184,24 @@ std::filesystem::path scratch_folder_path() {
   return base / ("velltax-" + std::to_string(::geteuid()));
 }
 
-Fd ScratchFolder::create_file(const std::string& name) const {
+Result<void> ScratchFolder::write_file(const std::string& name, std::string_view content) const {
   Fd fd(::openat(fd_.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return os_failure("", errno);
   // A file an earlier version left with a wider mode is narrowed too.
-  if (fd.get() >= 0) ::fchmod(fd.get(), 0600);
-  return fd;
+  ::fchmod(fd.get(), 0600);
+  for (std::string_view rest = content; !rest.empty();) {
+    ssize_t written = ::write(fd.get(), rest.data(), rest.size());
+    if (written < 0 && errno != EINTR) return os_failure("", errno);
+    if (written > 0) rest.remove_prefix(static_cast<size_t>(written));
+  }
+  if (fd.close() != 0 && errno != EINTR) return os_failure("", errno);
+  return {};
 }
 
 Result<ScratchFolder> open_scratch_folder() {
   std::filesystem::path w = scratch_folder_path();
-  if (int e = make_parents(w)) {
-    return os_failure("Could not create work directory " + display_path(w) + ": ", e);
+  if (auto made = make_parents(w); !made) {
+    return base::with_stem("Could not create work directory " + display_path(w) + ": ", made.failure());
   }
   if (::mkdir(w.c_str(), 0700) != 0 && errno != EEXIST) {
     return os_failure("Could not create work directory " + display_path(w) + ": ", errno);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/fd.h"
 #include "base/result.h"
@@ -22,9 +23,9 @@ class ScratchFolder {
   const std::filesystem::path& path() const { return path_; }
   int fd() const { return fd_.get(); }
 
-  // Creates or empties the file `name` in the folder, mode 0600, never through a link.
-  // The open file; when it could not be opened, none, with errno saying why.
-  base::Fd create_file(const std::string& name) const;
+  // Writes `content` as the whole file `name` in the folder, mode 0600, never through a link: a
+  // plain write, not a durable save. A failure tells the system's reason alone.
+  base::Result<void> write_file(const std::string& name, std::string_view content) const;
 
  private:
   std::filesystem::path path_;

@@ -55,18 +55,21 @@ Result<std::filesystem::path> find_solver(const std::filesystem::path& root, std
 }
 
 // A NUL would end a name early for the system, which would then name another file or program.
-std::optional<std::string> nul_in(std::initializer_list<std::pair<std::string_view, std::string_view>> names) {
+Result<void> free_of_nul(std::initializer_list<std::pair<std::string_view, std::string_view>> names) {
   for (const auto& [what, value] : names) {
-    if (value.find('\0') != std::string_view::npos) return std::string(what) + " must not contain a NUL character.";
+    if (value.find('\0') != std::string_view::npos) {
+      return Failure{std::string(what) + " must not contain a NUL character.", ErrorKind::invalid};
+    }
   }
-  return std::nullopt;
+  return {};
 }
 
 // The output file's name must fit the system's limit for one name, or the solver could never write it.
-std::optional<std::string> output_name_too_long(const std::string& n) {
-  if (output_file_name(n).size() <= NAME_MAX) return std::nullopt;
-  return "Input file name is too long: its output file name would be longer than " + std::to_string(NAME_MAX) +
-         " bytes.";
+Result<void> output_name_fits(const std::string& n) {
+  if (output_file_name(n).size() <= NAME_MAX) return {};
+  return Failure{"Input file name is too long: its output file name would be longer than " + std::to_string(NAME_MAX) +
+                     " bytes.",
+                 ErrorKind::too_large};
 }
 
 // The solver's argument for input `n`: a name that starts with "-" must not read as an option.
@@ -79,57 +82,40 @@ std::filesystem::path absolute_program(const std::filesystem::path& s) {
   return ec ? s : program;
 }
 
-class FolderLock {
- public:
-  // Waits for the lock of the scratch folder within the bound, giving up early on a stop.
-  FolderLock(const ScratchFolder& folder, RunTicket& ticket, std::chrono::milliseconds bound) {
-    fd_.reset(::openat(folder.fd(), kScratchLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd_.get() < 0) {
-      error_ = errno;
-      return;
+// Holds the lock of the scratch folder, waiting for it within the bound and giving up early on a
+// stop; the lock lasts as long as the descriptor is open. `input` names the file a failure is told of.
+Result<base::Fd> lock_work_folder(const ScratchFolder& folder, const std::filesystem::path& input, RunTicket& ticket,
+                                  std::chrono::milliseconds bound) {
+  auto cannot = [&](int e) { return os_failure("Could not write solver input " + display_path(input) + ": ", e); };
+  base::Fd fd(::openat(folder.fd(), kScratchLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return cannot(errno);
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  // Said while it lasts, so that the window can show the wait (Stop ends it).
+  struct Waiting {
+    RunTicket& ticket;
+    ~Waiting() { ticket.waiting(false); }
+  } said{ticket};
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    ticket.waiting(true);
+    if (errno != EWOULDBLOCK && errno != EINTR) return cannot(errno);
+    if (ticket.stop_requested()) return Failure{std::string(kStopped), ErrorKind::stopped};
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Failure{"Another Velltax computation is still running in " + display_path(folder.path()) +
+                         "; try again when it has finished.",
+                     ErrorKind::busy};
     }
-    auto deadline = std::chrono::steady_clock::now() + bound;
-    // Said while it lasts, so that the window can show the wait (Stop ends it).
-    struct Waiting {
-      RunTicket& ticket;
-      ~Waiting() { ticket.waiting(false); }
-    } said{ticket};
-    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-      ticket.waiting(true);
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        error_ = errno;
-        return;
-      }
-      if (ticket.stop_requested()) return;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        busy_ = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    held_ = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool held() const { return held_; }
-  bool busy() const { return busy_; }
-  int error() const { return error_; }
-
- private:
-  base::Fd fd_;  // the lock lasts as long as it is open
-  int error_ = 0;
-  bool held_ = false;
-  bool busy_ = false;
-};
+  return fd;
+}
 
 // Runs the started program and turns its end into the run's status and console.
 Result<SolverRun> run_and_collect(const ProgramStart& start, const std::filesystem::path& shown_program,
                                   RunTicket& ticket, const RunLimits& limits) {
   if (ticket.stop_requested()) return Failure{std::string(kStopped), ErrorKind::stopped};
-  ProgramEnd end;
-  if (int e = run_program(start, ticket, limits, end)) {
-    return os_failure("Could not run solver " + display_path(shown_program) + ": ", e);
-  }
+  auto ran = run_program(start, ticket, limits);
+  if (!ran) return base::with_stem("Could not run solver " + display_path(shown_program) + ": ", ran.failure());
+  const ProgramEnd& end = ran.value();
   if (end.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped), ErrorKind::stopped};
   if (end.how == ProgramEnd::How::timed_out) return Failure{timed_out_text(limits), ErrorKind::stopped};
   SolverRun run;
@@ -182,9 +168,10 @@ std::string output_file_name(std::string_view n) {
 
 Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                              std::string_view input_file_name, std::string_view content) {
-  if (auto nul = nul_in({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name},
-                          {"Input file name", input_file_name}})) {
-    return Failure{*nul, ErrorKind::invalid};
+  if (auto named = free_of_nul({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name},
+                                 {"Input file name", input_file_name}});
+      !named) {
+    return named.failure();
   }
   auto root = resolve_ots_root(ctx, ots_root);
   if (!root) return root.failure();
@@ -196,7 +183,7 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
   if (n.find('/') != std::string::npos || n == "." || n == "..") {
     return Failure{"Use a file name only, without folder separators.", ErrorKind::invalid};
   }
-  if (auto too_long = output_name_too_long(n)) return Failure{*too_long, ErrorKind::too_large};
+  if (auto fits = output_name_fits(n); !fits) return fits.failure();
 
   RunTicket ticket(ctx.runs.get());
   auto folder = open_scratch_folder();
@@ -205,29 +192,13 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
   std::filesystem::path input = w.path() / n;
   std::string out_name = output_file_name(n);
 
-  FolderLock lock(w, ticket, ctx.run_limits.lock_wait);
+  auto lock = lock_work_folder(w, input, ticket, ctx.run_limits.lock_wait);
   if (ticket.stop_requested()) return Failure{std::string(kStopped), ErrorKind::stopped};
-  if (lock.busy()) {
-    return Failure{"Another Velltax computation is still running in " + display_path(w.path()) +
-                   "; try again when it has finished.",
-                   ErrorKind::busy};
-  }
-  if (lock.error()) {
-    return os_failure("Could not write solver input " + display_path(input) + ": ", lock.error());
-  }
+  if (!lock) return lock.failure();
   // The input is the run's own scratch copy, rewritten every run: a plain write, not a durable save.
-  base::Fd fd = w.create_file(n);
-  int e = fd.get() < 0 ? errno : 0;
-  if (fd.get() >= 0) {
-    std::string_view rest = content;
-    while (!rest.empty() && e == 0) {
-      ssize_t written = ::write(fd.get(), rest.data(), rest.size());
-      if (written < 0 && errno != EINTR) e = errno;
-      if (written > 0) rest.remove_prefix(static_cast<size_t>(written));
-    }
-    if (fd.close() != 0 && e == 0 && errno != EINTR) e = errno;
+  if (auto written = w.write_file(n, content); !written) {
+    return base::with_stem("Could not write solver input " + display_path(input) + ": ", written.failure());
   }
-  if (e) return os_failure("Could not write solver input " + display_path(input) + ": ", e);
   // An earlier run's output must not pass for this run's.
   if (::unlinkat(w.fd(), out_name.c_str(), 0) != 0 && errno != ENOENT) {
     return os_failure("Could not run solver " + display_path(s.value()) + ": ", errno);
@@ -245,8 +216,9 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
 
 Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                                      std::string_view path, std::string_view content, RunFolder where) {
-  if (auto nul = nul_in({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name}, {"Path", path}})) {
-    return Failure{*nul, ErrorKind::invalid};
+  if (auto named = free_of_nul({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name}, {"Path", path}});
+      !named) {
+    return named.failure();
   }
   auto root = resolve_ots_root(ctx, ots_root);
   if (!root) return root.failure();
@@ -255,7 +227,7 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
 
   std::filesystem::path file = expand_home(path);
   std::string n = file.filename().native();
-  if (auto too_long = output_name_too_long(n)) return Failure{*too_long, ErrorKind::too_large};
+  if (auto fits = output_name_fits(n); !fits) return fits.failure();
   RunTicket ticket(ctx.runs.get());
   // A file that already holds the text is left as it is: running an unchanged return again
   // (each round of "Compute all") costs no save.

@@ -163,6 +163,7 @@ TEST_F(RunSolver, ProgramsThatCannotStart) {
   ASSERT_FALSE(no_exec);
   EXPECT_EQ(no_exec.error(),
             "Could not run solver " + (root / "bin/not-executable").string() + ": Permission denied (os error 13)");
+  EXPECT_EQ(no_exec.kind(), base::ErrorKind::permission_denied);
 
   // An empty name finds the folder bin itself, which the system refuses to run.
   auto folder = run("exit 0\n", "in.txt", "");
@@ -249,6 +250,7 @@ TEST_F(RunSolver, AnUnusableScratchNameGivesAFreshPrivateFolderAndIsLeftAsItWas)
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Could not create work directory " + (dir / "blocker/velltax").string() +
                            ": Not a directory (os error 20)");
+  EXPECT_EQ(r.kind(), base::ErrorKind::not_found);
 }
 
 // Another user who takes the usual name in the shared temporary folder first, as a folder of
@@ -307,6 +309,7 @@ TEST_F(RunSolver, ScratchFilesAreTheUsersAloneAndNoLinkThereIsFollowed) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Could not write solver input " + (work / "in.txt").string() +
                            ": Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(r.kind(), base::ErrorKind::invalid);
   EXPECT_EQ(file_bytes(dir / "victim.txt"), "not to be touched");
 }
 
@@ -366,6 +369,7 @@ TEST_F(RunSolver, AWaitForAnotherInstancesRunIsBounded) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Another Velltax computation is still running in " + work.string() +
                            "; try again when it has finished.");
+  EXPECT_EQ(r.kind(), base::ErrorKind::busy);
 }
 
 // Another folder put at the work folder's path while the solver runs (where the folder that holds
@@ -402,6 +406,7 @@ TEST_F(RunSolver, AWaitForAnotherInstancesRunIsToldAndStoppable) {
   ::close(held);
   ASSERT_TRUE(r && !*r);
   EXPECT_EQ(r->error(), "Solver was stopped.");
+  EXPECT_EQ(r->kind(), base::ErrorKind::stopped);
   EXPECT_FALSE(ctx.runs->waiting());
 }
 
