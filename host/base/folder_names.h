@@ -3,31 +3,30 @@
 // that the folder's stays untouched for the caller's openat calls.
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 
+#include "base/fd.h"
+#include "base/result.h"
+#include "base/text.h"
+
 namespace velltax::base {
 
-// Calls `visit(name)` for each name in `folder` but "." and "..". False when the folder cannot
-// be listed, with errno saying why.
+// Calls `visit(name)` for each name in `folder` but "." and "..". A folder that cannot be listed
+// fails with the system's reason alone; a caller that only tidies the folder goes on without it.
 template <class Visit>
-bool for_each_name(int folder, Visit&& visit) {
-  int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
-  if (!dir) {
-    int error = errno;
-    if (listing >= 0) ::close(listing);
-    errno = error;
-    return false;
-  }
+Result<void> for_each_name(int folder, Visit&& visit) {
+  Fd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* dir = listing.get() < 0 ? nullptr : ::fdopendir(listing.get());
+  if (!dir) return os_failure("", errno);
+  listing.release();  // the listing's now
   while (const dirent* entry = ::readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name != "." && name != "..") visit(entry->d_name);
   }
   ::closedir(dir);
-  return true;
+  return {};
 }
 
 }  // namespace velltax::base

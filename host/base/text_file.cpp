@@ -103,11 +103,11 @@ FinalName final_name(std::filesystem::path p) {
 
 // The folder a final name is in, open for the *at calls: read where allowed (so it can be
 // flushed), else only as a place.
-int open_folder(const std::filesystem::path& name) {
+Fd open_folder(const std::filesystem::path& name) {
   std::filesystem::path folder = name.parent_path();
   const char* f = folder.empty() ? "." : folder.c_str();
-  int fd = ::open(f, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) fd = ::open(f, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  Fd fd(::open(f, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 && errno == EACCES) fd.reset(::open(f, O_PATH | O_DIRECTORY | O_CLOEXEC));
   return fd;
 }
 
@@ -136,7 +136,7 @@ std::string random_suffix() {
 // temporary files) left in the folder.
 void remove_leftovers(int folder, const std::string& name) {
   std::string prefix = temp_prefix(name);
-  for_each_name(folder, [&](const char* entry) {
+  (void)for_each_name(folder, [&](const char* entry) {
     std::string_view n = entry;
     if (n.size() != prefix.size() + kTempSuffixLength || !n.starts_with(prefix)) return;
     if (n.substr(prefix.size()).find_first_not_of("0123456789abcdef") != std::string_view::npos) return;
@@ -353,7 +353,7 @@ CutSave finish_cut_save_of(const std::filesystem::path& path) {
   std::filesystem::path journal = path.parent_path() / journal_name(name);
   struct stat js;
   if (::lstat(journal.c_str(), &js) != 0) return CutSave::none;
-  Fd folder(open_folder(path));
+  Fd folder = open_folder(path);
   return folder.get() >= 0 ? complete_cut_save(folder.get(), name) : CutSave::none;
 }
 
@@ -428,7 +428,7 @@ Result<void> write_text(const std::filesystem::path& path, std::string_view cont
   if (f.error) return fail(f.error);
   // Everything below works in the final name's folder as opened now, by name within it, so a
   // folder or link swapped in on the way is not followed.
-  Fd folder(open_folder(f.path));
+  Fd folder = open_folder(f.path);
   if (folder.get() < 0) return fail(errno);
   std::string name = f.path.filename().native();
   complete_cut_save(folder.get(), name);

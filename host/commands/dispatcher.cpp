@@ -174,23 +174,23 @@ std::string name_label(const std::string& key) {
 
 // A NUL ends a name early for the system, so the command would act on another file than the one
 // named: every name (any string argument but a file's content) holding one is refused.
-std::optional<std::string> nul_in_names(const nlohmann::json& value, const std::string& key) {
+base::Result<void> free_of_nul(const nlohmann::json& value, const std::string& key) {
   if (value.is_string()) {
-    if (value.get_ref<const std::string&>().find('\0') == std::string::npos) return std::nullopt;
-    return name_label(key) + " must not contain a NUL character.";
+    if (value.get_ref<const std::string&>().find('\0') == std::string::npos) return {};
+    return base::Failure{name_label(key) + " must not contain a NUL character.", base::ErrorKind::invalid};
   }
   if (value.is_object()) {
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (it.key() == "content") continue;
-      if (auto found = nul_in_names(it.value(), it.key())) return found;
+      if (auto named = free_of_nul(it.value(), it.key()); !named) return named;
     }
   }
   if (value.is_array()) {
     for (const auto& item : value) {
-      if (auto found = nul_in_names(item, key)) return found;
+      if (auto named = free_of_nul(item, key); !named) return named;
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 constexpr Command kCommands[] = {
@@ -230,7 +230,7 @@ const Command* find_command(std::string_view name) {
 }
 
 Reply dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
-  if (auto nul = nul_in_names(args, "")) return failed(base::ErrorKind::invalid, *nul);
+  if (auto named = free_of_nul(args, ""); !named) return named.failure();
   const Command* command = find_command(name);
   if (!command) return failed(base::ErrorKind::invalid, "Command " + std::string(name) + " not found");
   return command->run(args, ctx);

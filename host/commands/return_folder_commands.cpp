@@ -72,7 +72,7 @@ Reply list_return_folder(nlohmann::json& args, const ots::AppContext&) {
   base::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return cannot(errno);
   std::vector<FolderEntry> entries;
-  bool listed = base::for_each_name(dir.get(), [&](const char* entry) {
+  auto listed = base::for_each_name(dir.get(), [&](const char* entry) {
     std::string name = entry;
     // A name that is not UTF-8 could not come back from the page as the same name.
     if (!name.ends_with(".txt") || !base::is_valid_utf8(name)) return;
@@ -81,7 +81,7 @@ Reply list_return_folder(nlohmann::json& args, const ots::AppContext&) {
     entries.push_back({name, first_line_of(dir.get(), name), *modified,
                        regular_file_time(dir.get(), ots::output_file_name(name))});
   });
-  if (!listed) return cannot(errno);
+  if (!listed) return base::with_stem("Could not list folder " + folder + ": ", listed.failure());
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
 
   nlohmann::ordered_json files = nlohmann::ordered_json::array();

@@ -40,20 +40,16 @@ struct DirCloser {
 };
 using Dir = std::unique_ptr<DIR, DirCloser>;
 
-// The names in `folder` but "." and ".."; `error` holds the error number of a failed listing.
-std::vector<std::string> names_in(const std::filesystem::path& folder, int& error) {
+// The names in `folder` but "." and "..". A failure tells the system's reason alone.
+Result<std::vector<std::string>> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  error = 0;
   Dir dir(::opendir(folder.c_str()));
-  if (!dir) {
-    error = errno;
-    return names;
-  }
+  if (!dir) return base::os_failure("", errno);
   while (true) {
     errno = 0;
     dirent* entry = ::readdir(dir.get());
     if (!entry) {
-      error = errno;
+      if (errno != 0) return base::os_failure("", errno);
       break;
     }
     std::string_view name = entry->d_name;
@@ -61,6 +57,12 @@ std::vector<std::string> names_in(const std::filesystem::path& folder, int& erro
     names.emplace_back(name);
   }
   return names;
+}
+
+// The names in `folder`, or none when it cannot be listed: a search goes on past such folders.
+std::vector<std::string> names_or_none(const std::filesystem::path& folder) {
+  auto names = names_in(folder);
+  return names ? std::move(names.value()) : std::vector<std::string>{};
 }
 
 }  // namespace
@@ -101,8 +103,7 @@ std::vector<std::string> find_ots_folders(const std::vector<std::filesystem::pat
   // Each folder listed costs one look at the clock: a slow disk or a huge folder ends the search.
   for (const auto& place : places) {
     if (now() >= deadline) break;
-    int error;
-    std::vector<std::string> children = names_in(place, error);
+    std::vector<std::string> children = names_or_none(place);
     for (const auto& child : children) {
       std::filesystem::path level1 = place / child;
       if (!names_folder(level1)) continue;
@@ -110,7 +111,7 @@ std::vector<std::string> find_ots_folders(const std::vector<std::filesystem::pat
       // Hidden folders (caches, settings) are not where people unpack a download.
       if (child.starts_with('.')) continue;
       if (now() >= deadline) break;
-      for (const auto& grandchild : names_in(level1, error)) {
+      for (const auto& grandchild : names_or_none(level1)) {
         if (grandchild.starts_with(kFolderPrefix)) consider(level1 / grandchild, grandchild);
       }
     }
@@ -120,11 +121,10 @@ std::vector<std::string> find_ots_folders(const std::vector<std::filesystem::pat
 
 Result<std::vector<std::string>> list_output_files(const std::filesystem::path& folder) {
   if (has_nul(folder.native())) return base::os_failure("", EINVAL);
-  int error;
-  std::vector<std::string> names = names_in(folder, error);
-  if (error) return base::os_failure("", error);
+  auto names = names_in(folder);
+  if (!names) return names.failure();
   std::vector<std::string> outputs;
-  for (auto& name : names) {
+  for (auto& name : names.value()) {
     // A name that is not UTF-8 could not come back from the page as the same name.
     if (name.ends_with(kOutputFileSuffix) && is_valid_utf8(name) && names_regular_file(folder / name)) outputs.push_back(name);
   }

@@ -27,7 +27,7 @@ void drop_others(int fd, const struct stat& st) {
 // Each entry of the open folder `dir`, opened without following a link, made private.
 void make_entries_private(int dir, int depth) {
   if (depth > kMaxDepth) return;
-  base::for_each_name(dir, [&](const char* name) {
+  (void)base::for_each_name(dir, [&](const char* name) {
     // O_NOFOLLOW: a link is left alone, and so is what it points at.
     base::Fd entry(::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (entry.get() < 0) return;
