@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   if (!read_file(dist / "index.html", document))
     return fail("cannot read " + (dist / "index.html").string() + " (build the page first: make page)");
   auto files = page_files(document_refs(document));
-  if (!files.files) return fail(files.error);
+  if (!files) return fail(files.error());
 
   struct Entry {
     std::string url_path;
@@ -103,11 +103,11 @@ int main(int argc, char** argv) {
   for (fs::recursive_directory_iterator it(dist, walk_error), end; !walk_error && it != end; it.increment(walk_error))
     if (it->is_regular_file()) built.push_back(it->path().lexically_relative(dist).generic_string());
   if (walk_error) return fail("cannot list " + dist.string() + ": " + walk_error.message());
-  auto table = table_files(*files.files, std::move(built));
-  if (!table.paths) return fail(table.error);
+  auto table = table_files(files.value(), std::move(built));
+  if (!table) return fail(table.error());
 
   std::vector<Entry> entries{{"/index.html", dist / "index.html", document}};
-  for (const std::string& url_path : *table.paths) {
+  for (const std::string& url_path : table.value()) {
     Entry entry{url_path, dist / url_path.substr(1), {}};
     if (!read_file(entry.file, entry.bytes)) return fail("cannot read " + entry.file.string());
     entries.push_back(std::move(entry));

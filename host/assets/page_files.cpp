@@ -122,24 +122,24 @@ DocumentRefs document_refs(std::string_view html) {
   return refs;
 }
 
-PageFilesOrError page_files(const DocumentRefs& refs) {
+base::Result<PageFiles> page_files(const DocumentRefs& refs) {
   if (!refs.others.empty())
-    return {std::nullopt, "the page document refers to " + refs.others.front() +
-                              ", which is neither its module script nor its stylesheet"};
+    return base::Failure{"the page document refers to " + refs.others.front() +
+                         ", which is neither its module script nor its stylesheet"};
   if (refs.module_scripts.size() != 1)
-    return {std::nullopt, "the page document must load exactly one module script, found " +
-                              std::to_string(refs.module_scripts.size())};
+    return base::Failure{"the page document must load exactly one module script, found " +
+                         std::to_string(refs.module_scripts.size())};
   if (refs.stylesheets.size() != 1)
-    return {std::nullopt, "the page document must load exactly one stylesheet, found " +
-                              std::to_string(refs.stylesheets.size())};
+    return base::Failure{"the page document must load exactly one stylesheet, found " +
+                         std::to_string(refs.stylesheets.size())};
   for (const auto* path : {&refs.module_scripts.front(), &refs.stylesheets.front()}) {
     if (!path->starts_with("/assets/") || path->find("..") != std::string::npos)
-      return {std::nullopt, "the page document loads " + *path + ", which is not under /assets/"};
+      return base::Failure{"the page document loads " + *path + ", which is not under /assets/"};
   }
-  return {PageFiles{refs.module_scripts.front(), refs.stylesheets.front()}, {}};
+  return PageFiles{refs.module_scripts.front(), refs.stylesheets.front()};
 }
 
-TableFilesOrError table_files(const PageFiles& page, std::vector<std::string> built) {
+base::Result<std::vector<std::string>> table_files(const PageFiles& page, std::vector<std::string> built) {
   std::vector<std::string> others;
   bool has_script = false, has_stylesheet = false;
   std::sort(built.begin(), built.end());
@@ -149,7 +149,7 @@ TableFilesOrError table_files(const PageFiles& page, std::vector<std::string> bu
     // The host serves scripts and stylesheets only; anything else would reach the page without its type.
     if (file.empty() || file.find("..") != std::string::npos || file.find('\\') != std::string::npos ||
         !(path.ends_with(".js") || path.ends_with(".css")))
-      return {std::nullopt, "the page build holds " + file + ", which the program cannot serve"};
+      return base::Failure{"the page build holds " + file + ", which the program cannot serve"};
     if (path == page.script) {
       has_script = true;
     } else if (path == page.stylesheet) {
@@ -159,10 +159,10 @@ TableFilesOrError table_files(const PageFiles& page, std::vector<std::string> bu
     }
   }
   for (auto [found, path] : {std::pair{has_script, &page.script}, std::pair{has_stylesheet, &page.stylesheet}})
-    if (!found) return {std::nullopt, "the page document refers to missing " + *path};
+    if (!found) return base::Failure{"the page document refers to missing " + *path};
   std::vector<std::string> paths{page.script, page.stylesheet};
   paths.insert(paths.end(), others.begin(), others.end());
-  return {std::move(paths), {}};
+  return paths;
 }
 
 std::optional<std::string> brotli_compress(std::string_view bytes) {

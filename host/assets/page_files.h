@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace velltax::assets {
 
 // What the page document asks for, as absolute URL paths in document order.
@@ -23,21 +25,13 @@ struct PageFiles {
   std::string script;
   std::string stylesheet;
 };
-struct PageFilesOrError {
-  std::optional<PageFiles> files;
-  std::string error;
-};
-PageFilesOrError page_files(const DocumentRefs& refs);
+base::Result<PageFiles> page_files(const DocumentRefs& refs);
 
 // Every file of the build besides the document, as URL paths in the table's order: the
 // document's script and stylesheet, then the other files sorted (the scripts the page
 // loads when it first needs them), or the reason the build cannot be served as it is.
 // `built` holds each file's path relative to the build folder, "/"-separated.
-struct TableFilesOrError {
-  std::optional<std::vector<std::string>> paths;
-  std::string error;
-};
-TableFilesOrError table_files(const PageFiles& page, std::vector<std::string> built);
+base::Result<std::vector<std::string>> table_files(const PageFiles& page, std::vector<std::string> built);
 
 // Brotli at the best quality; empty optional when the encoder fails.
 std::optional<std::string> brotli_compress(std::string_view bytes);

@@ -20,7 +20,7 @@ TEST(AssetTable, HoldsTheDocumentTheFilesItLoadsAndTheScriptsThePageFetchesLater
   std::string document = file("/index.html");
   ASSERT_FALSE(document.empty());
   auto files = page_files(document_refs(document));
-  ASSERT_TRUE(files.files) << files.error;
+  ASSERT_TRUE(files) << files.error();
 
   std::set<std::string_view> keys;
   for (const Asset& asset : all_assets()) {
@@ -29,12 +29,12 @@ TEST(AssetTable, HoldsTheDocumentTheFilesItLoadsAndTheScriptsThePageFetchesLater
     EXPECT_FALSE(content_type(asset.path).empty()) << asset.path;
   }
   EXPECT_EQ(all_assets().front().path, "/index.html");
-  for (std::string_view path : {std::string_view("/index.html"), std::string_view(files.files->script),
-                                std::string_view(files.files->stylesheet)})
+  for (std::string_view path : {std::string_view("/index.html"), std::string_view(files.value().script),
+                                std::string_view(files.value().stylesheet)})
     EXPECT_TRUE(keys.contains(path)) << path;
   // The raw view's editor, which the main script fetches by this name the first time the view is shown.
   EXPECT_TRUE(keys.contains("/assets/rawEditor.js"));
-  EXPECT_NE(file(files.files->script).find("/assets/rawEditor.js"), std::string::npos);
+  EXPECT_NE(file(files.value().script).find("/assets/rawEditor.js"), std::string::npos);
 }
 
 TEST(AssetTable, TheDocumentIsThePageShell) {

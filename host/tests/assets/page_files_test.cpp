@@ -50,9 +50,9 @@ TEST(DocumentRefs, FindsWhatTheDocumentLoads) {
 TEST(PageFiles, AcceptsOnlyOneScriptAndOneStylesheetUnderAssets) {
   DocumentRefs good{{"/assets/a.js"}, {"/assets/b.css"}, {}};
   auto ok = page_files(good);
-  ASSERT_TRUE(ok.files) << ok.error;
-  EXPECT_EQ(ok.files->script, "/assets/a.js");
-  EXPECT_EQ(ok.files->stylesheet, "/assets/b.css");
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok.value().script, "/assets/a.js");
+  EXPECT_EQ(ok.value().stylesheet, "/assets/b.css");
 
   struct Case {
     DocumentRefs refs;
@@ -67,16 +67,16 @@ TEST(PageFiles, AcceptsOnlyOneScriptAndOneStylesheetUnderAssets) {
   };
   for (const auto& c : bad) {
     auto result = page_files(c.refs);
-    EXPECT_FALSE(result.files);
-    EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error().find(c.says), std::string::npos) << result.error();
   }
 }
 
 TEST(TableFiles, EveryFileOfTheBuildIsServedTheDocumentsOwnFirst) {
   PageFiles page{"/assets/index-A1.js", "/assets/style-B2.css"};
   auto ok = table_files(page, {"assets/rawEditor.js", "index.html", "assets/style-B2.css", "assets/index-A1.js", "assets/chunk-C3.js"});
-  ASSERT_TRUE(ok.paths) << ok.error;
-  EXPECT_EQ(*ok.paths, (Paths{"/assets/index-A1.js", "/assets/style-B2.css", "/assets/chunk-C3.js", "/assets/rawEditor.js"}));
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok.value(), (Paths{"/assets/index-A1.js", "/assets/style-B2.css", "/assets/chunk-C3.js", "/assets/rawEditor.js"}));
 
   struct Case {
     Paths built;
@@ -91,8 +91,8 @@ TEST(TableFiles, EveryFileOfTheBuildIsServedTheDocumentsOwnFirst) {
   };
   for (const auto& c : bad) {
     auto result = table_files(page, c.built);
-    EXPECT_FALSE(result.paths);
-    EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.error().find(c.says), std::string::npos) << result.error();
   }
 }
 
