@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "base/home_path.h"
@@ -12,6 +13,7 @@
 #include "shell/channel.h"
 #include "shell/chooser_seam.h"
 #include "shell/file_watch.h"
+#include "shell/window_command_names.h"
 #include "shell/window_title.h"
 #include "shell/page_watch.h"
 
@@ -201,6 +203,15 @@ constexpr WindowCommand kWindowCommands[] = {
     {"take_kept_text", answer_now<take_kept_text>},
     {"watch_file", answer_now<watch_file>},
 };
+
+constexpr bool handles_the_named_commands() {
+  if (std::size(kWindowCommands) != std::size(kWindowCommandNames)) return false;
+  for (size_t i = 0; i < std::size(kWindowCommands); ++i) {
+    if (kWindowCommands[i].name != kWindowCommandNames[i]) return false;
+  }
+  return true;
+}
+static_assert(handles_the_named_commands(), "the window's table must handle kWindowCommandNames, in its order");
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // The window command table: the commands that act on the window and the desktop (choose_path,
-// set_unsaved_changes, close_window, open_in_viewer, watch_file, and keeping the page's unsaved text); and the
-// window's close request while changes are unsaved.
+// set_unsaved_changes, close_window, open_in_viewer, watch_file, and keeping the page's unsaved text;
+// their names in window_command_names.h); and the window's close request while changes are unsaved.
 #include <nlohmann/json.hpp>
 #include <string_view>
 
