@@ -26,32 +26,39 @@ bool has_nul(const std::filesystem::path& p) { return p.native().find('\0') != s
 // Kinds a read or write may open: a folder gets the system's own refusal, as a plain read would.
 bool openable_kind(mode_t mode) { return S_ISREG(mode) || S_ISDIR(mode); }
 
-int write_all(int fd, std::string_view data) {
+// The steps below fail with the system's reason alone, of its kind; the quote of the read or save
+// puts the file's words before it.
+Failure failed_with(int error_number) { return os_failure("", error_number); }
+
+Failure quoted(const FileQuote& quote, const Failure& reason) {
+  return {std::string(quote.stem) + std::string(quote.shown) + ": " + reason.text, reason.kind};
+}
+
+Result<void> write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return failed_with(errno);
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
-  return 0;
+  return {};
 }
 
-// Writes and flushes; 0 or the error number.
-int write_flushed(int fd, std::string_view content) {
-  if (int e = write_all(fd, content)) return e;
-  if (::fsync(fd) != 0 && errno != EINVAL) return errno;  // EINVAL: a file that cannot sync
-  return 0;
+Result<void> write_flushed(int fd, std::string_view content) {
+  if (auto written = write_all(fd, content); !written) return written;
+  if (::fsync(fd) != 0 && errno != EINVAL) return failed_with(errno);  // EINVAL: a file that cannot sync
+  return {};
 }
 
 // A plain write of what a path ending in a separator names: the system gives its refusal.
-int write_in_place(const std::filesystem::path& path, std::string_view content) {
+Result<void> write_in_place(const std::filesystem::path& path, std::string_view content) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return errno;
-  if (int e = write_flushed(fd.get(), content)) return e;
-  if (fd.close() != 0 && errno != EINTR) return errno;
-  return 0;
+  if (fd.get() < 0) return failed_with(errno);
+  if (auto written = write_flushed(fd.get(), content); !written) return written;
+  if (fd.close() != 0 && errno != EINTR) return failed_with(errno);
+  return {};
 }
 
 // A link in a sticky folder that everyone may write to (the shared temporary folder) is followed
@@ -68,13 +75,13 @@ bool link_refused(const std::filesystem::path& link, const struct stat& link_st)
 }
 
 // The name a path's final links lead to, as an open would follow them under the rule above.
+// Refused links fail as EACCES, a loop as ELOOP.
 struct FinalName {
   std::filesystem::path path;  // not a link, or missing
   bool through_link = false;
-  int error = 0;  // EACCES for a refused link, ELOOP for a loop
 };
 
-FinalName final_name(std::filesystem::path p) {
+Result<FinalName> final_name(std::filesystem::path p) {
   FinalName f;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
@@ -84,21 +91,14 @@ FinalName final_name(std::filesystem::path p) {
       f.path = p;
       return f;
     }
-    if (link_refused(p, st)) {
-      f.error = EACCES;
-      return f;
-    }
+    if (link_refused(p, st)) return failed_with(EACCES);
     std::error_code ec;
     auto target = std::filesystem::read_symlink(p, ec);
-    if (ec) {
-      f.error = ec.value();
-      return f;
-    }
+    if (ec) return failed_with(ec.value());
     p = target.is_absolute() ? target : p.parent_path() / target;
     f.through_link = true;
   }
-  f.error = ELOOP;
-  return f;
+  return failed_with(ELOOP);
 }
 
 // The folder a final name is in, open for the *at calls: read where allowed (so it can be
@@ -162,22 +162,22 @@ struct TempFile {
   std::string self() const { return "/proc/self/fd/" + std::to_string(fd.get()); }
 };
 
-int create_temp(int folder, const std::string& name, TempFile& t, mode_t mode = 0666) {
+Result<void> create_temp(int folder, const std::string& name, TempFile& t, mode_t mode = 0666) {
   t.folder = folder;
   t.fd.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-  if (t.fd.get() >= 0) return 0;
+  if (t.fd.get() >= 0) return {};
   // Only a file system without unnamed files gets a named one; other refusals are the folder's.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return failed_with(errno);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string n = temp_prefix(name) + random_suffix();
     t.fd.reset(::openat(folder, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (t.fd.get() >= 0) {
       t.named = n;
-      return 0;
+      return {};
     }
-    if (errno != EEXIST) return errno;
+    if (errno != EEXIST) return failed_with(errno);
   }
-  return EEXIST;
+  return failed_with(EEXIST);
 }
 
 // Gives the temporary file the old file's owner, group, mode and extended attributes (ACLs
@@ -207,14 +207,14 @@ bool copy_attributes(int fd, int folder, const std::string& name, const struct s
   return true;
 }
 
-// Links the complete temporary file in as `name`; 0 or the error number of the step that failed.
-int put_in_place(TempFile& t, int folder, const std::string& name, bool existing) {
+// Links the complete temporary file in as `name`; a failure is the step's that failed.
+Result<void> put_in_place(TempFile& t, int folder, const std::string& name, bool existing) {
   if (t.named.empty()) {
     std::string self = t.self();
     // A new file appears under its name only now, complete.
     if (!existing) {
-      if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-      if (errno != EEXIST) return errno;
+      if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
+      if (errno != EEXIST) return failed_with(errno);
     }
     for (int attempt = 0;; ++attempt) {
       std::string n = temp_prefix(name) + random_suffix();
@@ -222,22 +222,22 @@ int put_in_place(TempFile& t, int folder, const std::string& name, bool existing
         t.named = n;
         break;
       }
-      if (errno != EEXIST || attempt == 100) return errno;
+      if (errno != EEXIST || attempt == 100) return failed_with(errno);
     }
   }
-  if (::renameat(folder, t.named.c_str(), folder, name.c_str()) != 0) return errno;
+  if (::renameat(folder, t.named.c_str(), folder, name.c_str()) != 0) return failed_with(errno);
   t.keep();
-  return 0;
+  return {};
 }
 
 // Writes `content` over the open file from its start and cuts it to that length, flushed. The
 // room is taken first where the file system allows, so a full disk refuses before the first
 // byte changes. `touched` tells whether the file may have changed.
-int overwrite(int fd, std::string_view content, bool& touched) {
+Result<void> overwrite(int fd, std::string_view content, bool& touched) {
   touched = false;
   if (!content.empty() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
       (errno == ENOSPC || errno == EDQUOT)) {
-    return errno;
+    return failed_with(errno);
   }
   touched = true;
   off_t at = 0;
@@ -245,14 +245,14 @@ int overwrite(int fd, std::string_view content, bool& touched) {
     ssize_t n = ::pwrite(fd, rest.data(), rest.size(), at);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return failed_with(errno);
     }
     rest.remove_prefix(static_cast<size_t>(n));
     at += n;
   }
-  if (::ftruncate(fd, at) != 0) return errno;
-  if (::fsync(fd) != 0 && errno != EINVAL) return errno;
-  return 0;
+  if (::ftruncate(fd, at) != 0) return failed_with(errno);
+  if (::fsync(fd) != 0 && errno != EINVAL) return failed_with(errno);
+  return {};
 }
 
 // Completes an in-place save of `name` that was cut short, from its journal: the file takes the
@@ -284,7 +284,7 @@ CutSave complete_cut_save(int folder, const std::string& name) {
     Fd f(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     bool touched = false;
     // A file that cannot take it now keeps the journal for a later read or save.
-    if (f.get() < 0 || overwrite(f.get(), std::string_view(data).substr(end + 1), touched) != 0) {
+    if (f.get() < 0 || !overwrite(f.get(), std::string_view(data).substr(end + 1), touched)) {
       return CutSave::none;
     }
     outcome = CutSave::completed;
@@ -293,57 +293,61 @@ CutSave complete_cut_save(int folder, const std::string& name) {
   return outcome;
 }
 
+// Flushes a complete copy of the new content beside the file under the journal name, headed by
+// the file's inode number.
+Result<void> write_journal(int folder, const std::string& name, const struct stat& old, std::string_view content) {
+  TempFile j;
+  if (auto made = create_temp(folder, name, j, 0600); !made) return made;
+  std::string head = std::string(kJournalHead) + std::to_string(old.st_ino) + "\n";
+  if (auto written = write_all(j.fd.get(), head); !written) return written;
+  if (auto written = write_flushed(j.fd.get(), content); !written) return written;
+  std::string jn = journal_name(name);
+  if (j.named.empty()) {
+    std::string self = j.self();
+    if (::linkat(AT_FDCWD, self.c_str(), folder, jn.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      int e = errno;
+      // A journal no read or save completed (another user's, or one being written right now).
+      if (e == EEXIST && ::unlinkat(folder, jn.c_str(), 0) == 0) {
+        e = ::linkat(AT_FDCWD, self.c_str(), folder, jn.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+      }
+      if (e != 0) return failed_with(e);
+    }
+  } else {
+    if (::renameat(folder, j.named.c_str(), folder, jn.c_str()) != 0) return failed_with(errno);
+    j.keep();
+  }
+  // The journal's name must be on disk before the file changes.
+  ::fsync(folder);
+  return {};
+}
+
 // Writes the file in place, keeping it and every hard link to it. A complete copy of the new
 // content is flushed beside it first under the journal name (when the folder takes new files),
 // so that a save cut short in the middle is completed by the next read or save of the name.
-int write_in_place_journaled(int folder, const std::string& name, const struct stat& old, std::string_view content) {
-  bool journaled = false;
-  {
-    TempFile j;
-    int e = create_temp(folder, name, j, 0600);
-    if (e == 0) {
-      std::string head = std::string(kJournalHead) + std::to_string(old.st_ino) + "\n";
-      e = write_all(j.fd.get(), head);
-      if (e == 0) e = write_flushed(j.fd.get(), content);
-      std::string jn = journal_name(name);
-      if (e == 0 && j.named.empty()) {
-        std::string self = j.self();
-        if (::linkat(AT_FDCWD, self.c_str(), folder, jn.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-          e = errno;
-          // A journal no read or save completed (another user's, or one being written right now).
-          if (e == EEXIST && ::unlinkat(folder, jn.c_str(), 0) == 0) {
-            e = ::linkat(AT_FDCWD, self.c_str(), folder, jn.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-          }
-        }
-      } else if (e == 0) {
-        e = ::renameat(folder, j.named.c_str(), folder, jn.c_str()) == 0 ? 0 : errno;
-        if (e == 0) j.keep();
-      }
-      // The journal's name must be on disk before the file changes.
-      if (e == 0) ::fsync(folder);
-    }
-    if (e == 0) journaled = true;
-    // A folder that takes no new file still lets the file be written, without the journal.
-    else if (e != EACCES && e != EPERM && e != EROFS) return e;
-  }
+Result<void> write_in_place_journaled(int folder, const std::string& name, const struct stat& old,
+                                      std::string_view content) {
+  auto journal = write_journal(folder, name, old, content);
+  // A folder that takes no new file still lets the file be written, without the journal.
+  if (!journal && journal.kind() != ErrorKind::permission_denied) return journal;
+  bool journaled = journal.ok();
   auto drop_journal = [&] {
     if (journaled) ::unlinkat(folder, journal_name(name).c_str(), 0);
   };
   Fd fd(::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
-    int e = errno;
+    Failure refused = failed_with(errno);
     drop_journal();
-    return e;
+    return refused;
   }
   bool touched = false;
-  if (int e = overwrite(fd.get(), content, touched)) {
+  if (auto written = overwrite(fd.get(), content, touched); !written) {
     // Once the file may have changed, the journal stays to complete it.
     if (!touched) drop_journal();
-    return e;
+    return written;
   }
-  if (fd.close() != 0 && errno != EINTR) return errno;
+  if (fd.close() != 0 && errno != EINTR) return failed_with(errno);
   drop_journal();
-  return 0;
+  return {};
 }
 
 // The journal's work for the final name `path` (no link at its end).
@@ -359,9 +363,7 @@ CutSave finish_cut_save_of(const std::filesystem::path& path) {
 
 }  // namespace
 
-Failure FileQuote::system(int error_number) const {
-  return {std::string(stem) + std::string(shown) + ": " + os_reason(error_number), error_kind_of(error_number)};
-}
+Failure FileQuote::system(int error_number) const { return quoted(*this, failed_with(error_number)); }
 Failure FileQuote::not_utf8() const {
   return {std::string(stem) + std::string(shown) + ": " + std::string(kNotUtf8Reason), ErrorKind::invalid};
 }
@@ -370,8 +372,9 @@ Failure FileQuote::too_large() const { return {std::string(shown) + " is larger 
 
 Result<std::string> read_text(const std::filesystem::path& path, const FileQuote& quote) {
   if (has_nul(path)) return quote.system(EINVAL);
-  FinalName f = final_name(path);
-  if (f.error) return quote.system(f.error);
+  auto final = final_name(path);
+  if (!final) return quoted(quote, final.failure());
+  const FinalName& f = final.value();
   // A save of this name cut short in the middle is completed before its text is shown.
   finish_cut_save_of(f.path);
   struct stat st;
@@ -403,8 +406,8 @@ Result<std::string> read_text(const std::filesystem::path& path, const FileQuote
 
 CutSave finish_cut_save(const std::filesystem::path& path) {
   if (has_nul(path) || path.empty() || path.native().back() == '/') return CutSave::none;
-  FinalName f = final_name(path);
-  return f.error ? CutSave::none : finish_cut_save_of(f.path);
+  auto final = final_name(path);
+  return final ? finish_cut_save_of(final.value().path) : CutSave::none;
 }
 
 Result<std::string> read_text_at(int folder, const std::string& name, const FileQuote& quote) {
@@ -420,12 +423,13 @@ Result<void> write_text(const std::filesystem::path& path, std::string_view cont
   if (has_nul(path)) return fail(EINVAL);
   // A path ending in a separator names a folder: leave the refusal to the system.
   if (path.native().back() == '/') {
-    if (int e = write_in_place(path, content)) return fail(e);
+    if (auto written = write_in_place(path, content); !written) return quoted(quote, written.failure());
     return {};
   }
 
-  FinalName f = final_name(path);
-  if (f.error) return fail(f.error);
+  auto final = final_name(path);
+  if (!final) return quoted(quote, final.failure());
+  const FinalName& f = final.value();
   // Everything below works in the final name's folder as opened now, by name within it, so a
   // folder or link swapped in on the way is not followed.
   Fd folder = open_folder(f.path);
@@ -449,31 +453,33 @@ Result<void> write_text(const std::filesystem::path& path, std::string_view cont
   remove_leftovers(folder.get(), name);
 
   auto in_place = [&]() -> Result<void> {
-    if (int e = write_in_place_journaled(folder.get(), name, old, content)) return fail(e);
+    if (auto written = write_in_place_journaled(folder.get(), name, old, content); !written) {
+      return quoted(quote, written.failure());
+    }
     return {};
   };
   // A second name of the same file would be split from it by a rename.
   if (existing && old.st_nlink > 1) return in_place();
 
   TempFile temp;
-  if (int e = create_temp(folder.get(), name, temp)) {
+  if (auto made = create_temp(folder.get(), name, temp); !made) {
     // The folder refuses a new file; the file itself may still take the content.
-    if (existing && (e == EACCES || e == EPERM || e == EROFS)) return in_place();
-    return fail(e);
+    if (existing && made.kind() == ErrorKind::permission_denied) return in_place();
+    return quoted(quote, made.failure());
   }
   if (existing && !copy_attributes(temp.fd.get(), folder.get(), name, old)) {
     temp.discard();
     return in_place();
   }
-  if (int e = write_flushed(temp.fd.get(), content)) return fail(e);
-  if (int e = put_in_place(temp, folder.get(), name, existing)) {
+  if (auto written = write_flushed(temp.fd.get(), content); !written) return quoted(quote, written.failure());
+  if (auto put = put_in_place(temp, folder.get(), name, existing); !put) {
     // A sticky folder refuses to replace another user's file; a file mounted over (a bind
     // mount) cannot be renamed onto. Both still take a plain write.
-    if (existing && (e == EPERM || e == EACCES || e == EBUSY)) {
+    if (existing && (put.kind() == ErrorKind::permission_denied || put.kind() == ErrorKind::busy)) {
       temp.discard();
       return in_place();
     }
-    return fail(e);
+    return quoted(quote, put.failure());
   }
   // Make the rename itself durable.
   ::fsync(folder.get());
