@@ -10,8 +10,9 @@ export interface CodedFailure {
 
 /**
  * What went wrong, said to a person: the failure code it comes with (the host's kind of failure),
- * and the system's error numbers it stands for where one code covers several causes. The first
- * cause of "not_found" and of "permission_denied" is also said when the system gives no number.
+ * and the system's error number it stands for where one code covers several causes. The first
+ * cause of "not_found" and of "permission_denied" is said too when the reason has no number of
+ * that code.
  */
 const CAUSES: ReadonlyArray<[code: string, number: number, cause: string]> = [
   ["not_found", 2, "it is not there"],
