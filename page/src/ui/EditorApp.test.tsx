@@ -43,7 +43,7 @@ async function startLoaded(text = TEMPLATE) {
 describe("start-up", () => {
   it("writes both records with the initial values, then loads the initial form once", async () => {
     const { host, storedAtRequest, container } = start({
-      [PREFS]: JSON.stringify({ otsRoot: "", selectedFormId: "gone", loadPath: "a.txt" }),
+      [PREFS]: JSON.stringify({ otsRoot: "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM", selectedFormId: "gone", loadPath: "a.txt" }),
       [ANSWERS]: JSON.stringify({ taxYear: 2025 }),
     });
     await act(() => Promise.resolve());
@@ -63,7 +63,7 @@ describe("start-up", () => {
   });
 
   it("sends the start-up load before the first draw, and the first draw shows a reply that came meanwhile", async () => {
-    localStorage.setItem(PREFS, JSON.stringify({ otsRoot: "" }));
+    localStorage.setItem(PREFS, JSON.stringify({ otsRoot: "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM" }));
     const host = fakeHost();
     const client = { ...host.client, setUnsavedChanges: async () => ({}) };
     client.findOtsFolders = () => Promise.resolve({ paths: [] });

@@ -19,7 +19,8 @@ describe("initial state", () => {
   it.each([
     [{}, "__bundled__", "us-1040", "US_1040_2025.txt"],
     [{ otsRoot: "" }, "__bundled__", "us-1040", "US_1040_2025.txt"],
-    [{ otsRoot: "/home/u/OpenTaxSolver2025_23.06/" }, "/home/u/OpenTaxSolver2025_23.06/", "us-1040", "US_1040_2025.txt"],
+    [{ otsRoot: "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM" }, "__bundled__", "us-1040", "US_1040_2025.txt"],
+    [{ otsRoot: "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM/" }, "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM/", "us-1040", "US_1040_2025.txt"],
     [{ otsRoot: " /opt/ots ", selectedFormId: "ma-1" }, " /opt/ots ", "ma-1", "MA_1_2025.txt"],
     [{ selectedFormId: "US-1040" }, "__bundled__", "us-1040", "US_1040_2025.txt"],
     [{ selectedFormId: "form-8606" }, "__bundled__", "form-8606", "Form_8606_2025.txt"],

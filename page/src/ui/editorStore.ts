@@ -135,10 +135,15 @@ const loadBanner = (notice: string, path: string, unfinished: UnfinishedSave | u
 const isChangedOnDisk = (failure: unknown): boolean =>
   errorText(failure).endsWith(" was changed by another program since you opened it.");
 
+// Stored preferences may name this folder, which is on no user's machine: it reads
+// as the shipped copy, so such a user still finds the forms.
+const LEGACY_OTS_ROOT = "/Users/kestrel/Downloads/OpenTaxSolver2025_23.06_MacM";
+
 export function initialEditorState(stored: Preferences, answers: WizardAnswers, formFiles: FormFiles = new Map()): EditorState {
+  const storedRoot = stored.otsRoot;
   const form = findForm(stored.selectedFormId);
   return {
-    otsRoot: stored.otsRoot || BUNDLED_MARKER,
+    otsRoot: storedRoot && storedRoot !== LEGACY_OTS_ROOT ? storedRoot : BUNDLED_MARKER,
     selectedFormId: form.id,
     templateText: "",
     activeTab: "wizard",
