@@ -9,7 +9,7 @@ import { cellProblem, readRecordTable, recordEntries, type RecordTable } from ".
 import type { TemplateField } from "../model/template";
 import { recordEdit, redoEdit, undoEdit, type GridHistory } from "./gridHistory";
 import { HistoryButtons } from "./HistoryButtons";
-import { GridCell, GridHead, GridHeader, GridNotice, RowActions, UnsavedQuestion, useHeldGrid } from "./gridParts";
+import { GridCell, GridHead, GridHeader, RowActions, UnsavedQuestion, useHeldGrid } from "./gridParts";
 
 export interface RecordsGridProps {
   field: TemplateField;
@@ -103,7 +103,7 @@ export function RecordsGrid({ field, currentField, onWrite, onClose }: RecordsGr
 
   return (
     <div class="trades-grid" role="dialog" aria-label={`Records of ${field.key}`}>
-      <GridHeader title={`Records of ${field.key}`} edited={edited}>
+      <GridHeader title={`Records of ${field.key}`} edited={edited} notice={notice} onClose={close}>
         <button type="button" class="button button--secondary" disabled={!table} onClick={addRow}>
           Add row
         </button>
@@ -111,11 +111,7 @@ export function RecordsGrid({ field, currentField, onWrite, onClose }: RecordsGr
         <button type="button" class="button button--primary" disabled={!edited} onClick={() => void save()}>
           Save to return
         </button>
-        <button type="button" class="button button--secondary" onClick={close}>
-          Close
-        </button>
       </GridHeader>
-      <GridNotice text={notice} />
       {closing && (
         <UnsavedQuestion
           label="Unsaved records"

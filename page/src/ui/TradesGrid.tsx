@@ -11,7 +11,7 @@ import { blankSpreadsheet, forName, readSpreadsheet, writeSpreadsheet, type Trad
 import type { CommandClient } from "../platform/commands";
 import { errorText } from "./errorText";
 import { HistoryButtons } from "./HistoryButtons";
-import { GridCell, GridHead, GridHeader, GridNotice, RowActions, UnsavedQuestion, useHeldGrid } from "./gridParts";
+import { GridCell, GridHead, GridHeader, RowActions, UnsavedQuestion, useHeldGrid } from "./gridParts";
 import { TradesImport } from "./TradesImport";
 import {
   addRow,
@@ -174,7 +174,7 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
 
   return (
     <div class="trades-grid" role="dialog" aria-label={`Trades in ${name}`} ref={box} onKeyDown={onKeyDown}>
-      <GridHeader title={`Trades in ${name}`} edited={edited} path={path}>
+      <GridHeader title={`Trades in ${name}`} edited={edited} path={path} notice={notice} onClose={close}>
         <button type="button" class="button button--secondary" disabled={!state} onClick={() => change((s) => addRow(s))}>
           Add row
         </button>
@@ -193,11 +193,7 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
         <button type="button" class="button button--secondary" disabled={!state} onClick={() => void saveAs()}>
           Save as…
         </button>
-        <button type="button" class="button button--secondary" onClick={close}>
-          Close
-        </button>
       </GridHeader>
-      <GridNotice text={notice} />
       {closing && (
         <UnsavedQuestion label="Unsaved trades" text={`Save the changes to ${name} before closing?`} saveLabel="Save" onSave={save} answer={closing} />
       )}

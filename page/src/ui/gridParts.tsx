@@ -49,25 +49,41 @@ export function useHeldGrid({ edited, history, onClose }: HeldGrid) {
   return { closing, close };
 }
 
-/** The grid's title with its unsaved mark, and its actions. */
-export function GridHeader({ title, edited, children, path }: { title: string; edited: boolean; path?: string; children: ComponentChildren }) {
-  return (
-    <header class="trades-grid__header">
-      <h2>
-        {title}
-        {edited && <span class="trades-grid__edited"> (unsaved changes)</span>}
-      </h2>
-      {path !== undefined && <span class="trades-grid__path">{path}</span>}
-      <div class="trades-grid__actions">{children}</div>
-    </header>
-  );
+interface GridHeaderProps {
+  title: string;
+  edited: boolean;
+  /** The file the grid shows, if it is one of its own. */
+  path?: string;
+  /** The last save's word, or "". */
+  notice: string;
+  onClose: () => void;
+  /** The grid's own actions, before Close. */
+  children: ComponentChildren;
 }
 
-export function GridNotice({ text }: { text: string }) {
-  return text === "" ? null : (
-    <p class="trades-grid__notice" role="status">
-      {text}
-    </p>
+/** The grid's title with its unsaved mark, its actions and Close, and the last save's word under them. */
+export function GridHeader({ title, edited, path, notice, onClose, children }: GridHeaderProps) {
+  return (
+    <>
+      <header class="trades-grid__header">
+        <h2>
+          {title}
+          {edited && <span class="trades-grid__edited"> (unsaved changes)</span>}
+        </h2>
+        {path !== undefined && <span class="trades-grid__path">{path}</span>}
+        <div class="trades-grid__actions">
+          {children}
+          <button type="button" class="button button--secondary" onClick={onClose}>
+            Close
+          </button>
+        </div>
+      </header>
+      {notice !== "" && (
+        <p class="trades-grid__notice" role="status">
+          {notice}
+        </p>
+      )}
+    </>
   );
 }
 
