@@ -6,9 +6,8 @@ import { mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { makeHome, removeHome } from "./lib/app.mjs";
 import { until } from "./lib/processes.mjs";
-import { at, banner, fieldControl, rawText, startEditor, typeInto } from "./editor-page.mjs";
+import { at, banner, fieldControl, rawText, startWithChooser, typeInto } from "./editor-page.mjs";
 
 const chooser = {
   folder: ".sidebar > label:nth-of-type(1) .icon-button",
@@ -16,26 +15,21 @@ const chooser = {
   saveAs: ".sidebar > label:nth-of-type(4) .icon-button",
 };
 
+let editor;
 let home;
 let app;
-let seam;
 before(async () => {
-  home = await makeHome();
-  seam = join(home, "chooser-answer");
-  await writeFile(seam, "");
-  app = await startEditor({ home, env: { VELLTAX_TEST_CHOOSER: seam } });
+  editor = await startWithChooser();
+  ({ app, home } = editor);
 });
-after(async () => {
-  await app?.stop();
-  if (home) await removeHome(home);
-});
+after(() => editor?.stop());
 
 const value = (css) => app.script((selector) => document.querySelector(selector).value, css);
-const asked = async () => (await readFile(`${seam}.asked`, "utf8").catch(() => "")).split("\n").filter(Boolean);
+const asked = () => editor.asked();
 
 test("Save as saves where the chooser says, a home-relative path included", async () => {
   await mkdir(join(home, "returns"));
-  await writeFile(seam, "~/returns/my1040.txt\n");
+  await editor.answer("~/returns/my1040.txt");
   await app.click(at.tab.fields);
   await typeInto(app, await fieldControl(app, "Your First Name"), "Ada");
   await app.click(chooser.saveAs);
@@ -51,7 +45,7 @@ test("Save as saves where the chooser says, a home-relative path included", asyn
 });
 
 test("a cancelled chooser changes nothing; a chosen file fills the load path and loads", async () => {
-  await writeFile(seam, "");
+  await editor.answer("");
   await app.click(chooser.load);
   await until("the chooser to be asked", async () => (await asked()).length === 2);
   await app.click(at.tab.raw);
@@ -60,7 +54,7 @@ test("a cancelled chooser changes nothing; a chosen file fills the load path and
   assert.equal(await value(at.loadPath), "~/returns/my1040.txt");
   const other = join(home, "other.txt");
   await writeFile(other, "{ --- Mine --- }\nL1  12 ;  { Wages }\n");
-  await writeFile(seam, other);
+  await editor.answer(other);
   await app.click(chooser.load);
   assert.deepEqual(await banner(app), {
     kind: "notice",
@@ -75,7 +69,7 @@ test("a cancelled chooser changes nothing; a chosen file fills the load path and
 });
 
 test("the folder chooser fills the OpenTaxSolver folder", async () => {
-  await writeFile(seam, "/opt/OpenTaxSolver2025\n");
+  await editor.answer("/opt/OpenTaxSolver2025");
   await app.click(chooser.folder);
   await app.waitFor("the folder to be filled", (css) => document.querySelector(css).value === "/opt/OpenTaxSolver2025", at.folder);
   assert.equal((await asked()).at(-1), "folder\t~/");

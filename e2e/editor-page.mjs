@@ -1,6 +1,9 @@
 // What the editor flows share: where the window's controls are, and waiting for
 // the page to settle after a command. Not a test file itself.
-import { startApp } from "./lib/app.mjs";
+import { readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+
+import { makeHome, removeHome, startApp } from "./lib/app.mjs";
 
 // The W3C name under which WebDriver hands out element references.
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
@@ -31,6 +34,36 @@ export async function startEditor(options) {
     throw error;
   }
   return app;
+}
+
+/**
+ * The editor in a home folder of its own whose file chooser the flow answers (the test seam):
+ * `answer(...paths)` gives the answers of the next questions in turn ("" cancels, the last one
+ * stays for every question after), `asked()` the questions so far as "{purpose}\t{start}".
+ * `prepare(home)` runs before the start; `stop()` ends the program and removes the home.
+ */
+export async function startWithChooser(prepare) {
+  const home = await makeHome();
+  const seam = join(home, "chooser-answer");
+  let app;
+  try {
+    await writeFile(seam, "");
+    await prepare?.(home);
+    app = await startEditor({ home, env: { VELLTAX_TEST_CHOOSER: seam } });
+  } catch (error) {
+    await removeHome(home);
+    throw error;
+  }
+  return {
+    app,
+    home,
+    answer: (...paths) => writeFile(seam, paths.join("\0")),
+    asked: async () => (await readFile(`${seam}.asked`, "utf8").catch(() => "")).split("\n").filter(Boolean),
+    stop: async () => {
+      await app.stop();
+      await removeHome(home);
+    },
+  };
 }
 
 /** The banner once no command is outstanding: { kind: "notice" | "error" | "none", text }. */
@@ -117,6 +150,28 @@ export function fieldControl(app, label) {
       return card?.querySelector("input, select");
     },
     label,
+  );
+}
+
+/** Clicks the enabled button labelled `label` inside `within` (the Return view, a question over it). */
+export function clickButtonIn(app, within, label) {
+  return app.script(
+    (css, text) => {
+      const button = [...document.querySelectorAll(`${css} button`)].find((b) => b.textContent === text && !b.disabled);
+      if (!button) throw new Error(`no enabled button ${text}`);
+      button.click();
+    },
+    within,
+    label,
+  );
+}
+
+/** The Return view's progress line, once it reads `text`. */
+export function returnOutcome(app, text) {
+  return app.waitFor(
+    `the Return view to say ${text}`,
+    (wanted) => (document.querySelector(".return-progress")?.textContent === wanted ? wanted : null),
+    text,
   );
 }
 

@@ -1,32 +1,28 @@
 // OpenTaxSolver's own templates and examples are the user's blank starting points: a save over
 // one asks first, and "Save as" saves the return in the user's own folder instead.
 import assert from "node:assert/strict";
-import { copyFile, mkdir, readFile, writeFile } from "node:fs/promises";
+import { copyFile, mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { makeHome, projectRoot, removeHome } from "./lib/app.mjs";
-import { at, banner, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
+import { projectRoot } from "./lib/app.mjs";
+import { at, banner, fieldControl, runCommand, startWithChooser, typeInto } from "./editor-page.mjs";
 
+let editor;
 let home;
 let app;
-let seam;
 let template;
 before(async () => {
-  home = await makeHome();
-  seam = join(home, "chooser-answer");
-  await writeFile(seam, "");
   // A folder of the user's with OpenTaxSolver's shape, so that nothing shipped is at risk.
-  const folder = join(home, "OpenTaxSolver2025", "tax_form_files", "US_1040");
-  await mkdir(folder, { recursive: true });
-  template = join(folder, "US_1040_template.txt");
-  await copyFile(join(projectRoot, "vendor/opentaxsolver/2025/tax_form_files/US_1040/US_1040_template.txt"), template);
-  app = await startEditor({ home, env: { VELLTAX_TEST_CHOOSER: seam } });
+  editor = await startWithChooser(async (home) => {
+    const folder = join(home, "OpenTaxSolver2025", "tax_form_files", "US_1040");
+    await mkdir(folder, { recursive: true });
+    template = join(folder, "US_1040_template.txt");
+    await copyFile(join(projectRoot, "vendor/opentaxsolver/2025/tax_form_files/US_1040/US_1040_template.txt"), template);
+  });
+  ({ app, home } = editor);
 });
-after(async () => {
-  await app?.stop();
-  if (home) await removeHome(home);
-});
+after(() => editor?.stop());
 
 const question = () => app.waitFor("the question", () => document.querySelector("[role=alertdialog]")?.textContent ?? null);
 
@@ -49,7 +45,7 @@ test("a save over a template in the OpenTaxSolver folder asks; Cancel writes not
   assert.equal(await readFile(template, "utf8"), original);
 
   const mine = join(home, "my 1040.txt");
-  await writeFile(seam, mine);
+  await editor.answer(mine);
   await app.click(at.saveFile);
   await question();
   await app.click('[role=alertdialog] [data-choice="saveAs"]');
@@ -58,7 +54,7 @@ test("a save over a template in the OpenTaxSolver folder asks; Cancel writes not
   assert.deepEqual(await banner(app), { kind: "notice", text: `Saved ${mine}.` });
   assert.equal(await readFile(template, "utf8"), original);
   assert.match(await readFile(mine, "utf8"), /Ada/);
-  assert.deepEqual((await readFile(`${seam}.asked`, "utf8")).trim().split("\n"), ["save\t~/US_1040_template.txt"]);
+  assert.deepEqual(await editor.asked(), ["save\t~/US_1040_template.txt"]);
   // The return's file is now the user's own: the next save asks nothing.
   assert.equal(await app.script((css) => document.querySelector(css).value, at.savePath), mine);
 });

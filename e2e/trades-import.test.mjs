@@ -1,26 +1,21 @@
 // Importing a broker's export: the trades are converted, written beside the return and named on
 // its spreadsheet line; computing with the shipped stand-in reads that spreadsheet and gives its totals.
 import assert from "node:assert/strict";
-import { copyFile, mkdir, readFile, writeFile } from "node:fs/promises";
+import { copyFile, mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { makeHome, projectRoot, removeHome } from "./lib/app.mjs";
-import { at, elementFrom, keys, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+import { projectRoot } from "./lib/app.mjs";
+import { at, elementFrom, keys, screenshotAfterPaint, startWithChooser } from "./editor-page.mjs";
 
+let editor;
 let home;
 let app;
-let seam;
 before(async () => {
-  home = await makeHome();
-  seam = join(home, "chooser-answer");
-  await writeFile(seam, "");
-  app = await startEditor({ home, env: { VELLTAX_TEST_CHOOSER: seam } });
+  editor = await startWithChooser();
+  ({ app, home } = editor);
 });
-after(async () => {
-  await app?.stop();
-  if (home) await removeHome(home);
-});
+after(() => editor?.stop());
 
 const text = (css) => app.script((selector) => document.querySelector(selector)?.textContent ?? null, css);
 
@@ -29,7 +24,7 @@ test("an imported broker export is written beside the return, named on its line,
   await mkdir(join(home, "returns"));
   await mkdir(join(home, "downloads"));
   await copyFile(join(projectRoot, "page/src/model/trades/fixtures/broker-columns-by-name.csv"), join(home, "downloads/export.csv"));
-  await writeFile(seam, "~/returns/fed.txt\n");
+  await editor.answer("~/returns/fed.txt");
   await app.click(".sidebar > label:nth-of-type(4) .icon-button");
   // The chooser answers before the save starts, so the banner is awaited for the save's own word.
   const saved = await app.waitFor("the save", () => {
@@ -52,7 +47,7 @@ test("an imported broker export is written beside the return, named on its line,
   await app.asyncScript(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   await app.session.click(await findButton());
 
-  await writeFile(seam, "~/downloads/export.csv\n");
+  await editor.answer("~/downloads/export.csv");
   // The import view, or what stands in its way.
   const opened = await app
     .waitFor("the import view", () =>

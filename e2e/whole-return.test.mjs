@@ -4,36 +4,26 @@
 // state form as computed before it changed (in the Return view and in its results), and
 // computing all again clears the mark.
 import assert from "node:assert/strict";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { makeHome, removeHome } from "./lib/app.mjs";
-import { at, banner, fieldControl, startEditor, typeInto } from "./editor-page.mjs";
+import { at, banner, clickButtonIn, fieldControl, returnOutcome, startWithChooser, typeInto } from "./editor-page.mjs";
 
-let home;
+let editor;
 let app;
-let seam;
 let folder;
 before(async () => {
-  home = await makeHome();
-  seam = join(home, "chooser-answer");
-  folder = join(home, "taxes 2025");
-  await mkdir(folder);
-  await writeFile(seam, `${folder}\n`);
-  app = await startEditor({ home, env: { VELLTAX_TEST_CHOOSER: seam } });
+  editor = await startWithChooser(async (home) => {
+    folder = join(home, "taxes 2025");
+    await mkdir(folder);
+  });
+  app = editor.app;
+  await editor.answer(folder);
 });
-after(async () => {
-  await app?.stop();
-  if (home) await removeHome(home);
-});
+after(() => editor?.stop());
 
-const clickButton = (text) =>
-  app.script((label) => {
-    const button = [...document.querySelectorAll(".return-view button")].find((b) => b.textContent === label && !b.disabled);
-    if (!button) throw new Error(`no enabled button ${label}`);
-    button.click();
-  }, text);
+const clickButton = (text) => clickButtonIn(app, ".return-view", text);
 
 /** The Return view's rows once they read `expected` (file name -> status), else the last seen on timeout. */
 const rowsBecome = (expected) =>
@@ -48,8 +38,7 @@ const rowsBecome = (expected) =>
     JSON.stringify(expected),
   );
 
-const outcome = (text) =>
-  app.waitFor(`the Return view to say ${text}`, (wanted) => (document.querySelector(".return-progress")?.textContent === wanted ? wanted : null), text);
+const outcome = (text) => returnOutcome(app, text);
 
 test("New return, Compute all, an edit of the federal form marks the state form, Compute all clears it", async () => {
   await app.click(at.tab.return);

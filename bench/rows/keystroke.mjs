@@ -8,46 +8,11 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { delay } from "../lib/processes.mjs";
+import { clickTab, installFrameTimers, loadFile, startUpLoad, waitFor } from "../lib/page.mjs";
 import { median, ms, ratio } from "../lib/stats.mjs";
 import { templateOfFields, templateOfLines } from "../lib/templates.mjs";
 
 const ROUNDS = 31;
-
-export async function waitFor(app, what, fn, args, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await app.script(fn, ...args).catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await delay(200);
-  }
-}
-
-/** The edits of an earlier row are not kept: when loading asks about them, "Discard". */
-async function discardIfAsked(app) {
-  await delay(300);
-  await app.script(() => {
-    const dialog = document.querySelector("[role=alertdialog]");
-    [...(dialog?.querySelectorAll("button") ?? [])].find((b) => b.textContent === "Discard")?.click();
-  });
-}
-
-/** Loads the file through the sidebar's "Load path" and "Load file", as a user does. */
-export async function loadFile(app, path) {
-  await app.script((file) => {
-    const captions = [...document.querySelectorAll(".sidebar > label")];
-    const input = captions.find((l) => l.querySelector("span")?.textContent === "Load path").querySelector("input");
-    input.value = file;
-    input.dispatchEvent(new Event("input", { bubbles: true }));
-  }, path);
-  await waitFor(app, "the Load file button", () => {
-    const button = [...document.querySelectorAll(".sidebar button")].find((b) => b.textContent.includes("Load file"));
-    if (!button || button.disabled) return false;
-    button.click();
-    return true;
-  }, [], 10000);
-  await discardIfAsked(app);
-}
 
 /** Loads a generated template of `fields` fields and waits until the fields view shows them. */
 async function loadTemplate(app, path, fields) {
@@ -59,20 +24,6 @@ async function loadTemplate(app, path, fields) {
     [`${fields} fields`],
     120000,
   );
-}
-
-/** Gives the page the timers both keystroke rows use; sent into the page as its source. */
-export function installFrameTimers() {
-  // A frame with nothing changed at all: what the web view's frame costs by itself.
-  window.velltaxBenchIdleFrame = () =>
-    new Promise((resolve) =>
-      requestAnimationFrame(() => {
-        const t0 = performance.now();
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now() - t0);
-        channel.port2.postMessage(0);
-      }),
-    );
 }
 
 /** Times `rounds` keystrokes of each kind in the page, in turn; milliseconds per frame. */
@@ -135,7 +86,7 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
   const notes = [];
   try {
     // The start-up load first, so that it does not overtake the bench's own.
-    await waitFor(app, "the start-up load", () => /Loaded .+ template\./.test(document.body.textContent), [], 60000);
+    await startUpLoad(app);
     for (const [fields, limitMs] of [
       [500, 8],
       [5000, 50],
@@ -158,7 +109,7 @@ export async function keystrokeRows({ projectRoot, workDir, env }) {
       if (shown !== typed) throw new Error(`the field shows ${shown}, not the typed ${typed}`);
       // And the working text holds it: the Raw view shows the rewritten line.
       const line = `${label}\t\t${typed};`;
-      await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Raw").click());
+      await clickTab(app, "Raw");
       const deadline = Date.now() + 20000;
       while (!(await app.asyncScript(async () => (await import("/assets/automation.js")).textIn(document.querySelector(".raw-view")))).value?.includes(line)) {
         if (Date.now() > deadline) throw new Error(`timed out waiting for the Raw view to show ${JSON.stringify(line)}`);
@@ -296,7 +247,7 @@ function textOfSize(size) {
 
 /** Shows the raw view and gives back its text once the editor holds `length` characters. */
 async function showRaw(app, length) {
-  await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Raw").click());
+  await clickTab(app, "Raw");
   const deadline = Date.now() + 60000;
   for (;;) {
     const reply = await app.asyncScript(async () => (await import("/assets/automation.js")).textIn(document.querySelector(".raw-view")));
@@ -315,8 +266,7 @@ export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
     // On a loaded machine the rounds can outlast WebDriver's usual 30 seconds for a script.
     await app.session.command("POST", "/timeouts", { script: 600000 });
     // The start-up load of the US 1040 template, which is the 14 KB subject.
-    await waitFor(app, "the start-up load", () =>
-      /Loaded .+ template\./.test(document.body.textContent) && !document.querySelector(".sidebar button").disabled, [], 60000);
+    await startUpLoad(app);
     const template = readFileSync(join(projectRoot, "vendor/opentaxsolver/2025/tax_form_files/US_1040/US_1040_template.txt"), "utf8");
     const large = textOfSize(500 * 1024);
     const path = join(workDir, "raw-keystroke-500k.txt");
@@ -337,7 +287,7 @@ export async function rawKeystrokeRows({ projectRoot, workDir, env }) {
       const { velltax: velltaxParts, baseline: baselineParts, least, idle, shown } = result.value;
       if (shown.length !== length + ROUNDS) throw new Error(`the raw view holds ${shown.length} characters, not ${length + ROUNDS}`);
       // The working text holds every character: the raw view drawn afresh from it shows the same.
-      await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Results").click());
+      await clickTab(app, "Results");
       if ((await showRaw(app, shown.length)) !== shown) throw new Error("the working text is not what the raw view showed");
       const velltax = velltaxParts.map((k) => k.total);
       const baseline = baselineParts.map((k) => k.total);

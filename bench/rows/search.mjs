@@ -7,21 +7,11 @@
 // frame (16.7 ms) more than that.
 import { join } from "node:path";
 
-import { delay } from "../lib/processes.mjs";
+import { clickTab, waitFor } from "../lib/page.mjs";
 import { median, ms, ratio } from "../lib/stats.mjs";
 
 const ROUNDS = 31;
 const FRAME_MS = 1000 / 60;
-
-async function waitFor(app, what, fn, args, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await app.script(fn, ...args).catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await delay(200);
-  }
-}
 
 /** Times `rounds` keystrokes in the search box, each followed by a frame with no change; milliseconds. */
 function typeInSearch(rounds) {
@@ -65,7 +55,7 @@ export async function searchRows({ projectRoot, env }) {
     await app.session.command("POST", "/timeouts", { script: 600000 });
     await waitFor(app, "the start-up load of the US 1040", () =>
       /Loaded US 1040 template\./.test(document.body.textContent) && !document.querySelector(".sidebar button").disabled, [], 60000);
-    await app.script(() => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === "Fields").click());
+    await clickTab(app, "Fields");
     const fields = await waitFor(app, "the fields view", () => {
       const shown = document.querySelector(".field-count")?.textContent ?? "";
       return /^\d+ fields$/.test(shown) && document.querySelector(".search-box input") ? shown : null;

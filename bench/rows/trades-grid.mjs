@@ -12,8 +12,9 @@
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
+import { installFrameTimers, loadFile, startUpLoad, waitFor } from "../lib/page.mjs";
 import { median, ms, ratio } from "../lib/stats.mjs";
-import { installFrameTimers, loadFile, waitFor } from "./keystroke.mjs";
+
 import { brokerExportOf, spreadsheetOf } from "./trades-model.mjs";
 
 const OPENINGS = 9;
@@ -174,7 +175,7 @@ export async function tradesGridRows({ projectRoot, workDir, env }) {
   const rows = [];
   const notes = [];
   try {
-    await waitFor(app, "the start-up load", () => /Loaded .+ template\./.test(document.body.textContent), [], 60000);
+    await startUpLoad(app);
     await loadFile(app, returnPath);
     await waitFor(
       app,

@@ -13,7 +13,7 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { delay } from "../lib/processes.mjs";
+import { clickTab, installFrameTimers, loadFile, startUpLoad, waitFor } from "../lib/page.mjs";
 import { median, ms, ratio } from "../lib/stats.mjs";
 
 const ROUNDS = 21;
@@ -79,28 +79,6 @@ function directRuns(ots, folder) {
   run(f8995);
   run(ca);
   return performance.now() - t0;
-}
-
-async function waitFor(app, what, fn, args, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await app.script(fn, ...args).catch(() => null);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await delay(200);
-  }
-}
-
-/** The time from a frame's start until it has been drawn: a message posted then arrives after paint. */
-function installDrawn() {
-  window.velltaxBenchDrawn = () =>
-    new Promise((resolve) =>
-      requestAnimationFrame(() => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now());
-        channel.port2.postMessage(0);
-      }),
-    );
 }
 
 /** Row 10 in the page: tax withheld typed, then the time from the pause's end until the new figure is drawn. */
@@ -196,9 +174,6 @@ function computeAllInPage(outcome) {
   });
 }
 
-async function clickTab(app, name) {
-  await app.script((tab) => [...document.querySelectorAll(".tab-list button")].find((b) => b.textContent === tab).click(), name);
-}
 
 export async function wholeReturnRows({ projectRoot, benchBuildDir, workDir, env }) {
   const { startApp } = await import(join(projectRoot, "e2e/lib/app.mjs"));
@@ -214,7 +189,7 @@ export async function wholeReturnRows({ projectRoot, benchBuildDir, workDir, env
   const notes = [];
   try {
     await app.session.command("POST", "/timeouts", { script: 600000 });
-    await waitFor(app, "the start-up load", () => /Loaded .+ template\./.test(document.body.textContent), [], 60000);
+    await startUpLoad(app);
     // The made-up folder, then the return's 1040, as a user sets them.
     await app.script((path) => {
       const input = document.querySelector(".sidebar input");
@@ -225,20 +200,9 @@ export async function wholeReturnRows({ projectRoot, benchBuildDir, workDir, env
     }, ots);
     await waitFor(app, "the made-up folder's check", () => /5 of 22 forms ready/.test(document.body.textContent), [], 60000);
     const usFile = join(folder, "US_1040.txt");
-    await app.script((file) => {
-      const captions = [...document.querySelectorAll(".sidebar > label")];
-      const input = captions.find((l) => l.querySelector("span")?.textContent === "Load path").querySelector("input");
-      input.value = file;
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-    }, usFile);
-    await waitFor(app, "the Load file button", () => {
-      const button = [...document.querySelectorAll(".sidebar button")].find((b) => b.textContent.includes("Load file"));
-      if (!button || button.disabled) return false;
-      button.click();
-      return true;
-    }, [], 10000);
+    await loadFile(app, usFile);
     await waitFor(app, "the return's 1040 to load", (path) => document.body.textContent.includes(`Loaded ${path}.`), [usFile], 60000);
-    await app.script(installDrawn);
+    await app.script(installFrameTimers);
 
     // Row 12 first, on the files as written.
     await clickTab(app, "Return");

@@ -75,6 +75,13 @@ base::Result<std::optional<std::string>> answer_from_seam(const std::filesystem:
   auto text = base::read_text(seam_file, {"Could not read file ", shown});
   if (!text) return text.failure();
   std::string answer = std::move(text.value());
+  // Answers for questions asked one right after another, which a test cannot answer in turn:
+  // the first goes now, the rest stay for the questions after it.
+  if (auto end = answer.find('\0'); end != std::string::npos) {
+    auto kept = base::write_text(seam_file, std::string_view(answer).substr(end + 1), {"Could not write file ", shown});
+    if (!kept) return kept.failure();
+    answer.resize(end);
+  }
   if (!answer.empty() && answer.back() == '\n') answer.pop_back();
   if (answer.empty()) return std::optional<std::string>();
   return std::optional<std::string>(std::move(answer));

@@ -30,7 +30,9 @@ ChooserStart chooser_start(ChooserPurpose purpose, std::string_view start_path, 
                            const std::filesystem::path& home);
 
 // The test seam: appends "{purpose}\t{startPath}\n" to "{seam_file}.asked" and answers with the
-// seam file's content without its trailing line feed, or nothing when that is empty.
+// seam file's content without its trailing line feed, or nothing when that is empty. A content
+// holding NUL characters answers with its part before the first one and keeps the rest for the
+// next question.
 base::Result<std::optional<std::string>> answer_from_seam(const std::filesystem::path& seam_file,
                                                          std::string_view purpose, std::string_view start_path);
 

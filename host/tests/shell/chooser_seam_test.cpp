@@ -1,5 +1,9 @@
 #include "shell/chooser_seam.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -8,6 +12,7 @@ namespace velltax::shell {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using testing::file_bytes;
 using testing::put_file;
 using testing::TempDir;
@@ -67,6 +72,22 @@ TEST(ChooserSeam, RecordsEachQuestionAndAnswersWithTheFilesContent) {
   fs::remove(seam);
   EXPECT_EQ(answer_from_seam(seam, "open", "").error(),
             "Could not read file " + seam.string() + ": No such file or directory (os error 2)");
+}
+
+TEST(ChooserSeam, AnswersSeparatedByNulGoOneToEachQuestionInTurn) {
+  TempDir dir;
+  fs::path seam = dir / "chooser";
+  put_file(seam, "/new/2025\n\0/old/2024\n\0\0/last"s);
+  std::vector<std::optional<std::string>> answers;
+  for (int i = 0; i < 5; ++i) {
+    auto answer = answer_from_seam(seam, "folder", "~/");
+    ASSERT_TRUE(answer) << answer.error();
+    answers.push_back(answer.value());
+  }
+  // An empty part is a cancel; the last part, once alone, answers every question after it.
+  std::vector<std::optional<std::string>> expected = {"/new/2025", "/old/2024", std::nullopt, "/last", "/last"};
+  EXPECT_EQ(answers, expected);
+  EXPECT_EQ(file_bytes(seam), "/last");
 }
 
 }  // namespace

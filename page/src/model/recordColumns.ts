@@ -22,6 +22,8 @@ export interface RecordColumns {
 // A column name is at most a couple of words ("$Cost Date"); a longer item is the sentence after the list.
 const MAX_ITEM_WORDS = 2;
 const DESCRIPTION = /^desc/i;
+// "$Cost", "Date_sold", "Code": an amount's "$" or a capital first, no sentence's punctuation.
+const COLUMN_NAME = /^[$A-Z][\w$]*$/;
 
 /** The record columns a list's description names, or null when it names none. */
 export function recordColumns(description: string): RecordColumns | null {
@@ -33,13 +35,23 @@ export function recordColumns(description: string): RecordColumns | null {
   let comment: CommentColumn | null = null;
   const items = list.split(",");
   for (let index = 0; index < items.length; index++) {
-    const names = items[index].trim().split(/\s+/).filter((name) => name !== "");
+    let names = items[index].trim().split(/\s+/).filter((name) => name !== "");
+    // A description joins its comment's lines, so the list's last item runs on into the next
+    // line's sentence ("Code $Adjustment Costs as negative amounts"): its first words are still
+    // columns while they are written as column names are, and the list ends there.
+    const runsOn = names.length > MAX_ITEM_WORDS && words.length > 0;
+    if (runsOn) {
+      const lead = names.slice(0, MAX_ITEM_WORDS);
+      const sentence = lead.findIndex((name) => !COLUMN_NAME.test(name));
+      names = sentence < 0 ? lead : lead.slice(0, sentence);
+    }
     if (names.length === 0 || names.length > MAX_ITEM_WORDS) break;
     if (comment === null && names.length === 1 && DESCRIPTION.test(names[0])) {
       comment = { name: names[0], letter: String.fromCharCode(97 + Math.min(index, 25)), before: words.length };
     } else {
       words.push(...names);
     }
+    if (runsOn) break;
   }
   return words.length === 0 ? null : { words, comment };
 }

@@ -2,6 +2,8 @@
 // Record lists whose "Enter for each:" line names a description column: the solver
 // reads that description as a comment in its place among the record's words, so an
 // edit of one record keeps each comment where it stood and leaves every other line as it was.
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { carryValues, templateModel } from "./carryValues";
 import type { EntryText } from "./entries";
@@ -52,6 +54,25 @@ describe("record comments in place", () => {
       comment: null,
     });
     expect(recordColumns("Wages from W-2s")).toBeNull();
+  });
+
+  it.each([
+    [
+      "the next line's sentence, joined to the last item",
+      "Sales: Enter for each:  $Cost Date_acquired, $Proceeds Date_sold, Code $Adjustment Costs as negative amounts, dates as month-day-year.",
+      ["$Cost", "Date_acquired", "$Proceeds", "Date_sold", "Code", "$Adjustment"],
+    ],
+    ["a one-word last item before the sentence", "Enter for each: Date, $Amount as on the receipt, or an estimate.", ["Date", "$Amount"]],
+    ["a sentence in lower case after the last item", "Enter for each: $Cost Date, $Proceeds Date and nothing else", ["$Cost", "Date", "$Proceeds", "Date"]],
+    ["a first item that is a sentence names no columns", "Enter for each sale the cost and the date, in that order", null],
+  ])("ends the columns where the hint's list does: %s", (_name, description, words) => {
+    expect(recordColumns(description)?.words ?? null).toEqual(words);
+  });
+
+  it("finds every column of the shipped US 1040's capital gains records", () => {
+    const text = readFileSync(fileURLToPath(new URL("../../../vendor/opentaxsolver/2025/tax_form_files/US_1040/US_1040_template.txt", import.meta.url)), "utf8");
+    const field = parseTemplate(text).find((f) => f.key === "SchD_Trades")!;
+    expect(recordColumns(field.description)).toEqual({ words: ["$Cost", "Date_acquired", "$Proceeds", "Date_sold", "Code", "$Adjustment"], comment: null });
   });
 
   it.each<[string, string, string, Edit, Record<number, string | null>, Record<number, string[]>?]>([

@@ -3,12 +3,13 @@
 // writes them into the list's lines, one step of the return's undo; until then the window's
 // Undo and Redo act on the grid's own edits, and its unsaved changes are asked about.
 
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useState } from "preact/hooks";
 import type { EntryText } from "../model/entries";
 import { cellProblem, readRecordTable, recordEntries, type RecordTable } from "../model/recordGrid";
 import type { TemplateField } from "../model/template";
+import { recordEdit, redoEdit, undoEdit, type GridHistory } from "./gridHistory";
 import { HistoryButtons } from "./HistoryButtons";
-import { holdUnsavedWork, unsavedWorkChanged } from "./otherUnsavedWork";
+import { GridCell, GridHead, GridHeader, RowActions, UnsavedQuestion, useHeldGrid } from "./gridParts";
 
 export interface RecordsGridProps {
   field: TemplateField;
@@ -19,12 +20,8 @@ export interface RecordsGridProps {
   onClose: () => void;
 }
 
-interface History {
+interface History extends GridHistory<RecordTable> {
   table: RecordTable;
-  past: RecordTable[];
-  future: RecordTable[];
-  /** The cell the last edit typed in, so that typing on in it is one undo step. */
-  lastCell: string | null;
 }
 
 type Reading = { ok: true; field: TemplateField; saved: RecordTable } | { ok: false; reason: string };
@@ -42,7 +39,6 @@ export function RecordsGrid({ field, currentField, onWrite, onClose }: RecordsGr
   const [reading, setReading] = useState(() => read(field));
   const [history, setHistory] = useState<History | null>(() => (reading.ok ? { table: reading.saved, past: [], future: [], lastCell: null } : null));
   const [notice, setNotice] = useState("");
-  const [closing, setClosing] = useState<((leave: boolean) => void) | null>(null);
 
   const saved = reading.ok ? reading.saved : null;
   const table = history?.table ?? null;
@@ -54,14 +50,10 @@ export function RecordsGrid({ field, currentField, onWrite, onClose }: RecordsGr
     setHistory((h) => {
       if (h === null) return h;
       const table = next(h.table);
-      if (table === h.table) return h;
-      const typingOn = cell !== null && cell === h.lastCell;
-      return { table, past: typingOn ? h.past : [...h.past, h.table], future: [], lastCell: cell };
+      return table === h.table ? h : recordEdit(h, "table", table, cell);
     });
-  const undo = () =>
-    setHistory((h) => (h === null || h.past.length === 0 ? h : { table: h.past.at(-1)!, past: h.past.slice(0, -1), future: [h.table, ...h.future], lastCell: null }));
-  const redo = () =>
-    setHistory((h) => (h === null || h.future.length === 0 ? h : { table: h.future[0], past: [...h.past, h.table], future: h.future.slice(1), lastCell: null }));
+  const undo = () => setHistory((h) => (h === null ? h : undoEdit(h, "table")));
+  const redo = () => setHistory((h) => (h === null ? h : redoEdit(h, "table")));
 
   const setCell = (r: number, c: number, value: string) =>
     step(
@@ -103,71 +95,31 @@ export function RecordsGrid({ field, currentField, onWrite, onClose }: RecordsGr
     return true;
   };
 
-  const settle = (): Promise<boolean> =>
-    new Promise((resolve) =>
-      setClosing(() => (leave: boolean) => {
-        setClosing(null);
-        resolve(leave);
-      }),
-    );
-  const close = () => (edited ? void settle().then((leave) => leave && onClose()) : onClose());
-
-  const now = useRef({ edited, settle, history, onClose });
-  now.current = { edited, settle, history, onClose };
-  useEffect(
-    () =>
-      holdUnsavedWork({
-        edited: () => now.current.edited,
-        settle: () => now.current.settle().then((leave) => (leave && now.current.onClose(), leave)),
-        history: {
-          canUndo: () => (now.current.history?.past.length ?? 0) > 0,
-          canRedo: () => (now.current.history?.future.length ?? 0) > 0,
-          undo,
-          redo,
-        },
-      }),
-    [],
-  );
-  useEffect(() => unsavedWorkChanged(), [edited]);
+  const { closing, close } = useHeldGrid({
+    edited,
+    history: { canUndo: () => (history?.past.length ?? 0) > 0, canRedo: () => (history?.future.length ?? 0) > 0, undo, redo },
+    onClose,
+  });
 
   return (
     <div class="trades-grid" role="dialog" aria-label={`Records of ${field.key}`}>
-      <header class="trades-grid__header">
-        <h2>
-          Records of {field.key}
-          {edited && <span class="trades-grid__edited"> (unsaved changes)</span>}
-        </h2>
-        <div class="trades-grid__actions">
-          <button type="button" class="button button--secondary" disabled={!table} onClick={addRow}>
-            Add row
-          </button>
-          <HistoryButtons canUndo={(history?.past.length ?? 0) > 0} canRedo={(history?.future.length ?? 0) > 0} onUndo={undo} onRedo={redo} />
-          <button type="button" class="button button--primary" disabled={!edited} onClick={() => void save()}>
-            Save to return
-          </button>
-          <button type="button" class="button button--secondary" onClick={close}>
-            Close
-          </button>
-        </div>
-      </header>
-      {notice !== "" && (
-        <p class="trades-grid__notice" role="status">
-          {notice}
-        </p>
-      )}
+      <GridHeader title={`Records of ${field.key}`} edited={edited} notice={notice} onClose={close}>
+        <button type="button" class="button button--secondary" disabled={!table} onClick={addRow}>
+          Add row
+        </button>
+        <HistoryButtons canUndo={(history?.past.length ?? 0) > 0} canRedo={(history?.future.length ?? 0) > 0} onUndo={undo} onRedo={redo} />
+        <button type="button" class="button button--primary" disabled={!edited} onClick={() => void save()}>
+          Save to return
+        </button>
+      </GridHeader>
       {closing && (
-        <div class="trades-grid__question" role="alertdialog" aria-label="Unsaved records">
-          <p>Write the changes to {field.key} into the return before closing?</p>
-          <button type="button" class="button button--primary" onClick={() => save() && closing(true)}>
-            Save to return
-          </button>
-          <button type="button" class="button button--secondary" onClick={() => closing(true)}>
-            Discard changes
-          </button>
-          <button type="button" class="button button--secondary" onClick={() => closing(false)}>
-            Cancel
-          </button>
-        </div>
+        <UnsavedQuestion
+          label="Unsaved records"
+          text={`Write the changes to ${field.key} into the return before closing?`}
+          saveLabel="Save to return"
+          onSave={save}
+          answer={closing}
+        />
       )}
       {!reading.ok && (
         <p class="trades-grid__failure" role="alert">
@@ -177,56 +129,22 @@ export function RecordsGrid({ field, currentField, onWrite, onClose }: RecordsGr
       {table && (
         <div class="trades-grid__scroll">
           <table class="trades-grid__table">
-            <thead>
-              <tr>
-                <th scope="col">#</th>
-                {table.columns.map((column, c) => (
-                  <th scope="col" key={c}>
-                    {column}
-                  </th>
-                ))}
-                <th scope="col">
-                  <span class="visually-hidden">Row</span>
-                </th>
-              </tr>
-            </thead>
+            <GridHead columns={table.columns} />
             <tbody>
               {table.rows.map((row, r) => (
                 <tr key={r} data-row={r}>
                   <th scope="row">{r + 1}</th>
-                  {row.cells.map((value, c) => {
-                    const problem = problems[r][c];
-                    const id = `record-${r}-${c}-problem`;
-                    return (
-                      <td key={c} class={problem ? "trades-grid__cell trades-grid__cell--refused" : "trades-grid__cell"}>
-                        <input
-                          type="text"
-                          spellcheck={false}
-                          aria-label={`${table.columns[c]}, row ${r + 1}`}
-                          aria-invalid={problem ? "true" : undefined}
-                          aria-describedby={problem ? id : undefined}
-                          value={value}
-                          onInput={(event) => setCell(r, c, event.currentTarget.value)}
-                        />
-                        {problem && (
-                          <span class="trades-grid__problem" id={id}>
-                            {problem}
-                          </span>
-                        )}
-                      </td>
-                    );
-                  })}
-                  <td class="trades-grid__row-actions">
-                    <button type="button" aria-label={`Move row ${r + 1} up`} disabled={r === 0} onClick={() => moveRow(r, -1)}>
-                      ↑
-                    </button>
-                    <button type="button" aria-label={`Move row ${r + 1} down`} disabled={r === table.rows.length - 1} onClick={() => moveRow(r, 1)}>
-                      ↓
-                    </button>
-                    <button type="button" aria-label={`Remove row ${r + 1}`} onClick={() => removeRow(r)}>
-                      ✕
-                    </button>
-                  </td>
+                  {row.cells.map((value, c) => (
+                    <GridCell
+                      key={c}
+                      label={`${table.columns[c]}, row ${r + 1}`}
+                      value={value}
+                      problem={problems[r][c]}
+                      problemId={`record-${r}-${c}-problem`}
+                      onInput={(next) => setCell(r, c, next)}
+                    />
+                  ))}
+                  <RowActions r={r} last={r === table.rows.length - 1} onMove={(by) => moveRow(r, by)} onRemove={() => removeRow(r)} />
                 </tr>
               ))}
             </tbody>

@@ -11,7 +11,7 @@ import { blankSpreadsheet, forName, readSpreadsheet, writeSpreadsheet, type Trad
 import type { CommandClient } from "../platform/commands";
 import { errorText } from "./errorText";
 import { HistoryButtons } from "./HistoryButtons";
-import { holdUnsavedWork, unsavedWorkChanged } from "./otherUnsavedWork";
+import { GridCell, GridHead, GridHeader, RowActions, UnsavedQuestion, useHeldGrid } from "./gridParts";
 import { TradesImport } from "./TradesImport";
 import {
   addRow,
@@ -70,8 +70,6 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
   const [load, setLoad] = useState<Load>({ kind: "loading" });
   const [shown, setShown] = useState(PAGE);
   const [notice, setNotice] = useState("");
-  // The open question about unsaved changes, and what answering it settles.
-  const [closing, setClosing] = useState<((leave: boolean) => void) | null>(null);
   const box = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -151,36 +149,18 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
     }
   };
 
-  /** Asks to save or discard unsaved changes; true when the grid may be left. */
-  const settle = (): Promise<boolean> =>
-    new Promise((resolve) =>
-      setClosing(() => (leave: boolean) => {
-        setClosing(null);
-        resolve(leave);
-      }),
-    );
-  const close = () => (edited ? void settle().then((leave) => leave && onClose()) : onClose());
-
   // The window's close and its unsaved mark know of the grid's unsaved changes.
   // So do the window's Undo and Redo, which act on the grid's edits while it is shown.
-  const now = useRef({ edited, settle, state, onClose });
-  now.current = { edited, settle, state, onClose };
-  useEffect(
-    () =>
-      holdUnsavedWork({
-        edited: () => now.current.edited,
-        // Work settled so that the return may be closed or replaced closes the grid with it.
-        settle: () => now.current.settle().then((leave) => (leave && now.current.onClose(), leave)),
-        history: {
-          canUndo: () => (now.current.state?.past.length ?? 0) > 0,
-          canRedo: () => (now.current.state?.future.length ?? 0) > 0,
-          undo: () => change(undo),
-          redo: () => change(redo),
-        },
-      }),
-    [],
-  );
-  useEffect(() => unsavedWorkChanged(), [edited]);
+  const { closing, close } = useHeldGrid({
+    edited,
+    history: {
+      canUndo: () => (state?.past.length ?? 0) > 0,
+      canRedo: () => (state?.future.length ?? 0) > 0,
+      undo: () => change(undo),
+      redo: () => change(redo),
+    },
+    onClose,
+  });
 
   // Undo and Redo go on to the window's shortcuts, which hand them to the grid while it is shown.
   const onKeyDown = (event: KeyboardEvent) => {
@@ -194,54 +174,28 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
 
   return (
     <div class="trades-grid" role="dialog" aria-label={`Trades in ${name}`} ref={box} onKeyDown={onKeyDown}>
-      <header class="trades-grid__header">
-        <h2>
-          Trades in {name}
-          {edited && <span class="trades-grid__edited"> (unsaved changes)</span>}
-        </h2>
-        <span class="trades-grid__path">{path}</span>
-        <div class="trades-grid__actions">
-          <button type="button" class="button button--secondary" disabled={!state} onClick={() => change((s) => addRow(s))}>
-            Add row
-          </button>
-          <button type="button" class="button button--secondary" disabled={!state} onClick={() => setImporting(true)}>
-            Import trades
-          </button>
-          <HistoryButtons
-            canUndo={(state?.past.length ?? 0) > 0}
-            canRedo={(state?.future.length ?? 0) > 0}
-            onUndo={() => change(undo)}
-            onRedo={() => change(redo)}
-          />
-          <button type="button" class="button button--primary" disabled={!edited} onClick={() => void save()}>
-            Save
-          </button>
-          <button type="button" class="button button--secondary" disabled={!state} onClick={() => void saveAs()}>
-            Save as…
-          </button>
-          <button type="button" class="button button--secondary" onClick={close}>
-            Close
-          </button>
-        </div>
-      </header>
-      {notice !== "" && (
-        <p class="trades-grid__notice" role="status">
-          {notice}
-        </p>
-      )}
+      <GridHeader title={`Trades in ${name}`} edited={edited} path={path} notice={notice} onClose={close}>
+        <button type="button" class="button button--secondary" disabled={!state} onClick={() => change((s) => addRow(s))}>
+          Add row
+        </button>
+        <button type="button" class="button button--secondary" disabled={!state} onClick={() => setImporting(true)}>
+          Import trades
+        </button>
+        <HistoryButtons
+          canUndo={(state?.past.length ?? 0) > 0}
+          canRedo={(state?.future.length ?? 0) > 0}
+          onUndo={() => change(undo)}
+          onRedo={() => change(redo)}
+        />
+        <button type="button" class="button button--primary" disabled={!edited} onClick={() => void save()}>
+          Save
+        </button>
+        <button type="button" class="button button--secondary" disabled={!state} onClick={() => void saveAs()}>
+          Save as…
+        </button>
+      </GridHeader>
       {closing && (
-        <div class="trades-grid__question" role="alertdialog" aria-label="Unsaved trades">
-          <p>Save the changes to {name} before closing?</p>
-          <button type="button" class="button button--primary" onClick={() => void save().then((ok) => ok && closing(true))}>
-            Save
-          </button>
-          <button type="button" class="button button--secondary" onClick={() => closing(true)}>
-            Discard changes
-          </button>
-          <button type="button" class="button button--secondary" onClick={() => closing(false)}>
-            Cancel
-          </button>
-        </div>
+        <UnsavedQuestion label="Unsaved trades" text={`Save the changes to ${name} before closing?`} saveLabel="Save" onSave={save} answer={closing} />
       )}
       {replacing && (
         <div class="trades-grid__question" role="alertdialog" aria-label="Replace file">
@@ -286,20 +240,7 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
         <>
           <div class="trades-grid__scroll">
             <table class="trades-grid__table trades-grid__table--fixed">
-              <thead>
-                <tr>
-                  <th scope="col">#</th>
-                  {COLUMNS.map((c) => (
-                    <th scope="col" key={c}>
-                      {HEADINGS[c]}
-                    </th>
-                  ))}
-                  <th scope="col">Term</th>
-                  <th scope="col">
-                    <span class="visually-hidden">Row</span>
-                  </th>
-                </tr>
-              </thead>
+              <GridHead columns={COLUMNS.map((c) => HEADINGS[c])} after={<th scope="col">Term</th>} />
               <tbody>
                 {rows.slice(0, shown).map((row, r) => (
                   <GridRow key={r} row={row} check={checked[r]} r={r} last={r === rows.length - 1} change={change} />
@@ -341,49 +282,24 @@ class GridRow extends Component<GridRowProps> {
     return (
       <tr data-row={r}>
         <th scope="row">{r + 1}</th>
-        {COLUMNS.map((column, c) => {
-          const problem = check.problems.find((p) => p.column === column);
-          const id = `trade-${r}-${c}-problem`;
-          return (
-            <td key={column} class={problem ? "trades-grid__cell trades-grid__cell--refused" : "trades-grid__cell"}>
-              <input
-                type="text"
-                spellcheck={false}
-                aria-label={`${HEADINGS[column]}, row ${r + 1}`}
-                aria-invalid={problem ? "true" : undefined}
-                aria-describedby={problem ? id : undefined}
-                value={row.cells[c] ?? ""}
-                onInput={(event) => {
-                  const value = event.currentTarget.value;
-                  change((s) => setCell(s, r, c, value));
-                }}
-                onPaste={(event) => {
-                  const text = event.clipboardData?.getData("text/plain") ?? "";
-                  if (!/[\t\n]/.test(text)) return;
-                  event.preventDefault();
-                  change((s) => pasteRows(s, r, c, text));
-                }}
-              />
-              {problem && (
-                <span class="trades-grid__problem" id={id}>
-                  {problem.reason}
-                </span>
-              )}
-            </td>
-          );
-        })}
+        {COLUMNS.map((column, c) => (
+          <GridCell
+            key={column}
+            label={`${HEADINGS[column]}, row ${r + 1}`}
+            value={row.cells[c] ?? ""}
+            problem={check.problems.find((p) => p.column === column)?.reason ?? null}
+            problemId={`trade-${r}-${c}-problem`}
+            onInput={(value) => change((s) => setCell(s, r, c, value))}
+            onPaste={(event) => {
+              const text = event.clipboardData?.getData("text/plain") ?? "";
+              if (!/[\t\n]/.test(text)) return;
+              event.preventDefault();
+              change((s) => pasteRows(s, r, c, text));
+            }}
+          />
+        ))}
         <td class="trades-grid__term">{check.term === null ? "—" : check.term === "long" ? "Long" : "Short"}</td>
-        <td class="trades-grid__row-actions">
-          <button type="button" aria-label={`Move row ${r + 1} up`} disabled={r === 0} onClick={() => change((s) => moveRow(s, r, -1))}>
-            ↑
-          </button>
-          <button type="button" aria-label={`Move row ${r + 1} down`} disabled={last} onClick={() => change((s) => moveRow(s, r, 1))}>
-            ↓
-          </button>
-          <button type="button" aria-label={`Remove row ${r + 1}`} onClick={() => change((s) => removeRow(s, r))}>
-            ✕
-          </button>
-        </td>
+        <RowActions r={r} last={last} onMove={(by) => change((s) => moveRow(s, r, by))} onRemove={() => change((s) => removeRow(s, r))} />
       </tr>
     );
   }

@@ -2,18 +2,15 @@
 // Apart from the return's store: the spreadsheet is a file of its own, saved on its own.
 
 import { checkTrade, type CheckedTrade } from "../model/trades/checks";
+import { recordEdit, redoEdit, undoEdit, type GridHistory } from "./gridHistory";
 import { editCell, newRow, writeRow, writeSpreadsheet, type Spreadsheet, type TradeRow } from "../model/trades/spreadsheet";
 
-export interface GridState {
+export interface GridState extends GridHistory<Spreadsheet> {
   sheet: Spreadsheet;
   /** The file's text as last read or written. */
   savedText: string;
   /** The sheet that text was read into or written from; null when the text is no sheet's (a new file). */
   savedSheet: Spreadsheet | null;
-  past: Spreadsheet[];
-  future: Spreadsheet[];
-  /** The cell the last edit typed in, so that typing on in it is one undo step. */
-  lastCell: string | null;
 }
 
 export const gridState = (sheet: Spreadsheet, savedText: string): GridState => ({
@@ -39,16 +36,7 @@ export function isGridEdited(state: GridState): boolean {
   return !sheet.rows.every((row, i) => sameLine(row, base.rows[i], sheet));
 }
 
-function step(state: GridState, rows: TradeRow[], cell: string | null = null): GridState {
-  const typingOn = cell !== null && cell === state.lastCell;
-  return {
-    ...state,
-    sheet: { ...state.sheet, rows },
-    past: typingOn ? state.past : [...state.past, state.sheet],
-    future: [],
-    lastCell: cell,
-  };
-}
+const step = (state: GridState, rows: TradeRow[], cell: string | null = null): GridState => recordEdit(state, "sheet", { ...state.sheet, rows }, cell);
 
 export function setCell(state: GridState, row: number, column: number, value: string): GridState {
   const rows = [...state.sheet.rows];
@@ -91,17 +79,9 @@ export function pasteRows(state: GridState, row: number, column: number, text: s
   return step(state, rows);
 }
 
-export function undo(state: GridState): GridState {
-  const previous = state.past.at(-1);
-  if (!previous) return state;
-  return { ...state, sheet: previous, past: state.past.slice(0, -1), future: [state.sheet, ...state.future], lastCell: null };
-}
+export const undo = (state: GridState): GridState => undoEdit(state, "sheet");
 
-export function redo(state: GridState): GridState {
-  const [next, ...future] = state.future;
-  if (!next) return state;
-  return { ...state, sheet: next, past: [...state.past, state.sheet], future, lastCell: null };
-}
+export const redo = (state: GridState): GridState => redoEdit(state, "sheet");
 
 export const saved = (state: GridState, text: string): GridState => ({ ...state, savedText: text, savedSheet: writtenAs(state.sheet, text), lastCell: null });
 

@@ -1,0 +1,198 @@
+// "Start from last year" with the shipped copy: last year's US 1040 and California 540, under
+// names of the user's own and titled with last year's year, are found in their folder; each
+// form's values are shown for the user's word before anything is written, the lines naming
+// other files unticked; the new forms hold the values brought, this year's links between them,
+// and the blank template everywhere else. Cancel on a form's question brings nothing into it.
+import assert from "node:assert/strict";
+import { mkdir, readdir, readFile, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { projectRoot } from "./lib/app.mjs";
+import { at, clickButtonIn, returnOutcome, startWithChooser } from "./editor-page.mjs";
+
+const shipped = join(projectRoot, "vendor/opentaxsolver/2025/tax_form_files");
+
+const LAST_US = `Title:  US 1040 Individual Income Tax Return 2024
+
+{ --- Your Name and Address --- }
+Your_First_Name:  Ada
+Your_Last_Name:   Lovelace
+Your_SSN:    123-45-6789
+Address:    12 Marylebone Rd
+City:   San Jose
+Zip:  95112
+
+Status  Single
+
+L1a    { Wages, salaries, tips }
+       52000.00    { Analytical Engines Ltd }
+       1250.50     { Babbage and Sons }
+       ;
+L2b    310.25  ;
+
+{ A line this year's form no longer has }
+Old_Line_2024:   gone
+f8949_spreadsheet-A/D:    trades 2024.csv
+`;
+
+const LAST_CA = `Title:  CA Form 540 California Resident Income Tax Return 2024
+
+FederalReturn:    Lovelace federal 2024_out.txt    { File-name of the federal return output file }
+Your_First_Name:  Ada
+Your_Last_Name:   Lovelace
+Status    Single
+L71    { California income tax withheld }
+       2100.00  { Analytical Engines Ltd }
+       ;
+`;
+
+let editor;
+let app;
+let lastYear;
+before(async () => {
+  editor = await startWithChooser(async (home) => {
+    lastYear = join(home, "taxes 2024");
+    await mkdir(lastYear);
+    await writeFile(join(lastYear, "Lovelace federal 2024.txt"), LAST_US);
+    await writeFile(join(lastYear, "Lovelace CA 2024.txt"), LAST_CA);
+    // The federal solver's output starts with the return's title: it is no form file of its own.
+    await writeFile(join(lastYear, "Lovelace federal 2024_out.txt"), "Title:  US 1040 Individual Income Tax Return 2024\nL1a = 53250.50\n");
+  });
+  app = editor.app;
+});
+after(() => editor?.stop());
+
+const template = (path) => readFile(join(shipped, path), "utf8");
+
+/** The text with each line that starts with a key of `lines` put in the place of the lines given for it. */
+function withLines(text, lines) {
+  const keyOf = (line) => Object.keys(lines).find((key) => line === key || line.startsWith(`${key} `) || line.startsWith(`${key}\t`));
+  const out = text.split("\n").flatMap((line) => lines[keyOf(line)] ?? [line]);
+  // Each key stands once in the template: a key found on no line is a fault of the case.
+  const used = text.split("\n").map(keyOf).filter(Boolean);
+  assert.deepEqual(used.sort(), Object.keys(lines).sort());
+  return out.join("\n");
+}
+
+const clickButton = (text) => clickButtonIn(app, ".return-view", text);
+const answerQuestion = (text) => clickButtonIn(app, ".dialog", text);
+
+/** The Bring values question now shown for `path`: each line's box, line, value now and value brought. */
+const question = (path) =>
+  app.waitFor(
+    `the question for ${path}`,
+    (from) => {
+      const text = document.querySelector("#bring-values-text")?.textContent ?? "";
+      if (!text.startsWith(`Bring these values from ${from}?`)) return null;
+      return [...document.querySelectorAll(".bring-values-list tbody tr")].map((tr) => [
+        tr.querySelector("input").checked,
+        ...[...tr.querySelectorAll("td")].slice(1).map((td) => td.textContent),
+      ]);
+    },
+    path,
+  );
+
+/** Opens the New return panel with the US 1040 and California 540 ticked, answers both folders and starts. */
+async function startFromLastYear(folder) {
+  await mkdir(folder);
+  await editor.answer(folder, lastYear);
+  await app.click(at.tab.return);
+  await app.waitFor("the Return view", () => document.querySelector(".return-view") !== null);
+  await clickButton("New return");
+  await app.click('.new-return input[name="ca-540"]');
+  await clickButton("Start from last year");
+}
+
+/** The Return view's word once the federal form has opened in the editor, which shows it in its fields. */
+async function outcome(folder, text) {
+  await app.waitFor(
+    "the federal form to open",
+    (loaded) => (document.querySelector(".status-banner")?.textContent === loaded ? loaded : null),
+    `Loaded ${join(folder, "US_1040.txt")}.`,
+  );
+  await app.click(at.tab.return);
+  return returnOutcome(app, text);
+}
+
+test("each form's values from last year are asked about, then written beside this year's links", async () => {
+  const folder = join(editor.home, "taxes 2025");
+  await startFromLastYear(folder);
+  const usFrom = join(lastYear, "Lovelace federal 2024.txt");
+  const caFrom = join(lastYear, "Lovelace CA 2024.txt");
+  const newOutput = join(folder, "US_1040_out.txt");
+
+  assert.deepEqual(await question(usFrom), [
+    [true, "Your_First_Name:", "(empty)", "Ada"],
+    [true, "Your_Last_Name:", "(empty)", "Lovelace"],
+    [true, "Your_SSN:", "(empty)", "123-45-6789"],
+    [true, "Address:", "(empty)", "12 Marylebone Rd"],
+    [true, "City:", "(empty)", "San Jose"],
+    [true, "Zip:", "(empty)", "95112"],
+    [true, "Status", "(empty)", "Single"],
+    [true, "L1a", "(empty)", "52000.00 1250.50"],
+    [true, "L2b", "(empty)", "310.25"],
+    [false, "f8949_spreadsheet-A/D: names a file", "(empty)", "trades 2024.csv"],
+  ]);
+  // Nothing is written while a question is open.
+  assert.deepEqual(await readdir(folder), []);
+  await answerQuestion("Bring 9 values");
+
+  assert.deepEqual(await question(caFrom), [
+    [false, "FederalReturn: names a file", newOutput, "Lovelace federal 2024_out.txt"],
+    [true, "Your_First_Name:", "(empty)", "Ada"],
+    [true, "Your_Last_Name:", "(empty)", "Lovelace"],
+    [true, "Status", "(empty)", "Single"],
+    [true, "L71", "(empty)", "2100.00"],
+  ]);
+  await answerQuestion("Bring 4 values");
+  await outcome(folder, `Started a return of 2 forms in ${folder}. Last year's values went into 2 of them.`);
+  assert.deepEqual(await editor.asked(), ["folder\t~/", `folder\t${folder}`]);
+  assert.deepEqual((await readdir(folder)).sort(), ["CA_540.txt", "US_1040.txt"]);
+
+  // A value goes after the key's own spacing (a tab where it had none) and keeps a space before
+  // the line's comment; a list's entries go on lines of their own above its ";".
+  const us = withLines(await template("US_1040/US_1040_template.txt"), {
+    "Your_First_Name:": ["Your_First_Name:\tAda"],
+    "Your_Last_Name:": ["Your_Last_Name:\tLovelace"],
+    "Your_SSN:": ["Your_SSN:    123-45-6789 { 123-45-6789 }"],
+    "Address:": ["Address:    12 Marylebone Rd { Number and street }"],
+    "City:": ["City:\tSan Jose"],
+    "Zip:": ["Zip:\t95112"],
+    Status: ["Status    Single { Single, Married/Joint, Married/Sep, Head_of_House, Widow(er) }"],
+    L1a: [
+      "L1a    { Wages, salaries, tips (W-2 box 1): one W-2 per line, the employer as a note }",
+      "       52000.00\t{ Analytical Engines Ltd }",
+      "       1250.50\t{ Babbage and Sons }",
+    ],
+    L2b: ["L2b    310.25;    { Taxable interest, or list the payers on Schedule B line 1 below }"],
+  });
+  assert.equal(await readFile(join(folder, "US_1040.txt"), "utf8"), us);
+
+  const ca = withLines(await template("CA_540/CA_540_2025_template.txt"), {
+    // The link to this year's federal output stays: its line was left unticked.
+    "FederalReturn:": [`FederalReturn:    ${newOutput} { File-name of the federal return output file }`],
+    "Your_First_Name:": ["Your_First_Name:\tAda"],
+    "Your_Last_Name:": ["Your_Last_Name:\tLovelace"],
+    Status: ["Status    Single { Single, Married/Joint, Married/Sep, Head_of_House, Widow(er) }"],
+    L71: ["L71    { California income tax withheld (Forms W-2 box 17, 1099), one form per line }", "       2100.00\t{ Analytical Engines Ltd }"],
+  });
+  assert.equal(await readFile(join(folder, "CA_540.txt"), "utf8"), ca);
+  // The federal form is open in the editor.
+  assert.equal(await app.script((css) => document.querySelector(css).value, at.savePath), join(folder, "US_1040.txt"));
+});
+
+test("Cancel on a form's question brings nothing into that form; the other still takes its values", async () => {
+  const folder = join(editor.home, "taxes 2025 again");
+  await startFromLastYear(folder);
+  await question(join(lastYear, "Lovelace federal 2024.txt"));
+  await answerQuestion("Cancel");
+  await question(join(lastYear, "Lovelace CA 2024.txt"));
+  await answerQuestion("Bring 4 values");
+  await outcome(folder, `Started a return of 2 forms in ${folder}. Last year's values went into 1 of them.`);
+
+  assert.equal(await readFile(join(folder, "US_1040.txt"), "utf8"), await template("US_1040/US_1040_template.txt"));
+  const ca = await readFile(join(folder, "CA_540.txt"), "utf8");
+  assert.match(ca, /^Your_First_Name:\tAda$/m);
+  assert.ok(ca.includes(`\nFederalReturn:    ${join(folder, "US_1040_out.txt")} {`), ca);
+});
