@@ -71,6 +71,16 @@ interface FolderForm extends ReturnForm {
 
 class Stopped extends Error {}
 
+/**
+ * What "Compute all" already holds when it reads the folder again at its end: each form's text
+ * as of the time the folder listed it (a file listed with another time is read again), and the
+ * output each form's last run read back.
+ */
+interface Known {
+  texts: ReadonlyMap<string, { modified: number; text: string }>;
+  outputs: ReadonlyMap<string, string>;
+}
+
 export class ReturnStore {
   private state: ReturnState = initialReturnState;
   private readonly listeners = new Set<Listener>();
@@ -113,7 +123,9 @@ export class ReturnStore {
   }
 
   /** Reads the open return's folder again: its forms, their links, statuses and figures. */
-  refresh = async (): Promise<void> => {
+  refresh = (): Promise<void> => this.readAgain();
+
+  private async readAgain(known?: Known): Promise<void> {
     const ticket = ++this.readTicket;
     const { filePath } = this.editor.open();
     const folder = filePath === "" ? "" : folderOf(filePath);
@@ -123,13 +135,13 @@ export class ReturnStore {
     }
     this.update({ folder, loading: true, failure: "" });
     try {
-      const { forms, names } = await this.readFolder(folder);
-      const rows = await this.rowsOf(folder, forms, names);
+      const { forms, names } = await this.readFolder(folder, known);
+      const rows = await this.rowsOf(folder, forms, names, known);
       if (ticket === this.readTicket) this.update({ rows, loading: false });
     } catch (failure) {
       if (ticket === this.readTicket) this.update({ rows: [], loading: false, failure: errorText(failure) });
     }
-  };
+  }
 
   private async templateTitles(otsRoot: string): Promise<Map<string, string | null>> {
     let titles = this.titles.get(otsRoot);
@@ -148,7 +160,7 @@ export class ReturnStore {
   }
 
   /** The folder's form files with their links; the open return's links come from its working text. */
-  private async readFolder(folder: string): Promise<{ forms: FolderForm[]; names: Set<string> }> {
+  private async readFolder(folder: string, known?: Known): Promise<{ forms: FolderForm[]; names: Set<string> }> {
     const open = this.editor.open();
     const { files } = await this.client.listReturnFolder(folder);
     const titles = await this.templateTitles(open.otsRoot);
@@ -160,7 +172,13 @@ export class ReturnStore {
       const file: FolderFile = { name: listed.name, firstLine: listed.first_line, modified: listed.modified, outputModified: listed.output_modified };
       const path = `${folder}/${listed.name}`;
       // The files are read side by side: the host reads each on a thread of its own.
-      const text = path === open.filePath ? Promise.resolve(open.text) : this.client.readTextFile(path).then((answer) => answer.content);
+      const held = known?.texts.get(path);
+      const text =
+        path === open.filePath
+          ? Promise.resolve(open.text)
+          : held !== undefined && held.modified === listed.modified
+            ? Promise.resolve(held.text)
+            : this.client.readTextFile(path).then((answer) => answer.content);
       reading.push(text.then((text) => ({ file, form, path, text, links: linksOf(form, text, folder) })));
     }
     const forms = await Promise.all(reading);
@@ -170,7 +188,7 @@ export class ReturnStore {
     return { forms, names: new Set(files.map((file) => file.name)) };
   }
 
-  private async rowsOf(folder: string, forms: readonly FolderForm[], names: ReadonlySet<string>): Promise<ReturnRow[]> {
+  private async rowsOf(folder: string, forms: readonly FolderForm[], names: ReadonlySet<string>, known?: Known): Promise<ReturnRow[]> {
     const open = this.editor.open();
     const failures = new Map<string, string>();
     for (const { path, file } of forms) {
@@ -181,14 +199,21 @@ export class ReturnStore {
     const statuses = formStatuses(forms, readsOf(folder, forms, names), { editedOpen, failures });
     // The output files are read side by side, as the forms' own files are.
     return Promise.all(
-      forms.map(async ({ file, form, path }): Promise<ReturnRow> => ({ name: file.name, path, form, status: statuses.get(file.name)!, figures: await this.figuresOf(form, folder, file) })),
+      forms.map(async ({ file, form, path }): Promise<ReturnRow> => ({
+        name: file.name,
+        path,
+        form,
+        status: statuses.get(file.name)!,
+        figures: await this.figuresOf(form, folder, file, known?.outputs.get(path)),
+      })),
     );
   }
 
-  private async figuresOf(form: FormDefinition, folder: string, file: FolderFile) {
+  private async figuresOf(form: FormDefinition, folder: string, file: FolderFile, output?: string) {
     if (file.outputModified === null) return [];
     try {
-      return resultSummary(form.resultLines, outputRows((await this.client.readTextFile(`${folder}/${outputFileName(file.name)}`)).content));
+      const text = output ?? (await this.client.readTextFile(`${folder}/${outputFileName(file.name)}`)).content;
+      return resultSummary(form.resultLines, outputRows(text));
     } catch {
       return [];
     }
@@ -208,6 +233,8 @@ export class ReturnStore {
     let outcome = "";
     const notes: string[] = [];
     let completed = false;
+    const texts = new Map<string, { modified: number; text: string }>();
+    const lastOutputs = new Map<string, string>();
     try {
       if (open.edited && !(await this.editor.save())) {
         outcome = "Compute all did not start: the open form's changes were not saved.";
@@ -219,6 +246,7 @@ export class ReturnStore {
         outcome = "No form files in this folder.";
         return;
       }
+      for (const form of forms) texts.set(form.path, { modified: form.file.modified, text: form.text });
       const byName = new Map(forms.map((form) => [form.file.name, form]));
       const reads = readsOf(folder, forms, names);
       const order = computeOrder(
@@ -236,6 +264,8 @@ export class ReturnStore {
           for (const [at, member] of members.entries()) {
             this.update({ progress: progressText(member.form.title, first + at + 1, forms.length, round) });
             const failure = await this.runOne(member, open.otsRoot, outputs);
+            const output = outputs[at];
+            if (failure === null && output !== null && output !== undefined) lastOutputs.set(member.path, output);
             if (failure !== null) {
               outcome = `${member.form.title} failed: ${failure} The forms after it were not computed.`;
               return;
@@ -255,7 +285,7 @@ export class ReturnStore {
     } catch (failure) {
       outcome = failure instanceof Stopped ? "Stopped: the forms after the stopped one were not computed." : errorText(failure);
     } finally {
-      await this.refresh();
+      await this.readAgain({ texts, outputs: lastOutputs });
       this.update({
         running: false,
         progress: "",
