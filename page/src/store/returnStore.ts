@@ -21,7 +21,7 @@ import {
 import { carryChanges, carryValues, templateModel } from "../model/carryValues";
 import { lastYearFiles } from "../model/lastYear";
 import { parseTemplate, rewriteField } from "../model/template";
-import { fileLinks, looksFrom, lookRequest, planLinks, type RunFolder } from "../model/fileLinks";
+import { fileLinks, looksFrom, lookRequest, planLinks, type FileLink, type RunFolder } from "../model/fileLinks";
 import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "../ui/errorText";
 import type { CarryQuestion } from "../ui/editorStore";
@@ -67,6 +67,8 @@ interface FolderForm extends ReturnForm {
   path: string;
   /** Its text as read with the folder (the open form's working text). */
   text: string;
+  /** The files its text names, once looked for: the text stays the same through "Compute all". */
+  named?: FileLink[];
 }
 
 class Stopped extends Error {}
@@ -235,6 +237,7 @@ export class ReturnStore {
     let completed = false;
     const texts = new Map<string, { modified: number; text: string }>();
     const lastOutputs = new Map<string, string>();
+    const writes: Promise<void>[] = [];
     try {
       if (open.edited && !(await this.editor.save())) {
         outcome = "Compute all did not start: the open form's changes were not saved.";
@@ -263,7 +266,7 @@ export class ReturnStore {
           const outputs: (string | null)[] = [];
           for (const [at, member] of members.entries()) {
             this.update({ progress: progressText(member.form.title, first + at + 1, forms.length, round) });
-            const failure = await this.runOne(member, open.otsRoot, outputs);
+            const failure = await this.runOne(member, open.otsRoot, outputs, writes);
             const output = outputs[at];
             if (failure === null && output !== null && output !== undefined) lastOutputs.set(member.path, output);
             if (failure !== null) {
@@ -285,6 +288,7 @@ export class ReturnStore {
     } catch (failure) {
       outcome = failure instanceof Stopped ? "Stopped: the forms after the stopped one were not computed." : errorText(failure);
     } finally {
+      await Promise.all(writes);
       await this.readAgain({ texts, outputs: lastOutputs });
       this.update({
         running: false,
@@ -297,13 +301,13 @@ export class ReturnStore {
   };
 
   /** Runs one form on its own file; its output goes on `outputs`. The solver's reason when it failed, else null. */
-  private async runOne(member: FolderForm, otsRoot: string, outputs: (string | null)[]): Promise<string | null> {
+  private async runOne(member: FolderForm, otsRoot: string, outputs: (string | null)[], writes: Promise<void>[]): Promise<string | null> {
     if (this.stopAsked) throw new Stopped();
     // As read with the folder after the save: each run writes that same text back.
     const { text } = member;
     let answer;
     try {
-      const runIn = await this.runFolderOf(member.path, text, otsRoot);
+      const runIn = await this.runFolderOf(member, otsRoot);
       if (this.stopAsked) throw new Stopped();
       answer = await this.client.runSolverOnFile(otsRoot, member.form.solverName, member.path, text, runIn);
     } catch (failure) {
@@ -312,8 +316,10 @@ export class ReturnStore {
       this.failed(member.path, errorText(failure));
       return errorText(failure);
     }
-    // The run saved the text to its file: not a change by another program.
-    await this.editor.wrote?.(member.path, text);
+    // The run saved the text to its file: not a change by another program. The next form need
+    // not wait for the editor to take note; "Compute all" ends only once it has.
+    const wrote = this.editor.wrote?.(member.path, text);
+    if (wrote) writes.push(wrote.catch(() => {}));
     if (answer.status_code !== 0) {
       const reason = runFailureReason(answer);
       this.failed(member.path, reason);
@@ -328,9 +334,11 @@ export class ReturnStore {
    * The folder a form runs in, chosen as "Compute tax" chooses it: where more of the names it
    * holds resolve, its own folder when that is as many.
    */
-  private async runFolderOf(path: string, text: string, otsRoot: string): Promise<RunFolder> {
+  private async runFolderOf(member: FolderForm, otsRoot: string): Promise<RunFolder> {
+    const { path } = member;
+    member.named ??= fileLinks(parseTemplate(member.text)).filter((link) => link.name !== "");
+    const links = member.named;
     // Full paths resolve the same from either folder, so only relative names need a look.
-    const links = fileLinks(parseTemplate(text)).filter((link) => link.name !== "");
     if (links.every((link) => link.name.startsWith("/"))) return "returnFolder";
     const { candidates, request } = lookRequest(links, path);
     let answer;
