@@ -30,8 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using base::Fd;
 
-// Every program is started by a keeper: the small keeper program (velltax-run-keeper), or where
-// there is none a forked copy of this process, that never runs anything else. The keeper is a subreaper, so whatever the program leaves behind (even a child that
+// Every program is started by a keeper that never runs anything else: the small keeper program
+// (velltax-run-keeper), or where there is none a forked copy of this process. The keeper is a
+// subreaper, so whatever the program leaves behind (even a child that
 // started a session of its own, and so left the process group) becomes the keeper's child when
 // its parent ends. When the host closes the keeper's "life" pipe, at the end of a run or because
 // the host itself ended (a kill included), the keeper ends the program's group and every
@@ -176,7 +177,7 @@ void kill_children() {
     _exit(0);
   }
   pid_t keeper = ::getpid();
-  // The keeper is a copy of the whole host: a fork would copy its page tables once more, where
+  // A forked keeper is a copy of the whole host, whose page tables a fork would copy once more;
   // the program's side only calls the system until it starts the program or ends.
   pid_t program = ::vfork();
   if (program == 0) {
