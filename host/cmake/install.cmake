@@ -32,6 +32,11 @@ if(TARGET velltax-pdf-page)
   install(TARGETS velltax-pdf-page RUNTIME DESTINATION "${VELLTAX_RESOURCE_DESTINATION}")
 endif()
 
+# The keeper of each program run, found in the resource folder.
+if(TARGET velltax-run-keeper)
+  install(TARGETS velltax-run-keeper RUNTIME DESTINATION "${VELLTAX_RESOURCE_DESTINATION}")
+endif()
+
 # The assembled copy, whole, with the solver programs and the PDF filler keeping their execute bits.
 if(VELLTAX_WITH_STANDIN)
   install(DIRECTORY "${CMAKE_BINARY_DIR}/vendor/opentaxsolver/2025/"

@@ -1,5 +1,7 @@
 #include "ots/app_context.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -21,6 +23,10 @@ AppContext app_context_for_running_program() {
     facts.canonical = canonical_if_exists;
     return resource_folder_for(facts, VELLTAX_PRODUCT_NAME);
   };
+  if (auto folder = ctx.resource_folder()) {
+    auto keeper = *folder / kRunKeeperName;
+    if (::access(keeper.c_str(), X_OK) == 0) ctx.run_keeper = keeper;
+  }
   return ctx;
 }
 

@@ -18,7 +18,13 @@ struct AppContext {
   // The program's solver runs and PDF fills, which stop_solver ends; shared by the copies of one context.
   std::shared_ptr<RunControl> runs = std::make_shared<RunControl>();
   RunLimits run_limits;
+  // The keeper program of each solver run (velltax-run-keeper); empty: a forked copy of this
+  // process keeps each run instead.
+  std::filesystem::path run_keeper{};
 };
+
+// The keeper program's name in the resource folder.
+inline constexpr const char* kRunKeeperName = "velltax-run-keeper";
 
 // The context of the running program: resource folder from the executable's place,
 // $APPDIR and the build folder; host folder from the build.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -31,8 +33,9 @@ using base::Fd;
 using base::Result;
 using base::os_failure;
 
-// Every program is started by a keeper: a forked copy of this process that never runs anything
-// else. The keeper is a subreaper, so whatever the program leaves behind (even a child that
+// Every program is started by a keeper that never runs anything else: the small keeper program
+// (velltax-run-keeper), or where there is none a forked copy of this process. The keeper is a
+// subreaper, so whatever the program leaves behind (even a child that
 // started a session of its own, and so left the process group) becomes the keeper's child when
 // its parent ends. When the host closes the keeper's "life" pipe, at the end of a run or because
 // the host itself ended (a kill included), the keeper ends the program's group and every
@@ -177,7 +180,9 @@ void kill_children() {
     _exit(0);
   }
   pid_t keeper = ::getpid();
-  pid_t program = ::fork();
+  // A forked keeper is a copy of the whole host, whose page tables a fork would copy once more;
+  // the program's side only calls the system until it starts the program or ends.
+  pid_t program = ::vfork();
   if (program == 0) {
     ::close(failure[0]);
     start_program(plan, keeper, failure[1]);
@@ -229,12 +234,16 @@ void kill_children() {
   // The end of the run: the program's group, then every process left over, round after round,
   // as those whose parents end come to the keeper.
   ::kill(-program, SIGKILL);
+  // Once the program is reaped, whatever it left has come to the keeper already; when nothing
+  // did, as with most runs, no look through every process is needed.
+  while (::waitpid(program, nullptr, __WALL) < 0 && errno == EINTR) {
+  }
   for (;;) {
-    kill_children();
     pid_t reaped;
     while ((reaped = ::waitpid(-1, nullptr, WNOHANG | __WALL)) > 0) {
     }
     if (reaped < 0 && errno == ECHILD) break;
+    kill_children();
     struct timespec pause{0, 5 * 1000 * 1000};
     ::nanosleep(&pause, nullptr);
   }
@@ -260,7 +269,56 @@ bool receive(int fd, Report& r) {
   return n == static_cast<ssize_t>(sizeof r);
 }
 
+// Starts the keeper program with its descriptors in place. Spawned, not forked: the window's
+// large process is not copied, neither at the start nor page by page while the run goes on.
+// 0 or the error number.
+int spawn_keeper(const ProgramStart& start, const std::vector<char*>& program_argv, const int (&fds)[5], pid_t& keeper) {
+  std::string host = std::to_string(::getpid());
+  std::string folder = start.folder_fd >= 0 ? std::string() : start.folder.native();
+  std::string keeper_path = start.keeper.native();
+  std::vector<char*> argv{keeper_path.data(), host.data(), folder.data()};
+  argv.insert(argv.end(), program_argv.begin(), program_argv.end());  // ends with its null
+  // Copies above the keeper's own numbers, so that no descriptor is overwritten before it is moved.
+  Fd copies[5];
+  for (int i = 0; i < 5; ++i) {
+    if (fds[i] < 0) continue;
+    copies[i].reset(::fcntl(fds[i], F_DUPFD_CLOEXEC, kFirstFree));
+    if (copies[i].get() < 0) return errno;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (int e = posix_spawn_file_actions_init(&actions)) return e;
+  if (int e = posix_spawnattr_init(&attributes)) {
+    posix_spawn_file_actions_destroy(&actions);
+    return e;
+  }
+  int e = 0;
+  for (int i = 0; i < 5 && e == 0; ++i) {
+    if (copies[i].get() >= 0) e = posix_spawn_file_actions_adddup2(&actions, copies[i].get(), kLife + i);
+  }
+  // Every signal held from the start until the keeper has set its own handling.
+  sigset_t all;
+  sigfillset(&all);
+  if (e == 0) e = posix_spawnattr_setsigmask(&attributes, &all);
+  if (e == 0) e = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  if (e == 0) e = posix_spawn(&keeper, keeper_path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return e;
+}
+
 }  // namespace
+
+int run_keeper_main(int argc, char** argv) {
+  // {keeper} {host pid} {working folder, or "" for descriptor 7} {program} {arguments...}
+  if (argc < 4) return 2;
+  pid_t host = static_cast<pid_t>(std::strtol(argv[1], nullptr, 10));
+  bool by_name = argv[2][0] != '\0';
+  Plan plan{argv[3], argv + 3, argv[2], {kLife, kReport, kOut, kErr, by_name ? -1 : kFolder}, 0};
+  struct rlimit files {};
+  plan.highest_fd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536 ? static_cast<int>(files.rlim_cur) : 65536;
+  keep(plan, host);
+}
 
 Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& limits,
                                size_t console_keep) {
@@ -278,10 +336,15 @@ Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, con
   struct rlimit files {};
   plan.highest_fd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536 ? static_cast<int>(files.rlim_cur) : 65536;
 
-  pid_t host = ::getpid();
-  pid_t keeper = ::fork();
-  if (keeper == 0) keep(plan, host);
-  if (keeper < 0) return os_failure("", errno);
+  pid_t keeper = -1;
+  // A keeper program that cannot be started (moved, removed) must not stop the run: the window
+  // keeps the run itself then, as it would with no keeper program at all.
+  if (start.keeper.empty() || spawn_keeper(start, argv, plan.fds, keeper) != 0) {
+    pid_t host = ::getpid();
+    keeper = ::fork();
+    if (keeper == 0) keep(plan, host);
+    if (keeper < 0) return os_failure("", errno);
+  }
   out.write.reset(-1);
   err.write.reset(-1);
   report.write.reset(-1);

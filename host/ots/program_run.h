@@ -15,6 +15,9 @@ struct ProgramStart {
   std::vector<std::string> arguments;  // the arguments after its own name, each passed whole (no shell)
   std::filesystem::path folder;   // its working folder, by name when folder_fd is -1
   int folder_fd = -1;             // or by an open folder
+  // The keeper program (velltax-run-keeper) that starts and outlives it; empty: a forked copy of
+  // this process keeps the run instead.
+  std::filesystem::path keeper{};
 };
 
 struct ProgramEnd {
@@ -31,5 +34,9 @@ struct ProgramEnd {
 // ("No such file or directory (os error 2)") with its kind, for the caller to put after its own words.
 base::Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& limits,
                                      size_t console_keep = size_t{1} << 20);
+
+// The keeper program's whole work: velltax-run-keeper {host pid} {working folder, or "" when it
+// is open as descriptor 7} {program} {arguments...}, with the run's pipes as descriptors 3 to 6.
+int run_keeper_main(int argc, char** argv);
 
 }  // namespace velltax::ots

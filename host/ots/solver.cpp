@@ -204,7 +204,7 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
     return os_failure("Could not run solver " + display_path(s.value()) + ": ", errno);
   }
 
-  ProgramStart start{absolute_program(s.value()), {argument_for(n)}, w.path(), w.fd()};
+  ProgramStart start{absolute_program(s.value()), {argument_for(n)}, w.path(), w.fd(), ctx.run_keeper};
   auto run = run_and_collect(start, s.value(), ticket, ctx.run_limits);
   if (!run) return run;
   struct stat st;
@@ -245,7 +245,7 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   std::string out_name = output.filename().native();
   // The user's earlier output stays until the solver replaces it, but is not shown as this run's.
   Version before = version_of(place.get(), out_name);
-  ProgramStart start{absolute_program(s.value()), {argument_for(n)}, folder, place.get()};
+  ProgramStart start{absolute_program(s.value()), {argument_for(n)}, folder, place.get(), ctx.run_keeper};
   if (where == RunFolder::ots_folder) {
     // The solver writes its output beside the input path it is given: the return's full path.
     // Its output is still read back through the return's folder as opened here.

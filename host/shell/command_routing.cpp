@@ -81,7 +81,8 @@ bool run_on_worker(std::unique_ptr<WorkerCommand>& work) {
     std::thread([w = work.get()] {
       Shell& shell = w->shell;
       w->answer = run_in_turn(*w);
-      g_idle_add(send_worker_reply, w);
+      // At the default priority, not the idle one: a reply waits behind no redraw of the window.
+      g_idle_add_full(G_PRIORITY_DEFAULT, send_worker_reply, w, nullptr);
       shell.background_commands.fetch_sub(1);
     }).detach();
   } catch (const std::system_error&) {

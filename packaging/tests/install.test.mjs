@@ -73,6 +73,8 @@ test('the program and the shipped copy land in their places, solvers and PDF fil
   assert.deepEqual(fs.readdirSync(path.join(prefix, 'bin')), ['velltax'], 'only the plain program is installed');
   // PDF pages are drawn by a program of their own, found in the resource folder.
   assert.ok(isExecutableFile(path.join(prefix, 'lib/Velltax/velltax-pdf-page')), 'lib/Velltax/velltax-pdf-page');
+  // So is the keeper of each solver run.
+  assert.ok(isExecutableFile(path.join(prefix, 'lib/Velltax/velltax-run-keeper')), 'lib/Velltax/velltax-run-keeper');
 
   // The assembled copy of the build, file for file, with the solvers still executable.
   const copy = path.join(prefix, 'lib/Velltax', copyPlace);

@@ -72,6 +72,8 @@ class RunSolver : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(runtime);
     install_test_solver(root / "bin/solve");
+    // As the program runs: each run kept by the keeper program.
+    ctx.run_keeper = VELLTAX_RUN_KEEPER;
   }
 
   Result<SolverRun> run(const std::string& content, const std::string& name = "in.txt",
@@ -80,7 +82,19 @@ class RunSolver : public ::testing::Test {
   }
 };
 
-TEST_F(RunSolver, ExitCodeConsoleAndOutputFile) {
+// What a run guarantees holds whichever keeps it: the keeper program, or where there is none a
+// forked copy of this process.
+class EitherKeeper : public RunSolver, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    RunSolver::SetUp();
+    if (!GetParam()) ctx.run_keeper.clear();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Keepers, EitherKeeper, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "KeeperProgram" : "ForkedKeeper"; });
+
+TEST_P(EitherKeeper, ExitCodeConsoleAndOutputFile) {
   auto r = run("out to stdout\nerr to stderr\noutput result line\nexit 3\n");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r.value().status_code, 3);
@@ -124,7 +138,7 @@ TEST_F(RunSolver, OutputFileThatIsNotUtf8FailsTheCommand) {
                            ": stream did not contain valid UTF-8");
 }
 
-TEST_F(RunSolver, StandardInputIsEmptyAndArgumentsAreTheProgramAndBareName) {
+TEST_P(EitherKeeper, StandardInputIsEmptyAndArgumentsAreTheProgramAndBareName) {
   auto r = run("stdin\nargs\n", "  US_1040_2025.txt ");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r.value().stdout_text,
@@ -157,7 +171,7 @@ TEST_F(RunSolver, PrefersThePlatformFolderAndNamesTheSecondPlaceWhenNeitherExist
   EXPECT_EQ(missing.error(), "Solver binary does not exist: " + (root / "bin/absent").string());
 }
 
-TEST_F(RunSolver, ProgramsThatCannotStart) {
+TEST_P(EitherKeeper, ProgramsThatCannotStart) {
   install_test_solver(root / "bin/not-executable", fs::perms(0644));
   auto no_exec = run("exit 0\n", "in.txt", "not-executable");
   ASSERT_FALSE(no_exec);
@@ -169,6 +183,14 @@ TEST_F(RunSolver, ProgramsThatCannotStart) {
   auto folder = run("exit 0\n", "in.txt", "");
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error(), "Could not run solver " + (root / "bin").string() + ": Permission denied (os error 13)");
+}
+
+TEST_F(RunSolver, AKeeperProgramThatCannotStartLeavesTheRunToTheWindowsOwnKeeper) {
+  ctx.run_keeper = dir / "no-keeper";
+  auto r = run("output result line\nexit 0\n");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value().status_code, 0);
+  EXPECT_TRUE(fs::exists(work / "in_out.txt"));
 }
 
 TEST_F(RunSolver, NameChecksComeBeforeAnythingTouchesTheDisk) {
@@ -433,7 +455,7 @@ TEST_F(RunSolver, OddNames) {
 // session of its own.
 constexpr const char* kLeftBehind = "background 600\nsession 600\n";
 
-TEST_F(RunSolver, ARunThatOutlivesItsTimeLimitIsStoppedWithEverythingItStarted) {
+TEST_P(EitherKeeper, ARunThatOutlivesItsTimeLimitIsStoppedWithEverythingItStarted) {
   ctx.run_limits.time_limit = std::chrono::seconds(1);
   auto r = run(std::string(kLeftBehind) + "pause 600000\n");
   ASSERT_FALSE(r);
@@ -441,7 +463,7 @@ TEST_F(RunSolver, ARunThatOutlivesItsTimeLimitIsStoppedWithEverythingItStarted) 
   EXPECT_TRUE(testing::no_process_in_folder_soon(work));
 }
 
-TEST_F(RunSolver, ASolverThatEndsLeavesNothingRunning) {
+TEST_P(EitherKeeper, ASolverThatEndsLeavesNothingRunning) {
   ctx.run_limits.pipe_grace = std::chrono::milliseconds(300);
   auto r = run("session 600\nexit 0\n");
   ASSERT_TRUE(r) << r.error();
@@ -450,7 +472,7 @@ TEST_F(RunSolver, ASolverThatEndsLeavesNothingRunning) {
 }
 
 // Killing the program mid-run leaves no solver, nor anything the solver started, behind.
-TEST_F(RunSolver, NothingOutlivesTheProgramKilledMidRun) {
+TEST_P(EitherKeeper, NothingOutlivesTheProgramKilledMidRun) {
   pid_t host = ::fork();
   if (host == 0) {
     auto r = run(std::string(kLeftBehind) + "pause 600000\n");
@@ -465,7 +487,7 @@ TEST_F(RunSolver, NothingOutlivesTheProgramKilledMidRun) {
   EXPECT_TRUE(testing::no_process_in_folder_soon(work));
 }
 
-TEST_F(RunSolver, StopEndsTheRunningSolverWithItsWholeGroup) {
+TEST_P(EitherKeeper, StopEndsTheRunningSolverWithItsWholeGroup) {
   EXPECT_FALSE(ctx.runs->stop());  // nothing is running
   std::optional<Result<SolverRun>> result;
   std::thread runner([&] { result.emplace(run(std::string(kLeftBehind) + "pause 600000\n")); });
@@ -481,7 +503,7 @@ TEST_F(RunSolver, StopEndsTheRunningSolverWithItsWholeGroup) {
   EXPECT_FALSE(ctx.runs->stop());
 }
 
-TEST_F(RunSolver, ASolverThatEndsButLeavesItsPipesHeldEndsAfterTheGrace) {
+TEST_P(EitherKeeper, ASolverThatEndsButLeavesItsPipesHeldEndsAfterTheGrace) {
   ctx.run_limits.pipe_grace = std::chrono::milliseconds(300);
   auto r = run("out before\nbackground 600\nexit 4\n");
   ASSERT_TRUE(r) << r.error();

@@ -155,6 +155,27 @@ describe("the live figure", () => {
     expect(t.store.getState().change).toBe("−10.00 since the last saved run");
   });
 
+  it("draws again only when what the badge shows changes, not for each text computed", async () => {
+    const t = setUp(refund("100.00").output_text);
+    let draws = 0;
+    t.store.subscribe(() => draws++);
+    const answers = [
+      ["L1a 1 ;\n", refund("5.00"), 1],
+      ["L1a 2 ;\n", refund("5.00"), 1],
+      ["L1a 3 ;\n", refund("6.00"), 2],
+      ["L1a x ;\n", { status_code: 1, stdout: "Bad float 'x', reading L1a\n", stderr: "", output_path: null, output_text: null }, 3],
+      ["L1a y ;\n", { status_code: 1, stdout: "Bad float 'x', reading L1a\n", stderr: "", output_path: null, output_text: null }, 3],
+      ["L1a 3 ;\n", refund("6.00"), 4],
+    ] as const;
+    for (const [at, [text, answer, drawn]] of answers.entries()) {
+      t.type(text);
+      t.timers.pass(300);
+      await t.answer(t.runs()[at], answer);
+      expect([text, draws]).toEqual([text, drawn]);
+      expect(t.store.getState().text).toBe(text);
+    }
+  });
+
   it("drops a figure of another form", async () => {
     const t = setUp();
     t.type("A");

@@ -57,6 +57,26 @@ export interface LiveFigureState {
 
 const initial: LiveFigureState = { text: null, formId: "", figure: null, change: "", failure: "" };
 
+/** Whether two states show the same: the badge draws neither the text nor the figure's cents. */
+function shownAlike(a: LiveFigureState, b: LiveFigureState): boolean {
+  return (
+    a.formId === b.formId &&
+    a.change === b.change &&
+    a.failure === b.failure &&
+    (a.figure === b.figure || (a.figure !== null && b.figure !== null && a.figure.caption === b.figure.caption && a.figure.amount === b.figure.amount))
+  );
+}
+
+/** A form's headline figure of the output text last asked about: an output read again is not parsed again. */
+class FigureOf {
+  private last: { form: FormDefinition; output: string; figure: HeadlineFigure | null } | null = null;
+
+  get(form: FormDefinition, output: string): HeadlineFigure | null {
+    if (this.last?.form !== form || this.last.output !== output) this.last = { form, output, figure: headlineFigure(form, output) };
+    return this.last.figure;
+  }
+}
+
 function reasonOf(answer: SolverRunResponse): string {
   return solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.status_code ?? "unknown"}.`;
 }
@@ -70,6 +90,8 @@ export class LiveFigureStore {
   private owed = false;
   /** The output file beside the return, read once per file as the saved run's output. */
   private onDisk: { path: string; output: string | null } | null = null;
+  private readonly liveFigure = new FigureOf();
+  private readonly savedFigure = new FigureOf();
 
   constructor(
     private readonly client: CommandClient,
@@ -86,7 +108,10 @@ export class LiveFigureStore {
   };
 
   private update(state: LiveFigureState): void {
+    const before = this.state;
     this.state = state;
+    // An answer that leaves the badge as it was draws nothing.
+    if (shownAlike(before, state)) return;
     for (const listener of this.listeners) listener();
   }
 
@@ -147,13 +172,13 @@ export class LiveFigureStore {
   private show(subject: LiveSubject, answer: SolverRunResponse | null, failure: string, saved: string | null): void {
     const sameForm = this.state.formId === subject.form.id;
     const kept = sameForm ? this.state.figure : null;
-    const before = saved === null ? null : headlineFigure(subject.form, saved);
+    const before = saved === null ? null : this.savedFigure.get(subject.form, saved);
     if (answer === null || answer.status_code !== 0) {
       const reason = answer === null ? failure : reasonOf(answer);
       this.update({ text: subject.text, formId: subject.form.id, figure: kept, change: kept ? figureChange(before, kept) : "", failure: reason });
       return;
     }
-    const figure = answer.output_text === null ? null : headlineFigure(subject.form, answer.output_text);
+    const figure = answer.output_text === null ? null : this.liveFigure.get(subject.form, answer.output_text);
     this.update({ text: subject.text, formId: subject.form.id, figure, change: figure ? figureChange(before, figure) : "", failure: "" });
   }
 

@@ -110,7 +110,8 @@ function world(disk = returnFolder(), solvers = SOLVERS) {
         return { ots_folder: "/ots", paths: paths.map(look), in_ots_folder: inOtsFolder.map((name) => look(`/ots/${name}`)) };
       }
       case "run_solver_on_file": {
-        write(args.path, args.content);
+        // As the host does, a file that already holds the text is not written again.
+        if (disk.get(args.path)?.text !== args.content) write(args.path, args.content);
         runs.push(args.path);
         const runFolder = args.runIn === "otsFolder" ? "/ots" : "/r";
         const outcome = solvers[args.solverName](args.content, (path) => disk.get(path.startsWith("/") ? path : `${runFolder}/${path}`)?.text);
@@ -294,6 +295,25 @@ describe("Compute all", () => {
     const again = new ReturnStore(w3.host.client, editorOn(w3));
     await w3.drive(again.computeAll());
     expect(statuses(again)).toEqual({ "CA_540.txt": "Failed: Bad float 'abc', reading L1", "Form_8960.txt": "Computed", "US_1040.txt": "Computed" });
+  });
+
+  it("shows a form file that another program changed while it ran as the file now is", async () => {
+    const disk = returnFolder();
+    const solvers = {
+      ...SOLVERS,
+      taxsolve_US_1040_2025: () => {
+        disk.set(CA, { text: disk.get(CA)!.text.replace("/r/US_1040_out.txt", "/r/Federal_out.txt"), mtime: 50 });
+        return { failure: "ERROR1: Found 'L3' when expecting 'L2'" };
+      },
+    };
+    const w = world(disk, solvers);
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    await w.drive(store.computeAll());
+    expect(statuses(store)).toEqual({
+      "CA_540.txt": "/r/Federal_out.txt is missing",
+      "Form_8960.txt": "Not computed yet",
+      "US_1040.txt": "Failed: ERROR1: Found 'L3' when expecting 'L2'",
+    });
   });
 
   it("Stop in the middle ends the chain: the stopped form and those after it are not computed", async () => {

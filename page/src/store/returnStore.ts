@@ -21,7 +21,7 @@ import {
 import { carryChanges, carryValues, templateModel } from "../model/carryValues";
 import { lastYearFiles } from "../model/lastYear";
 import { parseTemplate, rewriteField } from "../model/template";
-import { fileLinks, looksFrom, lookRequest, planLinks, type RunFolder } from "../model/fileLinks";
+import { fileLinks, looksFrom, lookRequest, planLinks, type FileLink, type RunFolder } from "../model/fileLinks";
 import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "../ui/errorText";
 import type { CarryQuestion } from "../ui/editorStore";
@@ -67,9 +67,21 @@ interface FolderForm extends ReturnForm {
   path: string;
   /** Its text as read with the folder (the open form's working text). */
   text: string;
+  /** The files its text names, once looked for: the text stays the same through "Compute all". */
+  named?: FileLink[];
 }
 
 class Stopped extends Error {}
+
+/**
+ * What "Compute all" already holds when it reads the folder again at its end: each form's text
+ * as of the time the folder listed it (a file listed with another time is read again), and the
+ * output each form's last run read back.
+ */
+interface Known {
+  texts: ReadonlyMap<string, { modified: number; text: string }>;
+  outputs: ReadonlyMap<string, string>;
+}
 
 export class ReturnStore {
   private state: ReturnState = initialReturnState;
@@ -113,7 +125,9 @@ export class ReturnStore {
   }
 
   /** Reads the open return's folder again: its forms, their links, statuses and figures. */
-  refresh = async (): Promise<void> => {
+  refresh = (): Promise<void> => this.readAgain();
+
+  private async readAgain(known?: Known): Promise<void> {
     const ticket = ++this.readTicket;
     const { filePath } = this.editor.open();
     const folder = filePath === "" ? "" : folderOf(filePath);
@@ -123,13 +137,13 @@ export class ReturnStore {
     }
     this.update({ folder, loading: true, failure: "" });
     try {
-      const { forms, names } = await this.readFolder(folder);
-      const rows = await this.rowsOf(folder, forms, names);
+      const { forms, names } = await this.readFolder(folder, known);
+      const rows = await this.rowsOf(folder, forms, names, known);
       if (ticket === this.readTicket) this.update({ rows, loading: false });
     } catch (failure) {
       if (ticket === this.readTicket) this.update({ rows: [], loading: false, failure: errorText(failure) });
     }
-  };
+  }
 
   private async templateTitles(otsRoot: string): Promise<Map<string, string | null>> {
     let titles = this.titles.get(otsRoot);
@@ -148,7 +162,7 @@ export class ReturnStore {
   }
 
   /** The folder's form files with their links; the open return's links come from its working text. */
-  private async readFolder(folder: string): Promise<{ forms: FolderForm[]; names: Set<string> }> {
+  private async readFolder(folder: string, known?: Known): Promise<{ forms: FolderForm[]; names: Set<string> }> {
     const open = this.editor.open();
     const { files } = await this.client.listReturnFolder(folder);
     const titles = await this.templateTitles(open.otsRoot);
@@ -160,7 +174,13 @@ export class ReturnStore {
       const file: FolderFile = { name: listed.name, firstLine: listed.first_line, modified: listed.modified, outputModified: listed.output_modified };
       const path = `${folder}/${listed.name}`;
       // The files are read side by side: the host reads each on a thread of its own.
-      const text = path === open.filePath ? Promise.resolve(open.text) : this.client.readTextFile(path).then((answer) => answer.content);
+      const held = known?.texts.get(path);
+      const text =
+        path === open.filePath
+          ? Promise.resolve(open.text)
+          : held !== undefined && held.modified === listed.modified
+            ? Promise.resolve(held.text)
+            : this.client.readTextFile(path).then((answer) => answer.content);
       reading.push(text.then((text) => ({ file, form, path, text, links: linksOf(form, text, folder) })));
     }
     const forms = await Promise.all(reading);
@@ -170,7 +190,7 @@ export class ReturnStore {
     return { forms, names: new Set(files.map((file) => file.name)) };
   }
 
-  private async rowsOf(folder: string, forms: readonly FolderForm[], names: ReadonlySet<string>): Promise<ReturnRow[]> {
+  private async rowsOf(folder: string, forms: readonly FolderForm[], names: ReadonlySet<string>, known?: Known): Promise<ReturnRow[]> {
     const open = this.editor.open();
     const failures = new Map<string, string>();
     for (const { path, file } of forms) {
@@ -181,14 +201,21 @@ export class ReturnStore {
     const statuses = formStatuses(forms, readsOf(folder, forms, names), { editedOpen, failures });
     // The output files are read side by side, as the forms' own files are.
     return Promise.all(
-      forms.map(async ({ file, form, path }): Promise<ReturnRow> => ({ name: file.name, path, form, status: statuses.get(file.name)!, figures: await this.figuresOf(form, folder, file) })),
+      forms.map(async ({ file, form, path }): Promise<ReturnRow> => ({
+        name: file.name,
+        path,
+        form,
+        status: statuses.get(file.name)!,
+        figures: await this.figuresOf(form, folder, file, known?.outputs.get(path)),
+      })),
     );
   }
 
-  private async figuresOf(form: FormDefinition, folder: string, file: FolderFile) {
+  private async figuresOf(form: FormDefinition, folder: string, file: FolderFile, output?: string) {
     if (file.outputModified === null) return [];
     try {
-      return resultSummary(form.resultLines, outputRows((await this.client.readTextFile(`${folder}/${outputFileName(file.name)}`)).content));
+      const text = output ?? (await this.client.readTextFile(`${folder}/${outputFileName(file.name)}`)).content;
+      return resultSummary(form.resultLines, outputRows(text));
     } catch {
       return [];
     }
@@ -208,6 +235,9 @@ export class ReturnStore {
     let outcome = "";
     const notes: string[] = [];
     let completed = false;
+    const texts = new Map<string, { modified: number; text: string }>();
+    const lastOutputs = new Map<string, string>();
+    const writes: Promise<void>[] = [];
     try {
       if (open.edited && !(await this.editor.save())) {
         outcome = "Compute all did not start: the open form's changes were not saved.";
@@ -219,6 +249,7 @@ export class ReturnStore {
         outcome = "No form files in this folder.";
         return;
       }
+      for (const form of forms) texts.set(form.path, { modified: form.file.modified, text: form.text });
       const byName = new Map(forms.map((form) => [form.file.name, form]));
       const reads = readsOf(folder, forms, names);
       const order = computeOrder(
@@ -235,7 +266,9 @@ export class ReturnStore {
           const outputs: (string | null)[] = [];
           for (const [at, member] of members.entries()) {
             this.update({ progress: progressText(member.form.title, first + at + 1, forms.length, round) });
-            const failure = await this.runOne(member, open.otsRoot, outputs);
+            const failure = await this.runOne(member, open.otsRoot, outputs, writes);
+            const output = outputs[at];
+            if (failure === null && output !== null && output !== undefined) lastOutputs.set(member.path, output);
             if (failure !== null) {
               outcome = `${member.form.title} failed: ${failure} The forms after it were not computed.`;
               return;
@@ -255,7 +288,8 @@ export class ReturnStore {
     } catch (failure) {
       outcome = failure instanceof Stopped ? "Stopped: the forms after the stopped one were not computed." : errorText(failure);
     } finally {
-      await this.refresh();
+      await Promise.all(writes);
+      await this.readAgain({ texts, outputs: lastOutputs });
       this.update({
         running: false,
         progress: "",
@@ -267,13 +301,13 @@ export class ReturnStore {
   };
 
   /** Runs one form on its own file; its output goes on `outputs`. The solver's reason when it failed, else null. */
-  private async runOne(member: FolderForm, otsRoot: string, outputs: (string | null)[]): Promise<string | null> {
+  private async runOne(member: FolderForm, otsRoot: string, outputs: (string | null)[], writes: Promise<void>[]): Promise<string | null> {
     if (this.stopAsked) throw new Stopped();
     // As read with the folder after the save: each run writes that same text back.
     const { text } = member;
     let answer;
     try {
-      const runIn = await this.runFolderOf(member.path, text, otsRoot);
+      const runIn = await this.runFolderOf(member, otsRoot);
       if (this.stopAsked) throw new Stopped();
       answer = await this.client.runSolverOnFile(otsRoot, member.form.solverName, member.path, text, runIn);
     } catch (failure) {
@@ -282,8 +316,10 @@ export class ReturnStore {
       this.failed(member.path, errorText(failure));
       return errorText(failure);
     }
-    // The run saved the text to its file: not a change by another program.
-    await this.editor.wrote?.(member.path, text);
+    // The run saved the text to its file: not a change by another program. The next form need
+    // not wait for the editor to take note; "Compute all" ends only once it has.
+    const wrote = this.editor.wrote?.(member.path, text);
+    if (wrote) writes.push(wrote.catch(() => {}));
     if (answer.status_code !== 0) {
       const reason = runFailureReason(answer);
       this.failed(member.path, reason);
@@ -298,9 +334,11 @@ export class ReturnStore {
    * The folder a form runs in, chosen as "Compute tax" chooses it: where more of the names it
    * holds resolve, its own folder when that is as many.
    */
-  private async runFolderOf(path: string, text: string, otsRoot: string): Promise<RunFolder> {
+  private async runFolderOf(member: FolderForm, otsRoot: string): Promise<RunFolder> {
+    const { path } = member;
+    member.named ??= fileLinks(parseTemplate(member.text)).filter((link) => link.name !== "");
+    const links = member.named;
     // Full paths resolve the same from either folder, so only relative names need a look.
-    const links = fileLinks(parseTemplate(text)).filter((link) => link.name !== "");
     if (links.every((link) => link.name.startsWith("/"))) return "returnFolder";
     const { candidates, request } = lookRequest(links, path);
     let answer;

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { useStoreState } from "./useStoreState";
 import { findForm } from "../model/catalogue";
 import { outputDescriptions } from "../model/results";
@@ -117,7 +117,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   // The live figure follows unsaved edits only: the text as last run or saved has its figure in the results.
   const lastRun = state.resultRun?.formId === selectedFormId ? state.resultRun.input : state.savedText;
   const liveShown = templateText !== "" && templateText !== lastRun;
-  useEffect(() => {
+  // As the edit is drawn, not a frame later: the pause counts from the keystroke.
+  useLayoutEffect(() => {
     if (liveShown) liveStore.edited();
     else liveStore.dispose();
   }, [liveStore, liveShown, templateText, selectedFormId, state.filePath, otsRoot]);
