@@ -188,9 +188,8 @@ export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
       `, first frame ${stage(name, "startupMs")}` +
       ` (in the page, from its navigation: DOMContentLoaded ${inPage(name, "domContentLoaded")}, first contentful paint ${inPage(name, "firstPaint")}, the frame ${inPage(name, "frame")})`;
     const memory = (name) => `${mib(pss(name))} PSS, ${mib(rss(name))} resident`;
-    // Without a GPU (as under Xvfb) the program has the web engine paint on the CPU; the same
-    // starts painting each way, chosen through the variable the program leaves as it finds it,
-    // show what that choice gives.
+    // Without a GPU (as under Xvfb) the web engine may paint through a software GL driver or on
+    // the CPU; the same starts painting each way show what choosing the CPU would give.
     const cpu = await startupOnly(programs, { ...env, WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" }, 5);
     const gl = await startupOnly(programs, { ...env, WEBKIT_SKIA_ENABLE_CPU_RENDERING: "0" }, 5);
     const row = (id, figure, value, baseline, r, target, limit) => ({
