@@ -1,10 +1,10 @@
 // Row 8b: painting on the CPU beside painting through the engine's GL (without a GPU, a software
 // rasteriser), chosen for each start through WEBKIT_SKIA_ENABLE_CPU_RENDERING ("1" or "0"): what
 // the program would gain by choosing the CPU where it finds no GPU render node (it does not: on
-// this machine neither way was better). Each way in turn, several starts each, through the automation build and the end-to-end
-// harness: the resident memory of the program and of its web processes 2 s after the start-up
-// template showed, then the US 1040 fields view scrolled from top to bottom (the frame per wheel
-// step, as in row 8), then the memory again. Medians per way.
+// this machine neither way was better). Each way in turn, several starts each, through the
+// automation build and the end-to-end harness: the resident memory of the program and of its web
+// processes 2 s after the start-up template showed, then the US 1040 fields view scrolled from
+// top to bottom (the frame per wheel step, as in row 8), then the memory again. Medians per way.
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
