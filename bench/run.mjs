@@ -13,6 +13,7 @@ import { times } from "./lib/stats.mjs";
 import { largeFileRows, solverRows } from "./rows/host-commands.mjs";
 import { keystrokeRows, rawKeystrokeRows } from "./rows/keystroke.mjs";
 import { pageSizeRows } from "./rows/page-size.mjs";
+import { paintingRows } from "./rows/painting.mjs";
 import { scrollRows } from "./rows/scroll.mjs";
 import { searchRows } from "./rows/search.mjs";
 import { startupRows } from "./rows/startup.mjs";
@@ -41,6 +42,7 @@ const sections = [
   { ids: ["6"], name: "solver run overhead", run: async () => solverRows(context) },
   { ids: ["7"], name: "large files", run: async () => largeFileRows(context) },
   { ids: ["8"], name: "scrolling the fields view", run: () => scrollRows(context) },
+  { ids: ["8b"], name: "painting on the CPU beside painting through GL", run: () => paintingRows(context) },
   { ids: ["9", "9b"], name: "trades model", run: () => tradesModelRows(context) },
   { ids: ["9c", "9d", "9e"], name: "trades grid in the web view", run: () => tradesGridRows(context) },
   { ids: ["10", "11", "12"], name: "whole return: live figure and Compute all", run: () => wholeReturnRows(context) },

@@ -1,8 +1,124 @@
-// The window's look: palette colours where they matter most, and the one narrow-window layout.
+// The window's look: one palette for every colour, text that stands out from what is behind it,
+// controls drawn in the palette's colours, and the one narrow-window layout.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { at, runCommand, startEditor } from "./editor-page.mjs";
+import { readdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { at, fieldControl, runCommand, startEditor, typeInto } from "./editor-page.mjs";
+import { projectRoot } from "./lib/app.mjs";
+
+const assetsDir = join(projectRoot, "dist", "assets");
+
+/**
+ * Reads the built sheets: the palette (the one `:root` rule of custom properties), and every
+ * colour written anywhere else. Colours inside a data URL cannot name a custom property: there
+ * they must equal a palette value. Words of declaration values are returned for the page to say
+ * which of them are colour names; var() names for it to say which are defined.
+ */
+function paletteUse(sheets) {
+  const palette = {};
+  const offences = [];
+  const words = new Set();
+  const references = new Set();
+  const definitions = {};
+  for (const [sheet, css] of Object.entries(sheets)) {
+    for (const m of css.matchAll(/(?<![\w-])(--[\w-]+)\s*:/g)) definitions[m[1]] = (definitions[m[1]] ?? 0) + 1;
+    for (const m of css.matchAll(/:root\{([^{}]*)\}/g)) {
+      for (const declaration of m[1].split(";").filter(Boolean)) {
+        const [, name, value] = /^\s*(--[\w-]+)\s*:\s*(.*?)\s*$/.exec(declaration) ?? [];
+        if (name) palette[name] = value;
+        else offences.push(`${sheet}: ${declaration} in the palette`);
+      }
+    }
+  }
+  for (const [name, count] of Object.entries(definitions)) {
+    if (!(name in palette)) offences.push(`${name} defined outside the palette`);
+    else if (count !== 1) offences.push(`${name} defined ${count} times`);
+  }
+  const paletteValues = new Set(Object.values(palette).map((v) => v.toLowerCase()));
+  for (const [sheet, css] of Object.entries(sheets)) {
+    const rules = css.replace(/:root\{[^{}]*\}/g, "");
+    // Declaration blocks are the innermost braces; selectors (ids among them) stay out.
+    for (const [, block] of rules.matchAll(/\{([^{}]*)\}/g)) {
+      for (const declaration of block.split(/;(?=(?:[^"']*["'][^"']*["'])*[^"']*$)/)) {
+        const colon = declaration.indexOf(":");
+        if (colon < 0) continue;
+        let value = declaration.slice(colon + 1);
+        for (const [, url] of value.matchAll(/url\((?:"([^"]*)"|'([^']*)'|[^)]*)\)/g)) {
+          for (const [, colour] of (url ?? "").matchAll(/(?:fill|stroke|stop-color|color)=['"]([^'"]*)['"]/g)) {
+            const hex = colour.replace(/^%23/, "#").toLowerCase();
+            if (hex !== "none" && hex !== "currentcolor" && !paletteValues.has(hex)) offences.push(`${sheet}: ${colour} in ${declaration.slice(0, colon)}'s image`);
+          }
+        }
+        value = value.replace(/url\((?:"[^"]*"|'[^']*'|[^)]*)\)/g, " ");
+        for (const m of value.matchAll(/var\((--[\w-]+)/g)) references.add(m[1]);
+        value = value.replace(/var\(--[\w-]+/g, " ").replace(/"[^"]*"|'[^']*'/g, " ");
+        for (const m of value.matchAll(/#[0-9a-fA-F]{3,8}\b|\b(?:rgba?|hsla?|hwb|lab|lch|oklab|oklch|color|color-mix|light-dark)\(/gi))
+          offences.push(`${sheet}: ${m[0]} in ${declaration.trim()}`);
+        for (const m of value.matchAll(/(?<![\w.#-])[a-zA-Z][\w-]*/g)) words.add(m[0]);
+      }
+    }
+  }
+  return { palette, offences, words: [...words], references: [...references] };
+}
+
+/**
+ * Every piece of text shown in the window (its own text, or a control's value) with the contrast
+ * of its colour against what is behind it: the backgrounds of its ancestors laid one over the
+ * other, and each ancestor's opacity laid over what is behind that ancestor.
+ */
+function contrasts() {
+  const rgba = (text) => {
+    const [r, g, b, a = 1] = text.match(/[\d.]+/g).map(Number);
+    return [r, g, b, a];
+  };
+  const over = (top, under) => {
+    const a = top[3];
+    return [0, 1, 2].map((i) => top[i] * a + under[i] * (1 - a)).concat(1);
+  };
+  const mix = (behind, front, alpha) => [0, 1, 2].map((i) => front[i] * alpha + behind[i] * (1 - alpha)).concat(1);
+  const luminance = ([r, g, b]) => {
+    const lin = (c) => ((c /= 255) <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+  };
+  const shown = (element) => {
+    const style = getComputedStyle(element);
+    const box = element.getBoundingClientRect();
+    return box.width > 1 && box.height > 1 && style.visibility === "visible" && element.checkVisibility();
+  };
+  const texts = [];
+  for (const element of document.querySelectorAll("body *")) {
+    const control = element.matches("input:not([type=checkbox]), select, textarea");
+    const own = control
+      ? (element.value ?? "")
+      : [...element.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent).join("");
+    if (own.trim() === "" || !shown(element)) continue;
+    const chain = [];
+    for (let e = element; e; e = e.parentElement) chain.unshift(e);
+    let behind = [255, 255, 255, 1];
+    const groups = [];
+    for (const e of chain) {
+      const style = getComputedStyle(e);
+      if (Number(style.opacity) < 1) groups.push([Number(style.opacity), behind]);
+      behind = over(rgba(style.backgroundColor), behind);
+    }
+    let ink = over(rgba(getComputedStyle(element).color), behind);
+    for (const [alpha, under] of groups.reverse()) {
+      ink = mix(under, ink, alpha);
+      behind = mix(under, behind, alpha);
+    }
+    const [light, dark] = [luminance(ink), luminance(behind)].sort((a, b) => b - a);
+    texts.push({
+      where: chain.slice(-3).map((e) => e.tagName.toLowerCase() + [...e.classList].map((c) => `.${c}`).join("")).join(" > "),
+      text: own.trim().slice(0, 40),
+      disabled: element.closest(":disabled") !== null,
+      ratio: (light + 0.05) / (dark + 0.05),
+    });
+  }
+  return texts;
+}
 
 let app;
 before(async () => {
@@ -10,34 +126,75 @@ before(async () => {
 });
 after(() => app?.stop());
 
-test("the primary button, the active tab and the error banner take the palette's colours", async () => {
+/** The palette as the window resolves it: each custom property of the root as a computed colour. */
+function paletteColours() {
+  return app.script(() => {
+    const names = [...document.styleSheets]
+      .flatMap((sheet) => [...sheet.cssRules])
+      .filter((rule) => rule.selectorText === ":root")
+      .flatMap((rule) => [...rule.style].filter((name) => name.startsWith("--")));
+    const probe = document.createElement("span");
+    document.body.append(probe);
+    const colours = Object.fromEntries(
+      names.map((name) => {
+        probe.style.color = `var(${name})`;
+        return [name, getComputedStyle(probe).color];
+      }),
+    );
+    probe.remove();
+    return colours;
+  });
+}
+
+test("every colour of every built stylesheet is one of the palette's custom properties, each defined once", async () => {
+  const sheets = Object.fromEntries(
+    readdirSync(assetsDir)
+      .filter((name) => name.endsWith(".css"))
+      .map((name) => [name, readFileSync(join(assetsDir, name), "utf8")]),
+  );
+  const { palette, offences, words, references } = paletteUse(sheets);
+  assert.ok(Object.keys(palette).length > 0, "no palette in the built stylesheets");
+  const shown = await app.script(
+    (palette, words, references) => ({
+      notColours: Object.entries(palette).filter(([, value]) => !CSS.supports("color", value)).map(([name]) => name),
+      colourWords: words.filter((word) => CSS.supports("color", word) && !["transparent", "currentcolor", "inherit", "initial", "unset", "revert", "revert-layer"].includes(word.toLowerCase())),
+      // Custom properties the page sets itself (the resolved font stacks) count as defined.
+      undefinedNames: references.filter((name) => !(name in palette) && getComputedStyle(document.documentElement).getPropertyValue(name) === ""),
+    }),
+    palette,
+    words,
+    references,
+  );
+  assert.deepEqual(shown.notColours, [], "palette entries that are not colours");
+  assert.deepEqual(offences, [], "colours written outside the palette");
+  assert.deepEqual(shown.colourWords, [], "named colours written outside the palette");
+  assert.deepEqual(shown.undefinedNames, [], "custom properties used but defined nowhere");
+});
+
+test("text stands out at least 4.5:1 from what is drawn behind it: at rest, disabled, in the error banner and in a changed output row", async () => {
+  const atRest = await app.script(contrasts);
   await app.type(at.folder, "/no/such/folder");
   await runCommand(app, at.blankTemplate);
-  const colours = await app.script(() => {
-    const style = (css) => getComputedStyle(document.querySelector(css));
-    const pick = (css, ...names) => names.map((name) => style(css)[name]);
-    return {
-      body: pick("body", "backgroundColor", "color"),
-      sidebar: pick(".sidebar", "backgroundColor"),
-      primary: pick(".button--primary", "backgroundColor", "color", "borderTopColor"),
-      // "Load file": the pointer still rests on "Blank template", which shows its hover fill.
-      secondary: pick(".sidebar > button:nth-of-type(2)", "backgroundColor", "color", "borderTopColor"),
-      activeTab: pick(".tab-list .is-active", "backgroundColor", "color"),
-      otherTab: pick(".tab-list button:not(.is-active)", "color"),
-      errorBanner: pick(".status-banner--error", "backgroundColor", "color", "borderTopColor"),
-      errorIcon: pick(".status-banner--error svg", "color"),
-    };
-  });
-  assert.deepEqual(colours, {
-    body: ["rgb(245, 247, 248)", "rgb(29, 36, 48)"],
-    sidebar: ["rgb(233, 238, 240)"],
-    primary: ["rgb(20, 108, 99)", "rgb(255, 255, 255)", "rgb(12, 79, 73)"],
-    secondary: ["rgb(255, 255, 255)", "rgb(29, 36, 48)", "rgb(213, 221, 229)"],
-    activeTab: ["rgb(20, 108, 99)", "rgb(255, 255, 255)"],
-    otherTab: ["rgb(94, 106, 120)"],
-    errorBanner: ["rgb(255, 240, 239)", "rgb(159, 58, 56)", "rgba(159, 58, 56, 0.35)"],
-    errorIcon: ["rgb(159, 58, 56)"],
-  });
+  const withError = await app.script(contrasts);
+  // Back to the shipped copy; then changed rows: a run, an edit, and a second run that compares with the first.
+  await app.type(at.folder, "__bundled__");
+  await runCommand(app, at.blankTemplate);
+  await app.click(at.tab.fields);
+  await typeInto(app, await fieldControl(app, "L26"), "4000");
+  assert.equal((await runCommand(app, at.computeTax)).kind, "notice");
+  await app.click(at.tab.fields);
+  await typeInto(app, await fieldControl(app, "L26"), "0");
+  assert.equal((await runCommand(app, at.computeTax)).kind, "notice");
+  await app.click(at.tab.results);
+  await app.waitFor("a changed output row", () => document.querySelector(".output-table .is-changed") !== null);
+  const afterRuns = await app.script(contrasts);
+
+  // Each state was reached and measured.
+  assert.ok(atRest.some((t) => t.disabled), "no disabled control was measured");
+  assert.ok(afterRuns.some((t) => t.where.includes("is-changed")), "no changed row was measured");
+  assert.ok(withError.some((t) => t.where.includes("status-banner--error")), "the error banner was not measured");
+  const low = [...atRest, ...afterRuns, ...withError].filter((t) => t.ratio < 4.5);
+  assert.deepEqual([...new Set(low.map((t) => `${t.where} "${t.text}": ${t.ratio.toFixed(2)}:1`))], []);
 });
 
 test("the page text and the code draw in the family their whole font stack picks on this machine", async () => {
@@ -82,10 +239,11 @@ test("drop-downs and tick boxes are drawn in the palette's colours, not the desk
       unticked: pick(unticked, "appearance", "backgroundColor", "borderTopColor"),
     };
   });
+  const colour = await paletteColours();
   assert.deepEqual(controls, {
-    selects: ["none rgb(255, 255, 255) true"],
-    ticked: ["none", "rgb(20, 108, 99)", "rgb(20, 108, 99)"],
-    unticked: ["none", "rgb(255, 255, 255)", "rgb(94, 106, 120)"],
+    selects: [`none ${colour["--card"]} true`],
+    ticked: ["none", colour["--accent"], colour["--accent"]],
+    unticked: ["none", colour["--card"], colour["--dim"]],
   });
 });
 
@@ -103,9 +261,10 @@ test("the raw view's editor has the palette's surface, line and focus ring, a mo
       focused: document.activeElement === content,
     };
   });
+  const colour = await paletteColours();
   assert.deepEqual(look, {
-    editor: ["rgb(255, 255, 255)", "rgb(213, 221, 229)", "1px", "rgb(59, 130, 246)", "2px"],
-    text: ["rgb(29, 36, 48)", "14px", "21px", true, false],
+    editor: [colour["--card"], colour["--line"], "1px", colour["--ring"], "2px"],
+    text: [colour["--ink"], "14px", "21px", true, false],
     focused: true,
   });
 });

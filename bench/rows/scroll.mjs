@@ -9,7 +9,7 @@ const WHEEL_STEP_PX = 120;
 const FRAME_MS = 1000 / 60;
 
 /** Steps the fields view's scrolling area from its top to its bottom; milliseconds per step. */
-function scrollInPage(step) {
+export function scrollInPage(step) {
   const list = document.querySelector(".section-list");
   let scroller = list;
   while (scroller && !(scroller.scrollHeight > scroller.clientHeight && /(auto|scroll)/.test(getComputedStyle(scroller).overflowY)))
@@ -38,22 +38,32 @@ function scrollInPage(step) {
   })();
 }
 
+/** Waits for the page's notice that the start-up template loaded. */
+export async function startupTemplateShown(app) {
+  for (let waited = 0; !(await app.script(() => /Loaded .+ template\./.test(document.body.textContent))); waited += 200) {
+    if (waited > 60000) throw new Error("the start-up template did not load");
+    await delay(200);
+  }
+}
+
+/** Shows the fields view and steps it from top to bottom: { steps, idle, height }. */
+export async function scrollFields(app) {
+  await app.script(() => [...document.querySelectorAll('[role="tab"], .tab-list button')].find((b) => b.textContent.trim() === "Fields").click());
+  for (let waited = 0; !(await app.script(() => document.querySelectorAll(".tax-field").length > 0)); waited += 200) {
+    if (waited > 20000) throw new Error("the fields view did not show");
+    await delay(200);
+  }
+  const result = await app.asyncScript(scrollInPage, WHEEL_STEP_PX);
+  if (result.rejected) throw new Error(`scrolling failed: ${result.rejected}`);
+  return result.value;
+}
+
 export async function scrollRows({ projectRoot }) {
   const { startApp } = await import(`${projectRoot}/e2e/lib/app.mjs`);
   const app = await startApp();
   try {
-    for (let waited = 0; !(await app.script(() => /Loaded .+ template\./.test(document.body.textContent))); waited += 200) {
-      if (waited > 60000) throw new Error("the start-up template did not load");
-      await delay(200);
-    }
-    await app.script(() => [...document.querySelectorAll('[role="tab"], .tab-list button')].find((b) => b.textContent.trim() === "Fields").click());
-    for (let waited = 0; !(await app.script(() => document.querySelectorAll(".tax-field").length > 0)); waited += 200) {
-      if (waited > 20000) throw new Error("the fields view did not show");
-      await delay(200);
-    }
-    const result = await app.asyncScript(scrollInPage, WHEEL_STEP_PX);
-    if (result.rejected) throw new Error(`scrolling failed: ${result.rejected}`);
-    const { steps, idle, height } = result.value;
+    await startupTemplateShown(app);
+    const { steps, idle, height } = await scrollFields(app);
     const value = median(steps);
     const baseline = median(idle);
     return {

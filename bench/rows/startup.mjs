@@ -188,9 +188,10 @@ export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
       `, first frame ${stage(name, "startupMs")}` +
       ` (in the page, from its navigation: DOMContentLoaded ${inPage(name, "domContentLoaded")}, first contentful paint ${inPage(name, "firstPaint")}, the frame ${inPage(name, "frame")})`;
     const memory = (name) => `${mib(pss(name))} PSS, ${mib(rss(name))} resident`;
-    // Without a GPU (as under Xvfb) the web engine paints through a software GL driver, whose
-    // first frames are slow; the same starts with the engine's CPU painting show how much.
+    // Without a GPU (as under Xvfb) the web engine may paint through a software GL driver or on
+    // the CPU; the same starts painting each way show what choosing the CPU would give.
     const cpu = await startupOnly(programs, { ...env, WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1" }, 5);
+    const gl = await startupOnly(programs, { ...env, WEBKIT_SKIA_ENABLE_CPU_RENDERING: "0" }, 5);
     const row = (id, figure, value, baseline, r, target, limit) => ({
       id, figure, value, baseline, ratio: r, target: `≤ ${limit} ×${target ? `, ${target}` : ""}`, met: Number.isFinite(r) ? r <= limit : null,
     });
@@ -213,7 +214,7 @@ export async function startupRows({ benchBuildDir, workDir, rounds = 7 }) {
           ? `Windows appearing, taken the same way for both: Velltax ${ms(startup("velltaxWindow"))}, MiniBrowser ${ms(startup("minibrowser"))} (${times(ratio(startup("velltaxWindow"), startup("minibrowser")))}).`
           : "",
         `Start-up stages from the start of the program: Velltax ${stages("velltax")}; baseline ${stages("baseline")}.`,
-        `Start-up with the web engine painting on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1, median of 5 each): Velltax ${ms(cpu.velltax)}, baseline ${ms(cpu.baseline)}, ${times(ratio(cpu.velltax, cpu.baseline))}.`,
+        `Start-up with the web engine painting on the CPU (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1, median of 5 each): Velltax ${ms(cpu.velltax)}, baseline ${ms(cpu.baseline)}, ${times(ratio(cpu.velltax, cpu.baseline))}; painting through GL (=0): Velltax ${ms(gl.velltax)}, baseline ${ms(gl.baseline)}, ${times(ratio(gl.velltax, gl.baseline))}.`,
         `Memory: Velltax ${memory("velltax")}; empty-page baseline ${memory("baseline")}; native window ${memory("native")}${has("minibrowser") ? `; MiniBrowser ${memory("minibrowser")}` : ""}.`,
         ...names.filter((name) => name !== "velltaxWindow").map((name) => `Resident memory by process, ${name}: ${processes(name)}.`),
       ].filter(Boolean),
