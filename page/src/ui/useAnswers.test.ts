@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { EditorStore, initialEditorState } from "./editorStore";
+import { EditorStore, initialEditorState } from "../store/editorStore";
 import { fakeHost } from "../testing/fakeHost";
 
 const TEXT = "Title: US 1040\nYour_First_Name:\nYour_Last_Name:\nStatus    { Single, Married/Joint }\nL1 ;\n";
