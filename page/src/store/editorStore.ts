@@ -171,10 +171,28 @@ export class EditorStore extends StoreCore {
   noteFileWritten = async (path: string, text: string): Promise<void> => this.files(undefined, (files) => files.noteFileWritten(path, text));
 
   /** Whether the file is still the version loaded or saved; says so in the banner at once when it is not. */
-  checkFileOnDisk = async (): Promise<void> => this.files(undefined, (files) => files.checkFileOnDisk());
+  checkFileOnDisk = async (): Promise<void> => {
+    // Nothing to look at (no file, or a command under way): the code that looks is not fetched for it.
+    const { filePath, fileStamp } = this.getState();
+    if (filePath === "" || fileStamp === null || this.outstanding > 0) return;
+    return this.files(undefined, (files) => files.checkFileOnDisk());
+  };
 
-  /** The unsaved text the host kept from a page that ended unexpectedly, offered back. */
-  offerKeptText = async (): Promise<void> => this.files(undefined, (files) => files.offerKeptText());
+  /**
+   * After the page's process ended unexpectedly, the host offers the unsaved text it kept: restored
+   * on the user's word. Asked at every start; the code that restores comes only when there is some.
+   */
+  offerKeptText = async (): Promise<void> => {
+    let kept: { text: string | null; path: string | null };
+    try {
+      kept = await this.client.takeKeptText();
+    } catch {
+      return;
+    }
+    const { text, path } = kept;
+    if (text === null) return;
+    return this.files(undefined, (files) => files.offerKeptText(text, path));
+  };
 
   /** Before the text goes over its own file: true when it is still the version held, or the user says so. */
   mayOverwriteOwnFile = (): Promise<boolean> => Promise.resolve(this.files(false, (files) => files.mayOverwriteOwnFile()));

@@ -167,19 +167,8 @@ export class FileEffects {
     return !holdsAnotherForm(existing, formTitle) || (await this.store.ask({ kind: "otherForm", subject: baseName(path) })) === "replace";
   }
 
-  /**
-   * After the page's process ended unexpectedly, the host offers the unsaved text it kept: restored
-   * on the user's word as unsaved work over its file, as it stands on disk now.
-   */
-  offerKeptText = async (): Promise<void> => {
-    let kept: { text: string | null; path: string | null };
-    try {
-      kept = await this.store.client.takeKeptText();
-    } catch {
-      return;
-    }
-    const { text, path } = kept;
-    if (text === null) return;
+  /** The kept text, restored as unsaved work over its file as it stands on disk now, once the user says so. */
+  offerKeptText = async (text: string, path: string | null): Promise<void> => {
     if ((await this.store.ask({ kind: "restoreKept" })) !== "restore") {
       this.store.client.keepWorkingText(null, "").catch(() => {});
       return;
