@@ -40,6 +40,7 @@ export default defineConfig({
   test: {
     environment: "happy-dom",
     include: ["src/**/*.test.ts", "src/**/*.test.tsx", "tests/**/*.test.ts"],
+    setupFiles: ["src/testing/concerns.ts"],
     // The property tests read thousands of texts; a busy two-core machine needs more than 5 s.
     testTimeout: 30000,
   },

@@ -176,7 +176,7 @@ describe("the look request", () => {
         { path: "/home/u/taxes/~/c.csv", found: false },
         { path: "/home/u/c.csv", found: true },
       ],
-      in_ots_folder: [
+      inOtsFolder: [
         { path: `${OTS}/t/b_out.txt`, found: true },
         { path: `${OTS}/~/c.csv`, found: false },
       ],

@@ -213,13 +213,13 @@ interface FoundFile {
 /** The host's answers (in the request's order) put back with each link's candidates. */
 export function looksFrom(
   candidates: readonly (readonly Candidate[])[],
-  answer: { paths: readonly FoundFile[]; in_ots_folder: readonly FoundFile[] },
+  answer: { paths: readonly FoundFile[]; inOtsFolder: readonly FoundFile[] },
 ): Look[][] {
   let atPath = 0;
   let inOts = 0;
   return candidates.map((list) =>
     list.map((candidate) => {
-      const found = candidate.place === "otsFolder" ? answer.in_ots_folder[inOts++] : answer.paths[atPath++];
+      const found = candidate.place === "otsFolder" ? answer.inOtsFolder[inOts++] : answer.paths[atPath++];
       return { place: candidate.place, path: found?.path ?? candidate.path, found: found?.found ?? false };
     }),
   );

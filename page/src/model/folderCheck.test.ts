@@ -3,7 +3,7 @@ import { folderCheckText, formList, isBundledRoot } from "./folderCheck";
 
 describe("folderCheckText", () => {
   const own = { bundled: false, missingForms: null };
-  const facts = (has_templates: boolean, has_bin: boolean, forms_ready: number) => ({ path: "/o/ots", has_templates, has_bin, forms_ready });
+  const facts = (hasTemplates: boolean, hasBin: boolean, formsReady: number) => ({ path: "/o/ots", hasTemplates, hasBin, formsReady });
   it.each([
     ["all ready", facts(true, true, 22), own, "tax_form_files/ ✓, bin/ ✓: 22 of 22 forms ready", ""],
     ["some ready, the missing ones not yet known", facts(true, true, 3), own, "tax_form_files/ ✓, bin/ ✓: 3 of 22 forms ready", ""],

@@ -4,9 +4,9 @@
 export interface FolderFacts {
   /** The folder that was checked, as the host resolved it. */
   path: string;
-  has_templates: boolean;
-  has_bin: boolean;
-  forms_ready: number;
+  hasTemplates: boolean;
+  hasBin: boolean;
+  formsReady: number;
 }
 
 export interface FolderCheckText {
@@ -55,23 +55,23 @@ export function folderCheckText(
 ): FolderCheckText {
   const holds = (present: boolean, what: string) => `${what} ${present ? "✓" : "missing"}`;
   const summary =
-    `${holds(facts.has_templates, "tax_form_files/")}, ${holds(facts.has_bin, "bin/")}: ` +
-    `${facts.forms_ready} of ${formCount} forms ready`;
+    `${holds(facts.hasTemplates, "tax_form_files/")}, ${holds(facts.hasBin, "bin/")}: ` +
+    `${facts.formsReady} of ${formCount} forms ready`;
   return { summary, reason: missingReason(facts, formCount, context) };
 }
 
 function missingReason(facts: FolderFacts, formCount: number, context: FolderCheckContext): string {
   const { path } = facts;
-  if (context.bundled && (!facts.has_templates || !facts.has_bin)) {
+  if (context.bundled && (!facts.hasTemplates || !facts.hasBin)) {
     // The shipped copy lies beside the program: a program moved on its own leaves it behind.
-    const lacking = [!facts.has_templates && "tax_form_files/", !facts.has_bin && "bin/"].filter(Boolean).join(" or ");
+    const lacking = [!facts.hasTemplates && "tax_form_files/", !facts.hasBin && "bin/"].filter(Boolean).join(" or ");
     return `Velltax looked for its bundled copy in ${path} and found no ${lacking} there; the program may have been moved away from the files it came with.`;
   }
-  if (!facts.has_templates && !facts.has_bin) {
+  if (!facts.hasTemplates && !facts.hasBin) {
     return `${path} is not an OpenTaxSolver folder: choose the OpenTaxSolver2025 folder itself.`;
   }
-  if (!facts.has_templates) return `No tax_form_files/ in ${path}, so there are no blank templates to load.`;
-  if (!facts.has_bin) return `No bin/ in ${path}, so there are no solvers to compute with.`;
-  if (facts.forms_ready >= formCount || context.missingForms === null || context.missingForms.length === 0) return "";
+  if (!facts.hasTemplates) return `No tax_form_files/ in ${path}, so there are no blank templates to load.`;
+  if (!facts.hasBin) return `No bin/ in ${path}, so there are no solvers to compute with.`;
+  if (facts.formsReady >= formCount || context.missingForms === null || context.missingForms.length === 0) return "";
   return `Not ready here: ${formList(context.missingForms)} (each needs its template in tax_form_files/ and its solver in bin/).`;
 }

@@ -51,7 +51,16 @@ describe("command client", () => {
   it("resolves with a record of the right shape", async () => {
     const result = { ...solverResult, status_code: null, output_path: "/tmp/a_out.txt", output_text: "Tax: 0\n" };
     expect(await clientAnswering(result).client.runSolver("", "s", "a.txt", "")).toEqual(result);
-    expect(await clientAnswering({ path: "rel.txt" }).client.writeTextFile("rel.txt", "")).toEqual({ path: "rel.txt" });
+    // A host that keeps no stamps: the page's record says the version is unknown.
+    expect(await clientAnswering({ path: "rel.txt" }).client.writeTextFile("rel.txt", "")).toEqual({ path: "rel.txt", stamp: null });
+  });
+
+  it.each([
+    [{ content: "x" }, { content: "x", stamp: null }],
+    [{ content: "x", stamp: "s1" }, { content: "x", stamp: "s1" }],
+    [{ content: "x", stamp: null, unfinished_save: "dropped" }, { content: "x", stamp: null, unfinishedSave: "dropped" }],
+  ])("reads %j as the page's file record %j", async (answer, record) => {
+    expect(await clientAnswering(answer).client.readTextFile("a.txt")).toEqual(record);
   });
 
   const contentCases: [string, unknown, string][] = [
@@ -106,7 +115,8 @@ describe("command client", () => {
 });
 
 describe("commands beyond the file and solver four", () => {
-  type Case = [string, (c: CommandClient) => Promise<unknown>, string, Record<string, unknown>, unknown];
+  // The host's record, and the page's own when the wrapper turns it into one.
+  type Case = [string, (c: CommandClient) => Promise<unknown>, string, Record<string, unknown>, unknown, unknown?];
   const forms = [{ templatePath: "tax_form_files/US_1040/US_1040_template.txt", solverName: "taxsolve_US_1040_2025" }];
   const cases: Case[] = [
     ["choosePath", (c) => c.choosePath("save", "~/returns/my1040.txt"), "choose_path", { purpose: "save", startPath: "~/returns/my1040.txt" }, { path: "/home/a/x.txt" }],
@@ -114,21 +124,21 @@ describe("commands beyond the file and solver four", () => {
     ["setUnsavedChanges", (c) => c.setUnsavedChanges(true), "set_unsaved_changes", { unsaved: true }, {}],
     ["setUnsavedChanges with the file's name", (c) => c.setUnsavedChanges(false, "my 1040.txt"), "set_unsaved_changes", { unsaved: false, fileName: "my 1040.txt" }, {}],
     ["closeWindow", (c) => c.closeWindow(), "close_window", {}, {}],
-    ["checkOtsFolder", (c) => c.checkOtsFolder(" ~/OpenTaxSolver2025 ", forms), "check_ots_folder", { otsRoot: " ~/OpenTaxSolver2025 ", forms }, { path: "/home/a/OpenTaxSolver2025", has_templates: true, has_bin: false, forms_ready: 0 }],
+    ["checkOtsFolder", (c) => c.checkOtsFolder(" ~/OpenTaxSolver2025 ", forms), "check_ots_folder", { otsRoot: " ~/OpenTaxSolver2025 ", forms }, { path: "/home/a/OpenTaxSolver2025", has_templates: true, has_bin: false, forms_ready: 0 }, { path: "/home/a/OpenTaxSolver2025", hasTemplates: true, hasBin: false, formsReady: 0 }],
     ["findOtsFolders", (c) => c.findOtsFolders(), "find_ots_folders", {}, { paths: ["/opt/OpenTaxSolver2025_1"] }],
     ["listOutputFiles", (c) => c.listOutputFiles("/r"), "list_output_files", { folder: "/r" }, { names: ["a_out.txt"] }],
     ["listReturnFolder", (c) => c.listReturnFolder("/r"), "list_return_folder", { folder: "/r" }, { files: [{ name: "a.txt", first_line: "Title: US 1040", modified: 1, output_modified: null }] }],
-    ["fillPdfForms", (c) => c.fillPdfForms("__bundled__", "f1040", "/r/a_out.txt", false), "fill_pdf_forms", { otsRoot: "__bundled__", formDataName: "f1040", outputPath: "/r/a_out.txt", wholeDollars: false }, { pdf_path: "/r/a.pdf", stdout: "", stderr: "" }],
+    ["fillPdfForms", (c) => c.fillPdfForms("__bundled__", "f1040", "/r/a_out.txt", false), "fill_pdf_forms", { otsRoot: "__bundled__", formDataName: "f1040", outputPath: "/r/a_out.txt", wholeDollars: false }, { pdf_path: "/r/a.pdf", stdout: "", stderr: "" }, { pdfPath: "/r/a.pdf", stdout: "", stderr: "" }],
     ["pdfPageCount", (c) => c.pdfPageCount("/r/a.pdf"), "pdf_page_count", { path: "/r/a.pdf" }, { pages: [{ width: 612, height: 792 }] }],
     ["renderPdfPage", (c) => c.renderPdfPage("/r/a.pdf", 0, 1.5), "render_pdf_page", { path: "/r/a.pdf", page: 0, scale: 1.5 }, { png: "iVBORw0KGgo=" }],
     ["openInViewer", (c) => c.openInViewer("/r/a.pdf"), "open_in_viewer", { path: "/r/a.pdf" }, {}],
-    ["lookForFiles", (c) => c.lookForFiles("__bundled__", ["~/t/fed_out.txt"], ["tax_form_files/US_1040/fed_out.txt"]), "look_for_files", { otsRoot: "__bundled__", paths: ["~/t/fed_out.txt"], inOtsFolder: ["tax_form_files/US_1040/fed_out.txt"] }, { ots_folder: "/o", paths: [{ path: "/home/a/t/fed_out.txt", found: true }], in_ots_folder: [{ path: "/o/tax_form_files/US_1040/fed_out.txt", found: false }] }],
+    ["lookForFiles", (c) => c.lookForFiles("__bundled__", ["~/t/fed_out.txt"], ["tax_form_files/US_1040/fed_out.txt"]), "look_for_files", { otsRoot: "__bundled__", paths: ["~/t/fed_out.txt"], inOtsFolder: ["tax_form_files/US_1040/fed_out.txt"] }, { ots_folder: "/o", paths: [{ path: "/home/a/t/fed_out.txt", found: true }], in_ots_folder: [{ path: "/o/tax_form_files/US_1040/fed_out.txt", found: false }] }, { otsFolder: "/o", paths: [{ path: "/home/a/t/fed_out.txt", found: true }], inOtsFolder: [{ path: "/o/tax_form_files/US_1040/fed_out.txt", found: false }] }],
     ["runSolverOnFile in the OpenTaxSolver folder", (c) => c.runSolverOnFile("/o", "s", "/r/a.txt", "x", "otsFolder"), "run_solver_on_file", { otsRoot: "/o", solverName: "s", path: "/r/a.txt", content: "x", runIn: "otsFolder" }, { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }],
     ["runSolverOnFile in the return's folder", (c) => c.runSolverOnFile("/o", "s", "/r/a.txt", "x", "returnFolder"), "run_solver_on_file", { otsRoot: "/o", solverName: "s", path: "/r/a.txt", content: "x" }, { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }],
   ];
-  it.each(cases)("%s sends exactly its keys and resolves with a record of the right shape", async (_n, send, command, args, answer) => {
+  it.each(cases)("%s sends exactly its keys and resolves with a record of the right shape", async (_n, send, command, args, answer, record = answer) => {
     const { invoke, client } = clientAnswering(answer);
-    expect(await send(client)).toEqual(answer);
+    expect(await send(client)).toEqual(record);
     expect(invoke.mock.calls).toEqual([[command, args]]);
     expect(Object.keys(invoke.mock.calls[0][1])).toEqual(Object.keys(args));
   });

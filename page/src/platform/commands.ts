@@ -1,3 +1,4 @@
+import type { FolderFacts } from "../model/folderCheck";
 import { array, assert, boolean, enums, nullable, number, object, optional, string, type Infer, type Struct } from "superstruct";
 
 // The page's side of the host commands. Every answer is checked against its
@@ -56,17 +57,43 @@ export const FileLooks = object({ ots_folder: string(), paths: array(FileLook), 
 
 export type ContentResponse = Infer<typeof ContentResponse>;
 export type PathResponse = Infer<typeof PathResponse>;
-export type FileContentResponse = Infer<typeof FileContentResponse>;
-export type SavedResponse = Infer<typeof SavedResponse>;
 export type KeptTextResponse = Infer<typeof KeptTextResponse>;
 export type SolverRunResponse = Infer<typeof SolverRunResponse>;
 export type StopResponse = Infer<typeof StopResponse>;
 export type ChosenPath = Infer<typeof ChosenPath>;
 export type EmptyResponse = Infer<typeof EmptyResponse>;
-export type OtsFolderCheck = Infer<typeof OtsFolderCheck>;
-export type PdfFillResponse = Infer<typeof PdfFillResponse>;
 export type PdfPages = Infer<typeof PdfPages>;
-export type FileLooks = Infer<typeof FileLooks>;
+
+// The page's own records, turned from the host's once here: nothing past this file reads a wire name.
+
+/** A file's text; no `stamp` (or null) when the disk could not tell its version. */
+export interface FileText {
+  content: string;
+  stamp?: string | null;
+  /** Only when the read found a save of the file cut short. */
+  unfinishedSave?: "completed" | "dropped";
+}
+/** A save's path as sent, with the stamp of the version it wrote. */
+export interface SavedFile {
+  path: string;
+  stamp?: string | null;
+}
+/** What an OpenTaxSolver folder holds. */
+export type { FolderFacts };
+export interface FileLook {
+  path: string;
+  found: boolean;
+}
+export interface FileLooks {
+  otsFolder: string;
+  paths: FileLook[];
+  inOtsFolder: FileLook[];
+}
+export interface PdfFilled {
+  pdfPath: string;
+  stdout: string;
+  stderr: string;
+}
 /** Where a return with a file is computed: its own folder, or the OpenTaxSolver folder with its full path. */
 export type RunFolder = "returnFolder" | "otsFolder";
 export type ReturnFolderListing = Infer<typeof ReturnFolderListing>;
@@ -83,12 +110,12 @@ export type Invoke = (command: string, args: Record<string, unknown>) => Promise
 
 export interface CommandClient {
   readTemplate(otsRoot: string, templatePath: string): Promise<ContentResponse>;
-  readTextFile(path: string): Promise<FileContentResponse>;
+  readTextFile(path: string): Promise<FileText>;
   /**
    * Saves the text. With `expectedStamp` the host refuses ("... was changed by another program
    * since you opened it.") when the file on disk is no longer that version.
    */
-  writeTextFile(path: string, content: string, expectedStamp?: string | null): Promise<SavedResponse>;
+  writeTextFile(path: string, content: string, expectedStamp?: string | null): Promise<SavedFile>;
   /** The stamp of the file at `path` now; null when there is none. */
   fileStamp(path: string): Promise<{ stamp: string | null }>;
   /** The open file ("" for none), for the host to watch; "velltax-file-changed" tells of another program's change. */
@@ -114,12 +141,12 @@ export interface CommandClient {
   /** The window title's mark of unsaved changes, and the open return's name when given. */
   setUnsavedChanges(unsaved: boolean, fileName?: string): Promise<EmptyResponse>;
   closeWindow(): Promise<EmptyResponse>;
-  checkOtsFolder(otsRoot: string, forms: FormPlaces[]): Promise<OtsFolderCheck>;
+  checkOtsFolder(otsRoot: string, forms: FormPlaces[]): Promise<FolderFacts>;
   findOtsFolders(): Promise<{ paths: string[] }>;
   listOutputFiles(folder: string): Promise<{ names: string[] }>;
   /** Every ".txt" file of a return's folder with its first line and the times of it and its output. */
   listReturnFolder(folder: string): Promise<ReturnFolderListing>;
-  fillPdfForms(otsRoot: string, formDataName: string, outputPath: string, wholeDollars: boolean): Promise<PdfFillResponse>;
+  fillPdfForms(otsRoot: string, formDataName: string, outputPath: string, wholeDollars: boolean): Promise<PdfFilled>;
   pdfPageCount(path: string): Promise<PdfPages>;
   /** One page (0-based) as a base64 PNG, drawn at `scale` pixels a point. */
   renderPdfPage(path: string, page: number, scale: number): Promise<{ png: string }>;
@@ -136,9 +163,14 @@ async function call<T>(invoke: Invoke, command: string, args: Record<string, unk
 export function createCommandClient(invoke: Invoke): CommandClient {
   return {
     readTemplate: (otsRoot, templatePath) => call(invoke, "read_template", { otsRoot, templatePath }, ContentResponse),
-    readTextFile: (path) => call(invoke, "read_text_file", { path }, FileContentResponse),
-    writeTextFile: (path, content, expectedStamp = null) =>
-      call(invoke, "write_text_file", { path, content, ...(expectedStamp !== null ? { expectedStamp } : {}) }, SavedResponse),
+    readTextFile: async (path) => {
+      const { content, stamp, unfinished_save } = await call(invoke, "read_text_file", { path }, FileContentResponse);
+      return { content, stamp: stamp ?? null, ...(unfinished_save !== undefined ? { unfinishedSave: unfinished_save } : {}) };
+    },
+    writeTextFile: async (path, content, expectedStamp = null) => {
+      const saved = await call(invoke, "write_text_file", { path, content, ...(expectedStamp !== null ? { expectedStamp } : {}) }, SavedResponse);
+      return { path: saved.path, stamp: saved.stamp ?? null };
+    },
     fileStamp: (path) => call(invoke, "file_stamp", { path }, StampResponse),
     watchFile: (path) => call(invoke, "watch_file", { path }, WatchResponse),
     keepWorkingText: (text, path) => call(invoke, "keep_working_text", { text, path }, EmptyResponse),
@@ -153,25 +185,32 @@ export function createCommandClient(invoke: Invoke): CommandClient {
         runIn === "returnFolder" ? { otsRoot, solverName, path, content } : { otsRoot, solverName, path, content, runIn },
         SolverRunResponse,
       ),
-    lookForFiles: (otsRoot, paths, inOtsFolder) => call(invoke, "look_for_files", { otsRoot, paths, inOtsFolder }, FileLooks),
+    lookForFiles: async (otsRoot, paths, inOtsFolder) => {
+      const looks = await call(invoke, "look_for_files", { otsRoot, paths, inOtsFolder }, FileLooks);
+      return { otsFolder: looks.ots_folder, paths: looks.paths, inOtsFolder: looks.in_ots_folder };
+    },
     stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
     runStatus: () => call(invoke, "run_status", {}, RunStatus),
     choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
     setUnsavedChanges: (unsaved, fileName) =>
       call(invoke, "set_unsaved_changes", fileName === undefined ? { unsaved } : { unsaved, fileName }, EmptyResponse),
     closeWindow: () => call(invoke, "close_window", {}, EmptyResponse),
-    checkOtsFolder: (otsRoot, forms) =>
-      call(
+    checkOtsFolder: async (otsRoot, forms) => {
+      const facts = await call(
         invoke,
         "check_ots_folder",
         { otsRoot, forms: forms.map(({ templatePath, solverName }) => ({ templatePath, solverName })) },
         OtsFolderCheck,
-      ),
+      );
+      return { path: facts.path, hasTemplates: facts.has_templates, hasBin: facts.has_bin, formsReady: facts.forms_ready };
+    },
     findOtsFolders: () => call(invoke, "find_ots_folders", {}, FoundOtsFolders),
     listOutputFiles: (folder) => call(invoke, "list_output_files", { folder }, OutputFileNames),
     listReturnFolder: (folder) => call(invoke, "list_return_folder", { folder }, ReturnFolderListing),
-    fillPdfForms: (otsRoot, formDataName, outputPath, wholeDollars) =>
-      call(invoke, "fill_pdf_forms", { otsRoot, formDataName, outputPath, wholeDollars }, PdfFillResponse),
+    fillPdfForms: async (otsRoot, formDataName, outputPath, wholeDollars) => {
+      const filled = await call(invoke, "fill_pdf_forms", { otsRoot, formDataName, outputPath, wholeDollars }, PdfFillResponse);
+      return { pdfPath: filled.pdf_path, stdout: filled.stdout, stderr: filled.stderr };
+    },
     pdfPageCount: (path) => call(invoke, "pdf_page_count", { path }, PdfPages),
     renderPdfPage: (path, page, scale) => call(invoke, "render_pdf_page", { path, page, scale }, PdfPageImage),
     openInViewer: (path) => call(invoke, "open_in_viewer", { path }, EmptyResponse),

@@ -5,7 +5,7 @@
 import type { FormDefinition } from "../model/catalogue";
 import type { FormStatus } from "../model/returnForms";
 import type { SummaryTile } from "../model/results";
-import type { CarryQuestion } from "../ui/editorStore";
+import type { CarryQuestion } from "./editorState";
 
 export interface ReturnRow {
   name: string;

@@ -24,7 +24,7 @@ import { parseTemplate, rewriteField } from "../model/template";
 import { fileLinks, looksFrom, lookRequest, planLinks, type FileLink, type RunFolder } from "../model/fileLinks";
 import type { CommandClient, SolverRunResponse } from "../platform/commands";
 import { errorText } from "../ui/errorText";
-import type { CarryQuestion } from "../ui/editorStore";
+import type { CarryQuestion } from "./editorState";
 import {
   initialReturnState,
   plainFileName,

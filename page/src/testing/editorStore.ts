@@ -1,6 +1,6 @@
 // An editor store on a fake host, as the store tests start one.
 
-import { EditorStore, initialEditorState, type EditorState } from "../ui/editorStore";
+import { EditorStore, initialEditorState, type EditorState } from "../store/editorStore";
 import type { Preferences } from "../model/settings";
 import { fakeHost } from "./fakeHost";
 

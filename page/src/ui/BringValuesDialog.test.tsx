@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { BringValuesDialog } from "./BringValuesDialog";
-import type { CarryQuestion } from "./editorStore";
+import type { CarryQuestion } from "../store/editorState";
 
 afterEach(cleanup);
 

@@ -1,6 +1,6 @@
 import "./bringValues.css";
 import { useEffect, useRef, useState } from "preact/hooks";
-import type { CarryQuestion } from "./editorStore";
+import type { CarryQuestion } from "../store/editorState";
 
 interface Props {
   question: CarryQuestion;

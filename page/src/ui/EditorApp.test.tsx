@@ -27,7 +27,7 @@ function start(stored: Record<string, string> = {}) {
   };
   // The folder check and the look for OpenTaxSolver folders after the first frame answer here without a request to answer.
   client.findOtsFolders = () => Promise.resolve({ paths: [] });
-  client.checkOtsFolder = () => Promise.resolve({ path: "", has_templates: true, has_bin: true, forms_ready: 22 });
+  client.checkOtsFolder = () => Promise.resolve({ path: "", hasTemplates: true, hasBin: true, formsReady: 22 });
   const view = render(<EditorApp client={client} />);
   const button = (text: string) => screen.getByText(text).closest("button")!;
   const field = (caption: string) => screen.getByText(caption).closest("label")!.querySelector("input, select")! as HTMLInputElement;
@@ -67,7 +67,7 @@ describe("start-up", () => {
     const host = fakeHost();
     const client = { ...host.client, setUnsavedChanges: async () => ({}) };
     client.findOtsFolders = () => Promise.resolve({ paths: [] });
-    client.checkOtsFolder = () => Promise.resolve({ path: "", has_templates: true, has_bin: true, forms_ready: 22 });
+    client.checkOtsFolder = () => Promise.resolve({ path: "", hasTemplates: true, hasBin: true, formsReady: 22 });
     const store = startEditor(client);
     expect(host.requests.map((r) => r.command)).toEqual(["read_template"]);
     expect(JSON.parse(localStorage.getItem(PREFS)!).otsRoot).toBe("__bundled__");

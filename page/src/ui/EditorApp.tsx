@@ -4,8 +4,9 @@ import { findForm } from "../model/catalogue";
 import { outputDescriptions } from "../model/results";
 import { parseTemplate } from "../model/template";
 import type { CommandClient } from "../platform/commands";
-import { readRunFailures, writeFormFiles, writePreferences, writeRunFailures, writeWizardAnswers } from "../platform/storage";
-import { isEdited, type EditorStore } from "./editorStore";
+import { writeFormFiles, writePreferences, writeWizardAnswers } from "../platform/storage";
+import { isEdited, loadConcerns, type EditorStore } from "../store/editorStore";
+import { onFirstUse } from "../store/firstUse";
 import { startEditor } from "./startEditor";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { HistoryButtons } from "./HistoryButtons";
@@ -23,59 +24,42 @@ import { OutputFiles } from "./OutputFilePicker";
 import { FileLinkChecks } from "./FileLinkStatus";
 import { fileLinks, linkCheckKey } from "../model/fileLinks";
 import { Trades, TradesPanel, type OpenTrades } from "./TradesPanel";
-import { ReturnStore } from "../store/returnStore";
+import type { ReturnStore } from "../store/returnStore";
+import type { ReturnState } from "../store/returnState";
 import { statusText } from "../model/returnForms";
 import { useRememberedViews } from "./rememberedViews";
-import { LiveFigureStore } from "../store/liveFigure";
+import type { LiveFigureStore } from "../store/liveFigure";
 import { LiveFigure } from "./LiveFigure";
 import { lazyView } from "./lazyView";
-
-type ReturnViewModule = typeof import("./ReturnView");
 
 // Shown only when asked for, so each comes in a script of its own the first time.
 const WizardView = lazyView("questionnaire", () => import("./WizardView").then((module) => module.WizardView));
 const ResultsView = lazyView("results view", () => import("./ResultsView").then((module) => module.ResultsView));
+const ReturnView = lazyView("Return view", () => import("./ReturnView").then((module) => module.ReturnView));
 const BringValuesDialog = lazyView("list of values to bring", () =>
   import("./BringValuesDialog").then((module) => module.BringValuesDialog),
 );
 
-/** The whole return's store, lent what it needs of the editor: the open file, its save, opening a file. */
-function returnStoreOf(client: CommandClient, store: EditorStore): ReturnStore {
-  const returnStore = new ReturnStore(client, {
-    open: () => {
-      const state = store.getState();
-      return { otsRoot: state.otsRoot, filePath: state.filePath, text: state.templateText, edited: isEdited(state) };
-    },
-    save: store.save,
-    openFile: (path) => {
-      store.setLoadPath(path);
-      return store.loadFile();
-    },
-    wrote: store.noteFileWritten,
-    busy: () => store.getState().busyState !== "idle",
-  }, { read: () => readRunFailures(), write: (failures) => writeRunFailures(failures) });
-  // One run at a time from the page: "Compute tax" waits while "Compute all" goes on, and the other way round.
-  store.setOtherRun(() => returnStore.getState().running);
-  return returnStore;
-}
+// The whole return's store serves the Return tab, Compute all and the results view's word on the
+// forms it reads; the live figure's serves the first unsaved edit. Neither is needed for the first frame.
+const returnStoreCode = onFirstUse(() => import("./wholeReturnStore"));
+const liveFigureCode = onFirstUse(() => import("./liveFigureStore"));
 
-/** The live figure's store, lent the editor's working text and told when a real run goes on. */
-function liveStoreOf(client: CommandClient, store: EditorStore, returnStore: ReturnStore): LiveFigureStore {
-  return new LiveFigureStore(client, {
-    subject: () => {
-      const state = store.getState();
-      return { otsRoot: state.otsRoot, form: findForm(state.selectedFormId), text: state.templateText, filePath: state.filePath };
-    },
-    // Nor while a question is open: the text may yet be discarded.
-    busy: () => {
-      const state = store.getState();
-      return state.busyState !== "idle" || state.question !== null || state.carryQuestion !== null || returnStore.getState().running;
-    },
-    savedOutput: () => {
-      const { result, resultRun, selectedFormId } = store.getState();
-      return result && result.status_code === 0 && resultRun?.formId === selectedFormId ? result.output_text : null;
-    },
-  });
+// Until the whole return's store is in, nothing of the return runs.
+const NO_RETURN_STORE = {
+  getState: (): ReturnState | null => null,
+  subscribe: () => () => {},
+};
+
+/** After the first frame, once the page is idle: the code of the actions a click may ask for next. */
+function whenIdle(go: () => void): () => void {
+  const idle = (window as { requestIdleCallback?: (go: () => void, options: { timeout: number }) => number }).requestIdleCallback;
+  if (idle) {
+    const handle = idle(go, { timeout: 2000 });
+    return () => (window as unknown as { cancelIdleCallback(handle: number): void }).cancelIdleCallback(handle);
+  }
+  const timer = setTimeout(go, 200);
+  return () => clearTimeout(timer);
 }
 
 /** The page's root: all editor state lives in its store; the views only show it. */
@@ -83,9 +67,19 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   // The entry starts the store before the first draw; without it, the first draw does.
   const [store] = useState(() => started ?? startEditor(client));
   const state = useStoreState(store);
-  const [returnStore] = useState(() => returnStoreOf(client, store));
-  // The Return view is loaded the first time its tab is shown.
-  const [returnView, setReturnView] = useState<ReturnViewModule | null>(null);
+  // The whole return's store, once its code is in; the Return tab shows why when it cannot be had.
+  const [returnStore, setReturnStore] = useState<ReturnStore | null>(null);
+  const [returnStoreFailure, setReturnStoreFailure] = useState("");
+  const wantReturnStore = useMemo(
+    () => () => {
+      if (returnStoreFailure !== "") setReturnStoreFailure("");
+      returnStoreCode.load().then(
+        (module) => setReturnStore((made) => made ?? module.returnStoreOf(client, store)),
+        () => setReturnStoreFailure("The Return view could not be loaded; it is tried again the next time it is shown."),
+      );
+    },
+    [client, store, returnStoreFailure],
+  );
   const { otsRoot, selectedFormId, savePath, loadPath, answers, templateText, activeTab } = state;
 
   // After each display in which a stored value changed (the start writes them first).
@@ -103,42 +97,67 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   useEffect(() => {
     // The look for OpenTaxSolver folders waits until the first frame is on screen.
     // So does the check of the folder, which fills the place kept for it under the field.
+    let stopIdle = () => {};
     const frame = requestAnimationFrame(() =>
       setTimeout(() => {
         void store.checkFolder();
         void store.lookForOtsFolders();
+        // So that the first click on Compute tax, a PDF or the Return tab finds its code in.
+        stopIdle = whenIdle(() => {
+          loadConcerns().catch(() => {});
+          returnStoreCode.load().catch(() => {});
+          liveFigureCode.load().catch(() => {});
+        });
       }, 0),
     );
-    return () => cancelAnimationFrame(frame);
+    return () => {
+      cancelAnimationFrame(frame);
+      stopIdle();
+    };
   }, [store]);
 
-  const returnState = useStoreState(returnStore);
-  const [liveStore] = useState(() => liveStoreOf(client, store, returnStore));
+  const returnState = useStoreState(returnStore ?? NO_RETURN_STORE);
+  const returnRunning = useRef<() => boolean>(() => false);
+  returnRunning.current = () => returnStore?.getState().running ?? false;
   // The live figure follows unsaved edits only: the text as last run or saved has its figure in the results.
   const lastRun = state.resultRun?.formId === selectedFormId ? state.resultRun.input : state.savedText;
   const liveShown = templateText !== "" && templateText !== lastRun;
+  // Its store comes with the first unsaved edit; a fetch that fails is tried again at the next.
+  const [liveStore, setLiveStore] = useState<LiveFigureStore | null>(null);
+  useEffect(() => {
+    if (liveShown && liveStore === null) {
+      liveFigureCode.load().then(
+        (module) => setLiveStore((made) => made ?? module.liveStoreOf(client, store, () => returnRunning.current())),
+        () => {},
+      );
+    }
+  }, [client, store, liveStore, liveShown, templateText]);
   // As the edit is drawn, not a frame later: the pause counts from the keystroke.
   useLayoutEffect(() => {
+    if (liveStore === null) return;
     if (liveShown) liveStore.edited();
     else liveStore.dispose();
   }, [liveStore, liveShown, templateText, selectedFormId, state.filePath, otsRoot]);
-  const realRun = state.busyState !== "idle" || state.question !== null || state.carryQuestion !== null || returnState.running;
+  const realRun = state.busyState !== "idle" || state.question !== null || state.carryQuestion !== null || returnState?.running === true;
   useEffect(() => {
-    if (!realRun) liveStore.idle();
+    if (!realRun) liveStore?.idle();
   }, [liveStore, realRun]);
-  useEffect(() => () => liveStore.dispose(), [liveStore]);
+  useEffect(() => () => liveStore?.dispose(), [liveStore]);
   useEffect(() => {
     // Before the folder is read again below: a failed "Compute tax" shows in the form's status.
-    if (state.result && state.resultRun && state.filePath !== "") returnStore.noteRun(state.filePath, state.result);
+    if (returnStore && state.result && state.resultRun && state.filePath !== "") returnStore.noteRun(state.filePath, state.result);
   }, [returnStore, state.result]);
   useEffect(() => {
     if (activeTab !== "return" && activeTab !== "results") return;
-    if (activeTab === "return" && returnView === null) void import("./ReturnView").then((module) => setReturnView(() => module));
+    if (returnStore === null) {
+      wantReturnStore();
+      return;
+    }
     // What the editor saved, ran or loaded since may have changed the folder; the results
     // view says when the open form was computed before a form it reads changed.
     void returnStore.refresh();
   }, [activeTab, returnStore, state.filePath, state.savedText, state.result]);
-  const readChanged = returnState.rows.find((row) => row.path === state.filePath && row.status.kind === "stale")?.status;
+  const readChanged = returnState?.rows.find((row) => row.path === state.filePath && row.status.kind === "stale")?.status;
   const panel = useRef<HTMLDivElement>(null);
   const onViewScroll = useRememberedViews(activeTab, panel);
 
@@ -195,33 +214,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
 
   return (
     <div class="app-shell">
-      <Sidebar
-        otsRoot={otsRoot}
-        selectedFormId={selectedFormId}
-        loadPath={loadPath}
-        savePath={savePath}
-        inputFileName={state.inputFileName}
-        hasFile={state.filePath !== ""}
-        hasTemplateText={templateText !== ""}
-        busy={busy || returnState.running}
-        running={state.busyState === "running"}
-        onOtsRootChange={store.setOtsRoot}
-        onSelectForm={store.selectForm}
-        onBlankTemplate={store.loadTemplate}
-        onLoadPathChange={store.setLoadPath}
-        onLoadFile={store.loadFile}
-        onSavePathChange={store.setSavePath}
-        onSaveFile={store.saveFile}
-        onInputFileNameChange={store.setInputFileName}
-        onComputeTax={store.computeTax}
-        onStopSolver={store.stopSolver}
-        onChooseFolder={store.chooseOtsFolder}
-        onChooseLoadFile={store.chooseFileToLoad}
-        onSaveAs={store.saveAs}
-        folderCheck={state.folderCheck}
-        onSettleFolder={store.settleFolder}
-        onBringValues={store.bringValues}
-      />
+      <Sidebar file={state} folder={state} busy={busy || returnState?.running === true} running={state.busyState === "running"} actions={store} />
       <main class="workspace">
         {/* First in the window: the way from the stand-in to a real copy. */}
         <StandInNote
@@ -235,7 +228,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           selectedForm={selectedForm}
           onTabChange={store.setActiveTab}
           edited={isEdited(state)}
-          figure={<LiveFigure store={liveStore} formId={selectedFormId} shown={liveShown} />}
+          figure={liveStore && <LiveFigure store={liveStore} formId={selectedFormId} shown={liveShown} />}
         >
           <HistoryButtons
             canUndo={store.canUndo()}
@@ -303,7 +296,12 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             onOpenInViewer={store.openInViewer}
           />
         )}
-        {activeTab === "return" && returnView && <returnView.ReturnView store={returnStore} editorBusy={busy} />}
+        {activeTab === "return" &&
+          (returnStore ? (
+            <ReturnView store={returnStore} editorBusy={busy} />
+          ) : (
+            returnStoreFailure !== "" && <p class="empty-state">{returnStoreFailure}</p>
+          ))}
         </div>
       </main>
       {openTrades && (

@@ -2,7 +2,7 @@ import { createContext } from "preact";
 import { useContext } from "preact/hooks";
 import { fileLinkOf } from "../model/fileLinks";
 import type { TemplateField } from "../model/template";
-import type { LinkChecksState } from "./editorStore";
+import type { LinkChecksState } from "../store/editorState";
 import "./fileLinks.css";
 
 export interface FileLinkContext {

@@ -3,7 +3,7 @@ import { useState } from "preact/hooks";
 import { formCatalogue } from "../model/catalogue";
 import { plainFailure } from "../model/plainFailure";
 import { BUNDLED_LABEL, BUNDLED_MARKER, folderCheckText, isBundledRoot } from "../model/folderCheck";
-import type { FolderCheckState } from "./editorStore";
+import type { FolderCheckState } from "../store/editorState";
 import "./ownFolder.css";
 import { TextInput } from "./TextInput";
 
@@ -97,7 +97,7 @@ export function StandInNote(props: StandInNoteProps) {
 }
 
 function isLacking(check: FolderCheckState): boolean {
-  return check.failure !== "" || (check.facts !== null && (!check.facts.has_templates || !check.facts.has_bin));
+  return check.failure !== "" || (check.facts !== null && (!check.facts.hasTemplates || !check.facts.hasBin));
 }
 
 function FolderCheckLines({ check }: { check: FolderCheckState }) {

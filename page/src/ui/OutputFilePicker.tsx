@@ -2,7 +2,7 @@ import { createContext } from "preact";
 import { useContext, useEffect } from "preact/hooks";
 import { federalOutputSuggestion, folderOf } from "../model/outputFiles";
 import type { TemplateField } from "../model/template";
-import type { OutputFilesState } from "./editorStore";
+import type { OutputFilesState } from "../store/editorState";
 
 export interface OutputFilesContext {
   /** The working text's file; "" when it has none yet. */

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { ResultsView } from "./ResultsView";
 import { EditorApp } from "./EditorApp";
-import type { ResultRun } from "./editorStore";
+import type { ResultRun } from "../store/editorState";
 import { fakeHost } from "../testing/fakeHost";
 import type { SolverRunResponse } from "../platform/commands";
 import { outputDescriptions } from "../model/results";

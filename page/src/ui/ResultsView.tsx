@@ -4,7 +4,7 @@ import { useRef } from "preact/hooks";
 import { findForm } from "../model/catalogue";
 import { outputRows, repeatsOutput, resultSummary, type OutputRow, type SummaryTile } from "../model/results";
 import type { SolverRunResponse } from "../platform/commands";
-import type { ResultRun } from "./editorStore";
+import type { ResultRun } from "../store/editorState";
 import { OutputTable } from "./OutputTable";
 import { PdfPages, type PdfReader } from "./PdfPages";
 

@@ -1,37 +1,38 @@
 import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, Square } from "lucide-preact";
 import { findForm, formsInCategory } from "../model/catalogue";
-import type { FolderCheckState } from "./editorStore";
+import type { FileSlice, FolderSlice } from "../store/editorState";
+import type { EditorStore } from "../store/editorStore";
 import { FolderField } from "./FolderField";
 import { TextInput } from "./TextInput";
 
+/** The store's actions the sidebar's controls call. */
+export type SidebarActions = Pick<
+  EditorStore,
+  | "setOtsRoot"
+  | "settleFolder"
+  | "chooseOtsFolder"
+  | "selectForm"
+  | "loadTemplate"
+  | "setLoadPath"
+  | "chooseFileToLoad"
+  | "loadFile"
+  | "bringValues"
+  | "setSavePath"
+  | "saveAs"
+  | "saveFile"
+  | "setInputFileName"
+  | "computeTax"
+  | "stopSolver"
+>;
+
 interface Props {
-  otsRoot: string;
-  selectedFormId: string;
-  loadPath: string;
-  savePath: string;
-  inputFileName: string;
-  /** The working text has a file of its own. */
-  hasFile: boolean;
-  hasTemplateText: boolean;
+  file: FileSlice;
+  folder: Pick<FolderSlice, "otsRoot" | "folderCheck">;
+  /** A command is outstanding here or in the Return view. */
   busy: boolean;
   /** A solver run or PDF fill is outstanding: "Compute tax" becomes "Stop". */
   running: boolean;
-  onOtsRootChange: (text: string) => void;
-  onSelectForm: (id: string) => void;
-  onBlankTemplate: () => void;
-  onLoadPathChange: (text: string) => void;
-  onLoadFile: () => void;
-  onSavePathChange: (text: string) => void;
-  onSaveFile: () => void;
-  onInputFileNameChange: (text: string) => void;
-  onComputeTax: () => void;
-  folderCheck: FolderCheckState | null;
-  onSettleFolder: (again: boolean) => void;
-  onBringValues: () => void;
-  onStopSolver: () => void;
-  onChooseFolder: () => void;
-  onChooseLoadFile: () => void;
-  onSaveAs: () => void;
+  actions: SidebarActions;
 }
 
 interface Chooser {
@@ -90,8 +91,8 @@ function TextField(props: TextFieldProps) {
 }
 
 /** File and solver controls. Whatever starts a command is disabled while one is outstanding; "Stop" never is. */
-export function Sidebar(props: Props) {
-  const { busy } = props;
+export function Sidebar({ file, folder, busy, running, actions }: Props) {
+  const hasTemplateText = file.templateText !== "";
   return (
     <aside class="sidebar">
       <div class="brand-block">
@@ -102,28 +103,28 @@ export function Sidebar(props: Props) {
         </div>
       </div>
       <FolderField
-        otsRoot={props.otsRoot}
-        folderCheck={props.folderCheck}
-        onChange={props.onOtsRootChange}
-        onSettle={props.onSettleFolder}
-        onChoose={props.onChooseFolder}
+        otsRoot={folder.otsRoot}
+        folderCheck={folder.folderCheck}
+        onChange={actions.setOtsRoot}
+        onSettle={actions.settleFolder}
+        onChoose={actions.chooseOtsFolder}
         busy={busy}
       />
       <label class="field-stack">
         <span>Form</span>
         <select
-          value={props.selectedFormId}
+          value={file.selectedFormId}
           // Another form's template is read as a command: it waits for the one outstanding.
           disabled={busy}
           // The closed list may cut the description: the tip shows it whole.
-          title={findForm(props.selectedFormId).description}
+          title={findForm(file.selectedFormId).description}
           onChange={(event) => {
             // The picker shows the new form only once the store takes it, which it may
             // not after asking about unsaved changes (an arrow key is enough to get here).
             const picker = event.currentTarget;
             const id = picker.value;
-            picker.value = props.selectedFormId;
-            props.onSelectForm(id);
+            picker.value = file.selectedFormId;
+            void actions.selectForm(id);
           }}
         >
           {CATEGORIES.map((category) => (
@@ -137,22 +138,22 @@ export function Sidebar(props: Props) {
           ))}
         </select>
       </label>
-      <button type="button" class="button button--secondary" disabled={busy} onClick={() => props.onBlankTemplate()}>
+      <button type="button" class="button button--secondary" disabled={busy} onClick={() => void actions.loadTemplate()}>
         <RefreshCw size={17} aria-hidden="true" />
         Blank template
       </button>
       <div class="divider" />
       <TextField
         caption="Load path"
-        value={props.loadPath}
-        onChange={props.onLoadPathChange}
-        chooser={{ label: "Choose file to load", icon: FolderOpen, onClick: props.onChooseLoadFile, disabled: busy }}
+        value={file.loadPath}
+        onChange={actions.setLoadPath}
+        chooser={{ label: "Choose file to load", icon: FolderOpen, onClick: actions.chooseFileToLoad, disabled: busy }}
       />
       <button
         type="button"
         class="button button--secondary"
-        disabled={busy || props.loadPath === ""}
-        onClick={() => props.onLoadFile()}
+        disabled={busy || file.loadPath === ""}
+        onClick={() => void actions.loadFile()}
       >
         <FileInput size={17} aria-hidden="true" />
         Load file
@@ -161,23 +162,23 @@ export function Sidebar(props: Props) {
         <button
           type="button"
           class="link-button"
-          disabled={busy || props.loadPath === "" || !props.hasTemplateText}
-          onClick={() => props.onBringValues()}
+          disabled={busy || file.loadPath === "" || !hasTemplateText}
+          onClick={() => void actions.bringValues()}
         >
           Bring values from a file
         </button>
       </div>
       <TextField
         caption="Save path"
-        value={props.savePath}
-        onChange={props.onSavePathChange}
-        chooser={{ label: "Save as", icon: Save, onClick: props.onSaveAs, disabled: busy }}
+        value={file.savePath}
+        onChange={actions.setSavePath}
+        chooser={{ label: "Save as", icon: Save, onClick: actions.saveAs, disabled: busy }}
       />
       <button
         type="button"
         class="button button--secondary"
-        disabled={busy || props.savePath === ""}
-        onClick={() => props.onSaveFile()}
+        disabled={busy || file.savePath === ""}
+        onClick={() => void actions.saveFile()}
       >
         <Save size={17} aria-hidden="true" />
         Save file
@@ -185,18 +186,18 @@ export function Sidebar(props: Props) {
       <div class="divider" />
       <TextField
         caption="File name for the solver"
-        value={props.inputFileName}
-        onChange={props.onInputFileNameChange}
+        value={file.inputFileName}
+        onChange={actions.setInputFileName}
         hint={{
           id: "solver-name",
           // The name serves only a return that has no file yet: a saved one is computed from its own file.
-          text: props.hasFile
+          text: file.filePath !== ""
             ? "Not used: the return has its own file."
             : "Used only while the return is unsaved.",
         }}
       />
-      {props.running ? (
-        <button type="button" class="button button--primary" onClick={() => props.onStopSolver()}>
+      {running ? (
+        <button type="button" class="button button--primary" onClick={() => void actions.stopSolver()}>
           <Square size={17} aria-hidden="true" />
           Stop
         </button>
@@ -204,8 +205,8 @@ export function Sidebar(props: Props) {
         <button
           type="button"
           class="button button--primary"
-          disabled={busy || !props.hasTemplateText}
-          onClick={() => props.onComputeTax()}
+          disabled={busy || !hasTemplateText}
+          onClick={() => void actions.computeTax()}
         >
           <Play size={17} aria-hidden="true" />
           Compute tax

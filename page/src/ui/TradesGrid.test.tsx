@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
 import { TradesGrid } from "./TradesGrid";
 import { CLOSE_REQUESTED, guardUnsavedWork } from "./unsavedGuard";
-import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
+import { EditorStore, initialEditorState, type EditorState } from "../store/editorStore";
 import { installShortcuts } from "./shortcuts";
 import { fakeHost } from "../testing/fakeHost";
 

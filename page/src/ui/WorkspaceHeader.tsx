@@ -1,6 +1,6 @@
 import type { ComponentChildren } from "preact";
 import type { FormDefinition } from "../model/catalogue";
-import type { EditorTab } from "./editorStore";
+import type { EditorTab } from "../store/editorState";
 
 const TABS: readonly [EditorTab, string][] = [
   ["wizard", "Wizard"],

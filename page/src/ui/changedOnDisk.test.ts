@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { isEdited, type EditorState } from "./editorStore";
+import { isEdited, type EditorState } from "../store/editorStore";
 import type { FakeHost } from "../testing/fakeHost";
 import { editorStoreOn } from "../testing/editorStore";
 import { keepUnsavedText } from "./keptText";

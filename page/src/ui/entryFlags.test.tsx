@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render } from "@testing-library/preact";
 import { useCallback, useMemo, useState } from "preact/hooks";
 import { FieldsView } from "./FieldsView";
 import { goToField } from "./goToField";
-import type { EditorStore } from "./editorStore";
+import type { EditorStore } from "../store/editorStore";
 import { faultPlace } from "../model/faultPlace";
 import { parseTemplate, setFieldEntries, type EntryText, type TemplateField } from "../model/template";
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
-import type { EditorState, LinkChecksState } from "./editorStore";
+import type { EditorState, LinkChecksState } from "../store/editorState";
 import { FieldsView } from "./FieldsView";
 import { FileLinkChecks } from "./FileLinkStatus";
 import { ConfirmDialog } from "./ConfirmDialog";

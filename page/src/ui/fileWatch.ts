@@ -4,7 +4,7 @@
 // the system cannot watch the file. The store says so in the banner.
 
 import type { CommandClient } from "../platform/commands";
-import type { EditorStore } from "./editorStore";
+import type { EditorStore } from "../store/editorStore";
 
 /** How often the file is looked at while the window keeps the focus. */
 export const FILE_LOOK_MS = 5000;

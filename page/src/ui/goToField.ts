@@ -1,5 +1,5 @@
 import { filterFields, type TemplateField } from "../model/template";
-import type { EditorStore } from "./editorStore";
+import type { EditorStore } from "../store/editorStore";
 
 /**
  * Shows the fields view and puts the caret in the field's control, or in a list in the

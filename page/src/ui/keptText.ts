@@ -2,7 +2,7 @@
 // unexpectedly the page loaded in its place can offer it back.
 
 import type { CommandClient } from "../platform/commands";
-import { isEdited, type EditorStore } from "./editorStore";
+import { isEdited, type EditorStore } from "../store/editorStore";
 
 /** How long typing may go on before the text is handed over: every key would send the whole text. */
 export const KEEP_DELAY_MS = 500;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { EditorState } from "./editorStore";
+import type { EditorState } from "../store/editorState";
 import type { fakeHost } from "../testing/fakeHost";
 import { editorStoreOn } from "../testing/editorStore";
 import { formCatalogue } from "../model/catalogue";
@@ -8,7 +8,9 @@ import { CommandFailure } from "../platform/invoke";
 const US = "Title:  US Individual Income Tax Return - 2025\nL1 ;\n";
 const CA = "Title:  CA State 540 - 2025\nL1 ;\n";
 const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/home/u/taxes/r_out.txt", output_text: "L1 = 0\n" };
+// The host's record, and the page's own once through the command wrapper.
 const ready = { path: "/opt/OpenTaxSolver2025", has_templates: true, has_bin: true, forms_ready: 22 };
+const readyFacts = { path: "/opt/OpenTaxSolver2025", hasTemplates: true, hasBin: true, formsReady: 22 };
 
 // The text given counts as saved unless the case says otherwise: no question about unsaved work.
 const setUp = (changes: Partial<EditorState> = {}) => editorStoreOn(changes);
@@ -26,7 +28,7 @@ describe("settling the folder field", () => {
       forms: formCatalogue.map(({ templatePath, solverName }) => ({ templatePath, solverName })),
     });
     await check.answer(ready);
-    expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: ready, failure: "" });
+    expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: readyFacts, failure: "" });
     expect([host.next().command, host.next().args]).toEqual([
       "read_template",
       { otsRoot: "/opt/OpenTaxSolver2025", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt" },
@@ -37,15 +39,15 @@ describe("settling the folder field", () => {
   });
 
   it.each([
-    ["lacks templates", { ...ready, has_templates: false, forms_ready: 0 }],
-    ["holds only templates", { ...ready, has_bin: false, forms_ready: 0 }],
-  ])("after a check of a folder that %s, loads its template only when it has templates", async (_name, facts) => {
+    ["lacks templates", { ...ready, has_templates: false, forms_ready: 0 }, { ...readyFacts, hasTemplates: false, formsReady: 0 }],
+    ["holds only templates", { ...ready, has_bin: false, forms_ready: 0 }, { ...readyFacts, hasBin: false, formsReady: 0 }],
+  ])("after a check of a folder that %s, loads its template only when it has templates", async (_name, facts, shown) => {
     const { host, store, state } = setUp({ templateText: "mine" });
     store.setOtsRoot("/x");
     store.settleFolder(false);
     await host.next().answer(facts);
     expect(host.requests.map((r) => r.command)).toEqual(facts.has_templates ? ["check_ots_folder", "read_template"] : ["check_ots_folder"]);
-    expect(state().folderCheck?.facts).toEqual(facts);
+    expect(state().folderCheck?.facts).toEqual(shown);
   });
 
   it("names the forms a folder cannot compute, one check per form, without holding the template's load", async () => {
@@ -94,7 +96,7 @@ describe("settling the folder field", () => {
     await host.requests[1].answer({ ...ready, has_templates: false });
     await host.requests[0].answer(ready);
     await Promise.all([first, second]);
-    expect(state().folderCheck).toMatchObject({ otsRoot: "/b", facts: { has_templates: false } });
+    expect(state().folderCheck).toMatchObject({ otsRoot: "/b", facts: { hasTemplates: false } });
     expect(host.requests.map((r) => r.command)).toEqual(["check_ots_folder", "check_ots_folder"]);
   });
 

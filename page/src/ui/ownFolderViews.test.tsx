@@ -8,7 +8,7 @@ import { EditorApp } from "./EditorApp";
 import { typeRaw } from "../testing/rawEditor";
 import { fakeHost } from "../testing/fakeHost";
 import { parseTemplate } from "../model/template";
-import type { FolderCheckState } from "./editorStore";
+import type { FolderCheckState } from "../store/editorState";
 
 afterEach(cleanup);
 
@@ -26,7 +26,7 @@ function folderField(props: { otsRoot?: string; folderCheck?: FolderCheckState |
 const texts = (container: ParentNode, selector: string) => [...container.querySelectorAll(selector)].map((e) => e.textContent);
 
 describe("FolderField", () => {
-  const facts = { path: "/ots", has_templates: true, has_bin: false, forms_ready: 0 };
+  const facts = { path: "/ots", hasTemplates: true, hasBin: false, formsReady: 0 };
   it.each([
     ["the check of the folder in the field", "/ots", { otsRoot: "/ots", facts, failure: "" }, ["tax_form_files/ ✓, bin/ missing: 0 of 22 forms ready", "No bin/ in /ots, so there are no solvers to compute with."]],
     [
@@ -41,7 +41,7 @@ describe("FolderField", () => {
     [
       "the forms not ready, named",
       "/ots",
-      { otsRoot: "/ots", facts: { ...facts, has_bin: true, forms_ready: 21 }, failure: "", missingForms: ["Form 2210"] },
+      { otsRoot: "/ots", facts: { ...facts, hasBin: true, formsReady: 21 }, failure: "", missingForms: ["Form 2210"] },
       [
         "tax_form_files/ ✓, bin/ ✓: 21 of 22 forms ready",
         "Not ready here: Form 2210 (each needs its template in tax_form_files/ and its solver in bin/).",
@@ -196,7 +196,7 @@ describe("in the editor", () => {
     const client = {
       ...host.client,
       findOtsFolders: () => Promise.resolve({ paths: [] }),
-      checkOtsFolder: () => Promise.resolve({ path: "", has_templates: true, has_bin: true, forms_ready: 22 }),
+      checkOtsFolder: () => Promise.resolve({ path: "", hasTemplates: true, hasBin: true, formsReady: 22 }),
       setUnsavedChanges: () => Promise.resolve({}),
     };
     const { container } = render(<EditorApp client={client} />);

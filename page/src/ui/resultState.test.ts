@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { EditorState } from "./editorStore";
+import type { EditorState } from "../store/editorState";
 import { faultyField, resultsStale } from "./resultState";
 import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";

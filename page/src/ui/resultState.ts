@@ -1,7 +1,7 @@
 import { faultPlace, type FaultPlace } from "../model/faultPlace";
 import { fieldNamed, runFailureText, solverReason } from "../model/results";
 import type { TemplateField } from "../model/template";
-import type { EditorState } from "./editorStore";
+import type { EditorState } from "../store/editorState";
 
 /** The shown results came from another working text than the one now edited. */
 export const resultsStale = ({ resultRun, templateText }: EditorState): boolean =>

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { EditorStore, initialEditorState } from "./editorStore";
+import { EditorStore, initialEditorState } from "../store/editorStore";
 import { fakeHost } from "../testing/fakeHost";
 import { WAITING_TEXT, watchRunWait } from "./runWait";
 

@@ -1,7 +1,7 @@
 // The editor's keyboard shortcuts. They follow the same enabling rules as the
 // buttons they stand for, and rest while a question is on screen.
 
-import type { EditorStore } from "./editorStore";
+import type { EditorStore } from "../store/editorStore";
 import { heldHistory } from "./otherUnsavedWork";
 
 export type Shortcut = "undo" | "redo" | "save" | "saveAs" | "open" | "compute" | "find";

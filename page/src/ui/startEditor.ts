@@ -11,7 +11,7 @@ import {
   writeWizardAnswers,
 } from "../platform/storage";
 import type { CommandClient } from "../platform/commands";
-import { EditorStore, initialEditorState } from "./editorStore";
+import { EditorStore, initialEditorState } from "../store/editorStore";
 import { readViewMemory } from "../platform/storage";
 import { rememberedTab } from "../model/viewMemory";
 import { EDITOR_TABS } from "./WorkspaceHeader";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { EditorStore, initialEditorState } from "./editorStore";
+import { EditorStore, initialEditorState } from "../store/editorStore";
 import { fakeHost } from "../testing/fakeHost";
 
 const PATH = "/home/u/taxes/return.txt";

@@ -2,7 +2,7 @@
 // return's name and, while there is some, hands the close button to the page instead of closing.
 
 import type { CommandClient } from "../platform/commands";
-import { isEdited, type EditorStore } from "./editorStore";
+import { isEdited, type EditorStore } from "../store/editorStore";
 import { onUnsavedWorkChange, otherUnsavedWork } from "./otherUnsavedWork";
 import { findForm } from "../model/catalogue";
 import { returnTitle } from "../model/openFile";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isEdited, type EditorStore, type EditorState } from "./editorStore";
+import { isEdited, type EditorStore, type EditorState } from "../store/editorStore";
 import { type FakeHost } from "../testing/fakeHost";
 import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
@@ -178,7 +178,7 @@ describe("saving", () => {
   describe("over a file in the OpenTaxSolver folder's tax_form_files/", () => {
     const checked = {
       otsRoot: "__bundled__",
-      folderCheck: { otsRoot: "__bundled__", facts: { path: "/opt/ots", has_templates: true, has_bin: true, forms_ready: 22 }, failure: "" },
+      folderCheck: { otsRoot: "__bundled__", facts: { path: "/opt/ots", hasTemplates: true, hasBin: true, formsReady: 22 }, failure: "" },
     };
     const template = "/opt/ots/tax_form_files/US_1040/example_1040.txt";
 
@@ -306,7 +306,7 @@ describe("file choosers", () => {
   it.each([
     ["the load path, when typed", { loadPath: "~/in.txt", filePath: "/a/b.txt" }, "~/in.txt"],
     ["the working text's file", { filePath: "/a/b.txt" }, "/a/b.txt"],
-    ["the folder of the form's template in the checked folder", { folderCheck: { otsRoot: "__bundled__", facts: { path: "/opt/velltax/ots", has_templates: true, has_bin: true, forms_ready: 22 }, failure: "" } }, "/opt/velltax/ots/tax_form_files/US_1040/"],
+    ["the folder of the form's template in the checked folder", { folderCheck: { otsRoot: "__bundled__", facts: { path: "/opt/velltax/ots", hasTemplates: true, hasBin: true, formsReady: 22 }, failure: "" } }, "/opt/velltax/ots/tax_form_files/US_1040/"],
     ["the folder of the form's template in a typed folder", { otsRoot: "~/OpenTaxSolver2025/" }, "~/OpenTaxSolver2025/tax_form_files/US_1040/"],
     ["the home folder", {}, "~/"],
   ])("the load chooser starts at %s, and the chosen file fills the path and loads", async (_name, changes, startPath) => {
