@@ -7,7 +7,7 @@ import { findForm, type FormDefinition } from "../model/catalogue";
 import type { TemplateField } from "../model/template";
 import { UndoHistory } from "../model/undoHistory";
 import type { ChooserPurpose, CommandClient } from "../platform/commands";
-import { errorText } from "../ui/errorText";
+import { failedWith } from "../ui/errorText";
 import { FieldList } from "../ui/fieldList";
 import type { Choice, Question } from "../ui/questions";
 import { TemplateTitles } from "../ui/templateTitles";
@@ -56,7 +56,9 @@ export class StoreCore {
   };
 
   update(changes: Partial<EditorState>): void {
-    this.state = { ...this.state, ...changes };
+    // A banner text set without its code is the page's own: no earlier failure's code goes with it.
+    const code = "error" in changes && !("errorCode" in changes) ? { errorCode: "" } : {};
+    this.state = { ...this.state, ...changes, ...code };
     for (const listener of this.listeners) listener();
   }
 
@@ -100,7 +102,7 @@ export class StoreCore {
     };
     return pending.then(
       (answer) => finish(() => onSuccess(answer)),
-      (failure) => finish(() => ({ error: errorText(failure) })),
+      (failure) => finish(() => failedWith(failure)),
     );
   }
 
@@ -153,7 +155,7 @@ export class StoreCore {
     try {
       return (await this.client.choosePath(purpose, startPath)).path || null;
     } catch (failure) {
-      this.update({ error: errorText(failure), notice: "" });
+      this.update({ ...failedWith(failure), notice: "" });
       return null;
     }
   }

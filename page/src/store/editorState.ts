@@ -28,6 +28,8 @@ export interface EditorState {
   savePath: string;
   busyState: BusyState;
   error: string;
+  /** The host's code of the failure the banner shows ("not_found", ...); "" for a text of the page's own. */
+  errorCode: string;
   notice: string;
   result: SolverRunResponse | null;
   /** The file the working text was loaded from or last saved to; "" when none. */
@@ -78,6 +80,8 @@ export interface FolderCheckState {
   /** null while the check runs or when it failed. */
   facts: FolderFacts | null;
   failure: string;
+  /** The host's code of that failure; "" when none. */
+  failureCode?: string;
   /** The titles of the forms not ready in the folder, once looked for; null until then. */
   missingForms?: string[] | null;
 }
@@ -127,6 +131,7 @@ export function initialEditorState(stored: Preferences, answers: WizardAnswers, 
     savePath: stored.savePath ?? "",
     busyState: "idle",
     error: "",
+    errorCode: "",
     notice: "",
     result: null,
     filePath: "",

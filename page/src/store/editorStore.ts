@@ -8,7 +8,7 @@ import type { Answer } from "../model/progress";
 import type { WizardQuestion } from "../model/wizard";
 import { rewriteField, setFieldEntries, type EntryText, type TemplateField } from "../model/template";
 import type { CommandClient } from "../platform/commands";
-import { errorText } from "../ui/errorText";
+import { errorText, failedWith } from "../ui/errorText";
 import { failureCode } from "../platform/invoke";
 import { rememberFile } from "../model/formFiles";
 import type { FolderFacts } from "../model/folderCheck";
@@ -236,7 +236,7 @@ export class EditorStore extends StoreCore {
     try {
       await this.client.closeWindow();
     } catch (failure) {
-      this.update({ error: errorText(failure), notice: "" });
+      this.update({ ...failedWith(failure), notice: "" });
     }
   };
 
@@ -381,7 +381,7 @@ export class EditorStore extends StoreCore {
   stopSolver = (): Promise<void> =>
     this.client.stopSolver().then(
       () => undefined,
-      (failure) => this.update({ error: errorText(failure) }),
+      (failure) => this.update(failedWith(failure)),
     );
 
   /** Looks for the files the working text names and keeps what was found for the fields view. */

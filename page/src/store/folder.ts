@@ -6,8 +6,8 @@ import { BUNDLED_MARKER, isBundledRoot, type FolderFacts } from "../model/folder
 import type { EditorState, FolderCheckState } from "./editorState";
 
 /** The check of `otsRoot` under way, done (`facts`), or failed. */
-export const folderChecked = (otsRoot: string, facts: FolderFacts | null, failure = ""): Partial<EditorState> => ({
-  folderCheck: { otsRoot, facts, failure },
+export const folderChecked = (otsRoot: string, facts: FolderFacts | null, failure = "", failureCode = ""): Partial<EditorState> => ({
+  folderCheck: { otsRoot, facts, failure, failureCode },
 });
 
 /** Whether a check's answer names the forms it could not find: the count says some, one look per form says which. */

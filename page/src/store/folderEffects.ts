@@ -4,6 +4,7 @@
 import { formCatalogue } from "../model/catalogue";
 import { isBundledRoot, type FolderFacts } from "../model/folderCheck";
 import { errorText } from "../ui/errorText";
+import { failureCode } from "../platform/invoke";
 import type { EditorStore } from "./editorStore";
 import { folderChecked, lacksForms, missingFormsFound } from "./folder";
 
@@ -42,7 +43,7 @@ export class FolderEffects {
       if (lacksForms(facts, formCatalogue.length)) void this.findMissingForms(otsRoot, current);
       return facts;
     } catch (failure) {
-      if (current()) store.update(folderChecked(otsRoot, null, errorText(failure)));
+      if (current()) store.update(folderChecked(otsRoot, null, errorText(failure), failureCode(failure)));
       return null;
     }
   }

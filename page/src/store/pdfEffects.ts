@@ -1,7 +1,7 @@
 // The PDF's commands: filling the official forms from the run shown, and opening a file in the
 // desktop's viewer. Fetched the first time either is asked for.
 
-import { errorText } from "../ui/errorText";
+import { failedWith } from "../ui/errorText";
 import type { EditorStore } from "./editorStore";
 import { pdfFilled, pdfRequest } from "./pdf";
 
@@ -26,7 +26,7 @@ export class PdfEffects {
   openInViewer(path: string): Promise<void> {
     return this.store.client.openInViewer(path).then(
       () => {},
-      (failure) => this.store.update({ error: errorText(failure), notice: "" }),
+      (failure) => this.store.update({ ...failedWith(failure), notice: "" }),
     );
   }
 }

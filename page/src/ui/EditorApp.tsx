@@ -238,7 +238,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             onRedo={store.redo}
           />
         </WorkspaceHeader>
-        <StatusBanner error={state.error} notice={state.notice}>
+        <StatusBanner error={state.error} errorCode={state.errorCode} notice={state.notice}>
           {faulty && (
             <button type="button" class="button button--secondary" onClick={() => goToField(store, faulty.field, faulty.entry)}>
               Go to field

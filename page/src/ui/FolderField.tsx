@@ -101,7 +101,7 @@ function isLacking(check: FolderCheckState): boolean {
 }
 
 function FolderCheckLines({ check }: { check: FolderCheckState }) {
-  if (check.failure !== "") return <p>{plainFailure(check.failure)}</p>;
+  if (check.failure !== "") return <p>{plainFailure(check.failureCode ? { message: check.failure, code: check.failureCode } : check.failure)}</p>;
   if (check.facts === null) return <p>Checking the folder…</p>;
   const missingForms = check.missingForms ?? null;
   const { summary, reason } = folderCheckText(check.facts, formCatalogue.length, {
