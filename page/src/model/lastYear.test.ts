@@ -15,21 +15,21 @@ describe("last year's files", () => {
     [
       "by their title with the year left out, never taking a longer title's file",
       [
-        { name: "sched.txt", first_line: "Title:  US 1040 Schedule C Profit or Loss From Business 2024" },
-        { name: "fed.txt", first_line: "Title: US 1040 Individual Income Tax Return 2024 - Ada" },
+        { name: "sched.txt", firstLine: "Title:  US 1040 Schedule C Profit or Loss From Business 2024" },
+        { name: "fed.txt", firstLine: "Title: US 1040 Individual Income Tax Return 2024 - Ada" },
       ],
       { "us-1040": "fed.txt", "us-1040-sched-c": "sched.txt" },
     ],
     [
       "of two, the one named as the form",
       [
-        { name: "copy.txt", first_line: "Title: US 1040 Individual Income Tax Return 2024" },
-        { name: "US_1040_2024.txt", first_line: "Title: US 1040 Individual Income Tax Return 2024" },
-        { name: "US_1040_2024_out.txt", first_line: "Title: US 1040 Individual Income Tax Return 2024" },
+        { name: "copy.txt", firstLine: "Title: US 1040 Individual Income Tax Return 2024" },
+        { name: "US_1040_2024.txt", firstLine: "Title: US 1040 Individual Income Tax Return 2024" },
+        { name: "US_1040_2024_out.txt", firstLine: "Title: US 1040 Individual Income Tax Return 2024" },
       ],
       { "us-1040": "US_1040_2024.txt" },
     ],
-    ["none for a form it lacks or a file of no form", [{ name: "notes.txt", first_line: "Things to do" }], {}],
+    ["none for a form it lacks or a file of no form", [{ name: "notes.txt", firstLine: "Things to do" }], {}],
   ])("are found %s", (_, files, expected) => {
     expect(Object.fromEntries(lastYearFiles(files, forms, TITLES, plain))).toEqual(expected);
   });

@@ -9,7 +9,7 @@ const withoutYears = (text: string) => text.replace(/\b(19|20)\d\d\b/g, " ");
 
 export interface ListedFile {
   name: string;
-  first_line: string;
+  firstLine: string;
 }
 
 /**
@@ -27,7 +27,7 @@ export function lastYearFiles(
   for (const form of forms) {
     const stem = plainName(form).replace(/\.txt$/, "");
     const candidates = files.filter(
-      (file) => !file.name.endsWith("_out.txt") && recogniseForm(withoutYears(file.first_line), yearless)?.id === form.id,
+      (file) => !file.name.endsWith("_out.txt") && recogniseForm(withoutYears(file.firstLine), yearless)?.id === form.id,
     );
     const best = candidates.find((file) => file.name.startsWith(stem)) ?? candidates[0];
     if (best) found.set(form.id, best.name);

@@ -50,7 +50,9 @@ describe("command client", () => {
 
   it("resolves with a record of the right shape", async () => {
     const result = { ...solverResult, status_code: null, output_path: "/tmp/a_out.txt", output_text: "Tax: 0\n" };
-    expect(await clientAnswering(result).client.runSolver("", "s", "a.txt", "")).toEqual(result);
+    expect(await clientAnswering(result).client.runSolver("", "s", "a.txt", "")).toEqual({
+      statusCode: null, stdout: "", stderr: "", outputPath: "/tmp/a_out.txt", outputText: "Tax: 0\n",
+    });
     // A host that keeps no stamps: the page's record says the version is unknown.
     expect(await clientAnswering({ path: "rel.txt" }).client.writeTextFile("rel.txt", "")).toEqual({ path: "rel.txt", stamp: null });
   });
@@ -61,6 +63,46 @@ describe("command client", () => {
     [{ content: "x", stamp: null, unfinished_save: "dropped" }, { content: "x", stamp: null, unfinishedSave: "dropped" }],
   ])("reads %j as the page's file record %j", async (answer, record) => {
     expect(await clientAnswering(answer).client.readTextFile("a.txt")).toEqual(record);
+  });
+
+  it.each([
+    [
+      { status_code: 0, stdout: "ok\n", stderr: "", output_path: "/r/a_out.txt", output_text: "L1 = 5\n" },
+      { statusCode: 0, stdout: "ok\n", stderr: "", outputPath: "/r/a_out.txt", outputText: "L1 = 5\n" },
+    ],
+    [
+      { status_code: null, stdout: "", stderr: "killed\n", output_path: null, output_text: null },
+      { statusCode: null, stdout: "", stderr: "killed\n", outputPath: null, outputText: null },
+    ],
+    [
+      { status_code: 2, stdout: "Bad float\n", stderr: "e", output_path: "/o/a_out.txt", output_text: "" },
+      { statusCode: 2, stdout: "Bad float\n", stderr: "e", outputPath: "/o/a_out.txt", outputText: "" },
+    ],
+  ])("reads the run %j as the page's run record %j, from either solver command", async (answer, record) => {
+    expect(await clientAnswering(answer).client.runSolver("", "s", "a.txt", "")).toEqual(record);
+    expect(await clientAnswering(answer).client.runSolverOnFile("", "s", "/r/a.txt", "", "otsFolder")).toEqual(record);
+  });
+
+  it.each([
+    [{ files: [] }, { files: [] }],
+    [
+      {
+        files: [
+          { name: "a.txt", first_line: "Title: US 1040", modified: 5, output_modified: 7 },
+          { name: "a_out.txt", first_line: "US 1040 2025", modified: 7, output_modified: null },
+          { name: "notes.txt", first_line: "", modified: 0, output_modified: null },
+        ],
+      },
+      {
+        files: [
+          { name: "a.txt", firstLine: "Title: US 1040", modified: 5, outputModified: 7 },
+          { name: "a_out.txt", firstLine: "US 1040 2025", modified: 7, outputModified: null },
+          { name: "notes.txt", firstLine: "", modified: 0, outputModified: null },
+        ],
+      },
+    ],
+  ])("reads the folder listing %j as the page's listing %j", async (answer, record) => {
+    expect(await clientAnswering(answer).client.listReturnFolder("/r")).toEqual(record);
   });
 
   const contentCases: [string, unknown, string][] = [
@@ -127,14 +169,14 @@ describe("commands beyond the file and solver four", () => {
     ["checkOtsFolder", (c) => c.checkOtsFolder(" ~/OpenTaxSolver2025 ", forms), "check_ots_folder", { otsRoot: " ~/OpenTaxSolver2025 ", forms }, { path: "/home/a/OpenTaxSolver2025", has_templates: true, has_bin: false, forms_ready: 0 }, { path: "/home/a/OpenTaxSolver2025", hasTemplates: true, hasBin: false, formsReady: 0 }],
     ["findOtsFolders", (c) => c.findOtsFolders(), "find_ots_folders", {}, { paths: ["/opt/OpenTaxSolver2025_1"] }],
     ["listOutputFiles", (c) => c.listOutputFiles("/r"), "list_output_files", { folder: "/r" }, { names: ["a_out.txt"] }],
-    ["listReturnFolder", (c) => c.listReturnFolder("/r"), "list_return_folder", { folder: "/r" }, { files: [{ name: "a.txt", first_line: "Title: US 1040", modified: 1, output_modified: null }] }],
+    ["listReturnFolder", (c) => c.listReturnFolder("/r"), "list_return_folder", { folder: "/r" }, { files: [{ name: "a.txt", first_line: "Title: US 1040", modified: 1, output_modified: null }] }, { files: [{ name: "a.txt", firstLine: "Title: US 1040", modified: 1, outputModified: null }] }],
     ["fillPdfForms", (c) => c.fillPdfForms("__bundled__", "f1040", "/r/a_out.txt", false), "fill_pdf_forms", { otsRoot: "__bundled__", formDataName: "f1040", outputPath: "/r/a_out.txt", wholeDollars: false }, { pdf_path: "/r/a.pdf", stdout: "", stderr: "" }, { pdfPath: "/r/a.pdf", stdout: "", stderr: "" }],
     ["pdfPageCount", (c) => c.pdfPageCount("/r/a.pdf"), "pdf_page_count", { path: "/r/a.pdf" }, { pages: [{ width: 612, height: 792 }] }],
     ["renderPdfPage", (c) => c.renderPdfPage("/r/a.pdf", 0, 1.5), "render_pdf_page", { path: "/r/a.pdf", page: 0, scale: 1.5 }, { png: "iVBORw0KGgo=" }],
     ["openInViewer", (c) => c.openInViewer("/r/a.pdf"), "open_in_viewer", { path: "/r/a.pdf" }, {}],
     ["lookForFiles", (c) => c.lookForFiles("__bundled__", ["~/t/fed_out.txt"], ["tax_form_files/US_1040/fed_out.txt"]), "look_for_files", { otsRoot: "__bundled__", paths: ["~/t/fed_out.txt"], inOtsFolder: ["tax_form_files/US_1040/fed_out.txt"] }, { ots_folder: "/o", paths: [{ path: "/home/a/t/fed_out.txt", found: true }], in_ots_folder: [{ path: "/o/tax_form_files/US_1040/fed_out.txt", found: false }] }, { otsFolder: "/o", paths: [{ path: "/home/a/t/fed_out.txt", found: true }], inOtsFolder: [{ path: "/o/tax_form_files/US_1040/fed_out.txt", found: false }] }],
-    ["runSolverOnFile in the OpenTaxSolver folder", (c) => c.runSolverOnFile("/o", "s", "/r/a.txt", "x", "otsFolder"), "run_solver_on_file", { otsRoot: "/o", solverName: "s", path: "/r/a.txt", content: "x", runIn: "otsFolder" }, { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }],
-    ["runSolverOnFile in the return's folder", (c) => c.runSolverOnFile("/o", "s", "/r/a.txt", "x", "returnFolder"), "run_solver_on_file", { otsRoot: "/o", solverName: "s", path: "/r/a.txt", content: "x" }, { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }],
+    ["runSolverOnFile in the OpenTaxSolver folder", (c) => c.runSolverOnFile("/o", "s", "/r/a.txt", "x", "otsFolder"), "run_solver_on_file", { otsRoot: "/o", solverName: "s", path: "/r/a.txt", content: "x", runIn: "otsFolder" }, { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }, { statusCode: 0, stdout: "", stderr: "", outputPath: null, outputText: null }],
+    ["runSolverOnFile in the return's folder", (c) => c.runSolverOnFile("/o", "s", "/r/a.txt", "x", "returnFolder"), "run_solver_on_file", { otsRoot: "/o", solverName: "s", path: "/r/a.txt", content: "x" }, { status_code: 0, stdout: "", stderr: "", output_path: null, output_text: null }, { statusCode: 0, stdout: "", stderr: "", outputPath: null, outputText: null }],
   ];
   it.each(cases)("%s sends exactly its keys and resolves with a record of the right shape", async (_n, send, command, args, answer, record = answer) => {
     const { invoke, client } = clientAnswering(answer);

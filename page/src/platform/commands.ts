@@ -1,4 +1,5 @@
 import type { FolderFacts } from "../model/folderCheck";
+import type { FolderFile } from "../model/returnForms";
 import { array, assert, boolean, enums, nullable, number, object, optional, string, type Infer, type Struct } from "superstruct";
 
 // The page's side of the host commands. Every answer is checked against its
@@ -58,7 +59,6 @@ export const FileLooks = object({ ots_folder: string(), paths: array(FileLook), 
 export type ContentResponse = Infer<typeof ContentResponse>;
 export type PathResponse = Infer<typeof PathResponse>;
 export type KeptTextResponse = Infer<typeof KeptTextResponse>;
-export type SolverRunResponse = Infer<typeof SolverRunResponse>;
 export type StopResponse = Infer<typeof StopResponse>;
 export type ChosenPath = Infer<typeof ChosenPath>;
 export type EmptyResponse = Infer<typeof EmptyResponse>;
@@ -96,7 +96,19 @@ export interface PdfFilled {
 }
 /** Where a return with a file is computed: its own folder, or the OpenTaxSolver folder with its full path. */
 export type RunFolder = "returnFolder" | "otsFolder";
-export type ReturnFolderListing = Infer<typeof ReturnFolderListing>;
+/** A solver run: its exit status (null when it had none) and, when it wrote one, its output file. */
+export interface SolverRun {
+  statusCode: number | null;
+  stdout: string;
+  stderr: string;
+  outputPath: string | null;
+  outputText: string | null;
+}
+/** A return folder's `.txt` files. */
+export type { FolderFile };
+export interface ReturnFolderListing {
+  files: FolderFile[];
+}
 
 export type ChooserPurpose = "open" | "save" | "folder";
 /** A catalogue form's two places inside an OpenTaxSolver folder. */
@@ -124,12 +136,12 @@ export interface CommandClient {
   keepWorkingText(text: string | null, path: string): Promise<EmptyResponse>;
   /** The text kept before the page's process ended unexpectedly; null when there is none. Asked once. */
   takeKeptText(): Promise<KeptTextResponse>;
-  runSolver(otsRoot: string, solverName: string, inputFileName: string, content: string): Promise<SolverRunResponse>;
+  runSolver(otsRoot: string, solverName: string, inputFileName: string, content: string): Promise<SolverRun>;
   /**
    * Saves the text to the return's file and runs the solver on it, output beside it: in the
    * return's folder, or with `runIn` "otsFolder" in the OpenTaxSolver folder.
    */
-  runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string, runIn?: RunFolder): Promise<SolverRunResponse>;
+  runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string, runIn?: RunFolder): Promise<SolverRun>;
   /** Whether a file is at each path ("~/" is home) and at each name inside the OpenTaxSolver folder, with full paths. */
   lookForFiles(otsRoot: string, paths: string[], inOtsFolder: string[]): Promise<FileLooks>;
   /** Ends the running solver; its run then fails with "Solver was stopped.". */
@@ -151,6 +163,17 @@ export interface CommandClient {
   /** One page (0-based) as a base64 PNG, drawn at `scale` pixels a point. */
   renderPdfPage(path: string, page: number, scale: number): Promise<{ png: string }>;
   openInViewer(path: string): Promise<EmptyResponse>;
+}
+
+async function run(invoke: Invoke, command: string, args: Record<string, unknown>): Promise<SolverRun> {
+  const answer = await call(invoke, command, args, SolverRunResponse);
+  return {
+    statusCode: answer.status_code,
+    stdout: answer.stdout,
+    stderr: answer.stderr,
+    outputPath: answer.output_path,
+    outputText: answer.output_text,
+  };
 }
 
 async function call<T>(invoke: Invoke, command: string, args: Record<string, unknown>, shape: Struct<T, any>): Promise<T> {
@@ -175,15 +198,13 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     watchFile: (path) => call(invoke, "watch_file", { path }, WatchResponse),
     keepWorkingText: (text, path) => call(invoke, "keep_working_text", { text, path }, EmptyResponse),
     takeKeptText: () => call(invoke, "take_kept_text", {}, KeptTextResponse),
-    runSolver: (otsRoot, solverName, inputFileName, content) =>
-      call(invoke, "run_solver", { otsRoot, solverName, inputFileName, content }, SolverRunResponse),
+    runSolver: (otsRoot, solverName, inputFileName, content) => run(invoke, "run_solver", { otsRoot, solverName, inputFileName, content }),
     // The run folder goes only when it is not the return's own, so that older hosts take the call.
     runSolverOnFile: (otsRoot, solverName, path, content, runIn = "returnFolder") =>
-      call(
+      run(
         invoke,
         "run_solver_on_file",
         runIn === "returnFolder" ? { otsRoot, solverName, path, content } : { otsRoot, solverName, path, content, runIn },
-        SolverRunResponse,
       ),
     lookForFiles: async (otsRoot, paths, inOtsFolder) => {
       const looks = await call(invoke, "look_for_files", { otsRoot, paths, inOtsFolder }, FileLooks);
@@ -206,7 +227,12 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     },
     findOtsFolders: () => call(invoke, "find_ots_folders", {}, FoundOtsFolders),
     listOutputFiles: (folder) => call(invoke, "list_output_files", { folder }, OutputFileNames),
-    listReturnFolder: (folder) => call(invoke, "list_return_folder", { folder }, ReturnFolderListing),
+    listReturnFolder: async (folder) => {
+      const { files } = await call(invoke, "list_return_folder", { folder }, ReturnFolderListing);
+      return {
+        files: files.map((file) => ({ name: file.name, firstLine: file.first_line, modified: file.modified, outputModified: file.output_modified })),
+      };
+    },
     fillPdfForms: async (otsRoot, formDataName, outputPath, wholeDollars) => {
       const filled = await call(invoke, "fill_pdf_forms", { otsRoot, formDataName, outputPath, wholeDollars }, PdfFillResponse);
       return { pdfPath: filled.pdf_path, stdout: filled.stdout, stderr: filled.stderr };

@@ -9,7 +9,7 @@ import type { FormFiles } from "../model/formFiles";
 import type { CarryChange } from "../model/carryValues";
 import type { LinkStatus } from "../model/fileLinks";
 import { BUNDLED_MARKER } from "../model/folderCheck";
-import type { FolderFacts, SolverRunResponse } from "../platform/commands";
+import type { FolderFacts, SolverRun } from "../platform/commands";
 import type { Question } from "../ui/questions";
 
 export type EditorTab = "wizard" | "fields" | "raw" | "results" | "return";
@@ -31,7 +31,7 @@ export interface EditorState {
   /** The host's code of the failure the banner shows ("not_found", ...); "" for a text of the page's own. */
   errorCode: string;
   notice: string;
-  result: SolverRunResponse | null;
+  result: SolverRun | null;
   /** The file the working text was loaded from or last saved to; "" when none. */
   filePath: string;
   /** The working text as last loaded or saved; any other text is unsaved work. */
@@ -97,7 +97,7 @@ export interface ResultRun {
   /** The working text the solver ran on: results are out of date once the text differs. */
   input: string;
   /** The previous successful run of the same form, for comparison; null after a failed run. */
-  before: SolverRunResponse | null;
+  before: SolverRun | null;
   /** The PDF filled from this run's output, once filled. */
   pdfPath: string | null;
 }

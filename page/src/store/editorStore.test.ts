@@ -10,7 +10,9 @@ import { CommandFailure } from "../platform/invoke";
 const TEMPLATE = "Title:  Sample\n{ --- Income --- }\nL1  ;  { Wages }\nL2  7  ;  { Interest }\n";
 // Lets every continuation run, as a user's next click would.
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+// The host's record, and the page's own once through the command wrapper.
 const solved = { status_code: 0, stdout: "ok\n", stderr: "", output_path: "/tmp/w/a_out.txt", output_text: "Tax 0\n" };
+const solvedRun = { statusCode: 0, stdout: "ok\n", stderr: "", outputPath: "/tmp/w/a_out.txt", outputText: "Tax 0\n" };
 
 // A text given without a saved text stands for one loaded and not edited since.
 const setUp = (changes: Partial<EditorState> = {}, now = () => 0) => editorStoreOn(changes, { now });
@@ -45,7 +47,7 @@ describe("initial state", () => {
 const before: Partial<EditorState> = {
   otsRoot: " /opt/ots", selectedFormId: "form-8606", templateText: TEMPLATE, inputFileName: "mine.txt",
   loadPath: "in.txt", savePath: "out.txt", activeTab: "raw", error: "old error", notice: "old notice",
-  result: { ...solved, status_code: 2 }, filePath: "out.txt",
+  result: { ...solvedRun, statusCode: 2 }, filePath: "out.txt",
 };
 
 const noFileThere = (host: ReturnType<typeof fakeHost>) =>
@@ -98,7 +100,7 @@ const actions = [
     request: ["run_solver_on_file", { otsRoot: " /opt/ots", solverName: "taxsolve_f8606", path: "out.txt", content: TEMPLATE }],
     answer: solved,
     success: {
-      result: solved,
+      result: solvedRun,
       resultRun: { formId: "form-8606", input: TEMPLATE, before: null, pdfPath: null },
       resultFromStandIn: false,
       savedText: TEMPLATE,
@@ -163,14 +165,13 @@ describe("command outcomes", () => {
   ])("a solver run with status %s shows its result with notice %j and error %j", async (status_code, notice, error) => {
     const { host, store, state } = setUp({ templateText: TEMPLATE });
     const done = store.computeTax();
-    const result = { ...solved, status_code };
-    await host.next().answer(result);
+    await host.next().answer({ ...solved, status_code });
     await done;
-    expect(state()).toMatchObject({ result, notice, error, busyState: "idle", activeTab: "results" });
+    expect(state()).toMatchObject({ result: { ...solvedRun, statusCode: status_code }, notice, error, busyState: "idle", activeTab: "results" });
   });
 
   it("stopSolver sends stop_solver outside the command frame; the run's own failure then shows", async () => {
-    const { host, store, state } = setUp({ templateText: TEMPLATE, result: solved });
+    const { host, store, state } = setUp({ templateText: TEMPLATE, result: solvedRun });
     const run = store.computeTax();
     const stop = store.stopSolver();
     expect(host.requests.map((r) => r.command)).toEqual(["run_solver", "stop_solver"]);
@@ -180,7 +181,7 @@ describe("command outcomes", () => {
     expect(state()).toMatchObject({ busyState: "running", error: "" });
     await host.next().fail("Solver was stopped.");
     await run;
-    expect(state()).toMatchObject({ busyState: "idle", error: "Solver was stopped.", result: solved });
+    expect(state()).toMatchObject({ busyState: "idle", error: "Solver was stopped.", result: solvedRun });
   });
 
   it("stopSolver shows a failure of its own in the error banner", async () => {
@@ -192,11 +193,11 @@ describe("command outcomes", () => {
   });
 
   it("keeps the previous result under the error of a failed run", async () => {
-    const { host, store, state } = setUp({ result: solved });
+    const { host, store, state } = setUp({ result: solvedRun });
     const done = store.computeTax();
     await host.next().fail("Solver binary does not exist: /x/bin/taxsolve_US_1040_2025");
     await done;
-    expect(state()).toMatchObject({ result: solved, error: "Solver binary does not exist: /x/bin/taxsolve_US_1040_2025" });
+    expect(state()).toMatchObject({ result: solvedRun, error: "Solver binary does not exist: /x/bin/taxsolve_US_1040_2025" });
   });
 
   it("reports a failure that is neither an error nor a text as unexpected", async () => {

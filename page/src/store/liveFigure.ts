@@ -7,7 +7,7 @@
 import type { FormDefinition } from "../model/catalogue";
 import { figureChange, headlineFigure, type HeadlineFigure } from "../model/headlineFigure";
 import { outputFileName } from "../model/outputFiles";
-import type { CommandClient, SolverRunResponse } from "../platform/commands";
+import type { CommandClient, SolverRun } from "../platform/commands";
 import { errorText } from "../ui/errorText";
 import { solverReason } from "../model/results";
 
@@ -77,8 +77,8 @@ class FigureOf {
   }
 }
 
-function reasonOf(answer: SolverRunResponse): string {
-  return solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.status_code ?? "unknown"}.`;
+function reasonOf(answer: SolverRun): string {
+  return solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.statusCode ?? "unknown"}.`;
 }
 
 export class LiveFigureStore {
@@ -153,7 +153,7 @@ export class LiveFigureStore {
       return;
     }
     this.running = true;
-    let answer: SolverRunResponse | null = null;
+    let answer: SolverRun | null = null;
     let failure = "";
     try {
       answer = await this.client.runSolver(subject.otsRoot, subject.form.solverName, LIVE_INPUT_NAME, subject.text);
@@ -169,16 +169,16 @@ export class LiveFigureStore {
     if (this.owed && this.timer === null) void this.computeNow();
   }
 
-  private show(subject: LiveSubject, answer: SolverRunResponse | null, failure: string, saved: string | null): void {
+  private show(subject: LiveSubject, answer: SolverRun | null, failure: string, saved: string | null): void {
     const sameForm = this.state.formId === subject.form.id;
     const kept = sameForm ? this.state.figure : null;
     const before = saved === null ? null : this.savedFigure.get(subject.form, saved);
-    if (answer === null || answer.status_code !== 0) {
+    if (answer === null || answer.statusCode !== 0) {
       const reason = answer === null ? failure : reasonOf(answer);
       this.update({ text: subject.text, formId: subject.form.id, figure: kept, change: kept ? figureChange(before, kept) : "", failure: reason });
       return;
     }
-    const figure = answer.output_text === null ? null : this.liveFigure.get(subject.form, answer.output_text);
+    const figure = answer.outputText === null ? null : this.liveFigure.get(subject.form, answer.outputText);
     this.update({ text: subject.text, formId: subject.form.id, figure, change: figure ? figureChange(before, figure) : "", failure: "" });
   }
 

@@ -5,7 +5,7 @@ import type { EditorState, ResultRun } from "./editorState";
 
 /** What the fill needs from the run shown: its form's PDF data and its output file. */
 export function pdfRequest({ result, resultRun }: Pick<EditorState, "result" | "resultRun">): { formDataName: string; outputPath: string } {
-  return { formDataName: findForm(resultRun?.formId).pdfDataName ?? "", outputPath: result?.output_path ?? "" };
+  return { formDataName: findForm(resultRun?.formId).pdfDataName ?? "", outputPath: result?.outputPath ?? "" };
 }
 
 /** The filled PDF goes with the run it was filled from, and only while that run is still the one shown. */

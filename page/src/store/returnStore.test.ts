@@ -177,10 +177,10 @@ describe("the Return view's folder", () => {
   it("shows a failed run of the editor's Compute tax in the form's status until a good run", async () => {
     const w = world();
     const store = new ReturnStore(w.host.client, editorOn(w));
-    store.noteRun(CA, { status_code: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", output_path: null, output_text: null });
+    store.noteRun(CA, { statusCode: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", outputPath: null, outputText: null });
     await w.drive(store.refresh());
     expect(statuses(store)["CA_540.txt"]).toBe("Failed: Bad float 'abc', reading L71");
-    store.noteRun(CA, { status_code: 0, stdout: "", stderr: "", output_path: "/r/CA_540_out.txt", output_text: "" });
+    store.noteRun(CA, { statusCode: 0, stdout: "", stderr: "", outputPath: "/r/CA_540_out.txt", outputText: "" });
     await w.drive(store.refresh());
     expect(statuses(store)["CA_540.txt"]).toBe("Not computed yet");
   });
@@ -190,12 +190,12 @@ describe("the Return view's folder", () => {
     const memory = { read: () => parseRunFailures(kept), write: (failures: ReadonlyMap<string, string>) => (kept = serializeRunFailures(failures)) };
     const w = world();
     new ReturnStore(w.host.client, editorOn(w), memory).noteRun(CA, {
-      status_code: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", output_path: null, output_text: null,
+      statusCode: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", outputPath: null, outputText: null,
     });
     const restarted = new ReturnStore(w.host.client, editorOn(w), memory);
     await w.drive(restarted.refresh());
     expect(statuses(restarted)["CA_540.txt"]).toBe("Failed: Bad float 'abc', reading L71");
-    restarted.noteRun(CA, { status_code: 0, stdout: "", stderr: "", output_path: "/r/CA_540_out.txt", output_text: "" });
+    restarted.noteRun(CA, { statusCode: 0, stdout: "", stderr: "", outputPath: "/r/CA_540_out.txt", outputText: "" });
     expect(parseRunFailures(kept)).toEqual(new Map());
   });
 

@@ -22,7 +22,7 @@ import { carryChanges, carryValues, templateModel } from "../model/carryValues";
 import { lastYearFiles } from "../model/lastYear";
 import { parseTemplate, rewriteField } from "../model/template";
 import { fileLinks, looksFrom, lookRequest, planLinks, type FileLink, type RunFolder } from "../model/fileLinks";
-import type { CommandClient, SolverRunResponse } from "../platform/commands";
+import type { CommandClient, SolverRun } from "../platform/commands";
 import { errorText } from "../ui/errorText";
 import type { CarryQuestion } from "./editorState";
 import {
@@ -58,8 +58,8 @@ export interface FailureMemory {
 }
 
 /** The solver's own line about a failed run, else its exit status in words. */
-export function runFailureReason(answer: SolverRunResponse): string {
-  return solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.status_code ?? "unknown"}.`;
+export function runFailureReason(answer: SolverRun): string {
+  return solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.statusCode ?? "unknown"}.`;
 }
 
 /** A form file of the folder, read for its links. */
@@ -169,9 +169,9 @@ export class ReturnStore {
     const reading: Promise<FolderForm>[] = [];
     for (const listed of files) {
       if (listed.name.endsWith("_out.txt")) continue;
-      const form = recogniseForm(listed.first_line, titles);
+      const form = recogniseForm(listed.firstLine, titles);
       if (!form) continue;
-      const file: FolderFile = { name: listed.name, firstLine: listed.first_line, modified: listed.modified, outputModified: listed.output_modified };
+      const file: FolderFile = listed;
       const path = `${folder}/${listed.name}`;
       // The files are read side by side: the host reads each on a thread of its own.
       const held = known?.texts.get(path);
@@ -320,13 +320,13 @@ export class ReturnStore {
     // not wait for the editor to take note; "Compute all" ends only once it has.
     const wrote = this.editor.wrote?.(member.path, text);
     if (wrote) writes.push(wrote.catch(() => {}));
-    if (answer.status_code !== 0) {
+    if (answer.statusCode !== 0) {
       const reason = runFailureReason(answer);
       this.failed(member.path, reason);
       return reason;
     }
     this.failed(member.path, null);
-    outputs.push(answer.output_text);
+    outputs.push(answer.outputText);
     return null;
   }
 
@@ -362,8 +362,8 @@ export class ReturnStore {
   };
 
   /** A run of one form outside "Compute all" (the editor's "Compute tax"): a failure shows in its status until a good run. */
-  noteRun = (path: string, answer: SolverRunResponse): void => {
-    this.failed(path, answer.status_code === 0 ? null : runFailureReason(answer));
+  noteRun = (path: string, answer: SolverRun): void => {
+    this.failed(path, answer.statusCode === 0 ? null : runFailureReason(answer));
   };
 
   /** "New return" after the desktop's folder chooser; true when the return was started. */

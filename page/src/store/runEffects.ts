@@ -5,7 +5,7 @@
 import { isBundledRoot } from "../model/folderCheck";
 import { writtenForAnotherForm } from "../model/formDetection";
 import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan } from "../model/fileLinks";
-import type { RunFolder, SolverRunResponse } from "../platform/commands";
+import type { RunFolder, SolverRun } from "../platform/commands";
 import { errorText } from "../ui/errorText";
 import { WAITING_TEXT } from "../ui/runWait";
 import type { LinkChecksState } from "./editorState";
@@ -14,7 +14,7 @@ import { runFinished } from "./runs";
 
 export class RunEffects {
   /** The last successful run of each form, by form id. */
-  private readonly lastRuns = new Map<string, SolverRunResponse>();
+  private readonly lastRuns = new Map<string, SolverRun>();
   private linkCheckTicket = 0;
 
   constructor(private readonly store: EditorStore) {}
@@ -90,7 +90,7 @@ export class RunEffects {
       ({ stamp, ...answer }) => {
         const ran = { formId: form.id, input, filePath, stamp, sameText: load === store.latestTextLoad, standIn };
         const changes = runFinished(store.getState(), ran, answer, this.lastRuns.get(form.id) ?? null);
-        if (answer.status_code === 0) this.lastRuns.set(form.id, answer);
+        if (answer.statusCode === 0) this.lastRuns.set(form.id, answer);
         return changes;
       },
     );

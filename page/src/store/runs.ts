@@ -2,7 +2,7 @@
 // its questions and the look for the files a return names, is in runEffects.ts.
 
 import { runFailureText } from "../model/results";
-import type { SolverRunResponse } from "../platform/commands";
+import type { SolverRun } from "../platform/commands";
 import type { EditorState, ResultRun } from "./editorState";
 
 /** Said when "Compute tax" is asked for while "Compute all" goes on. */
@@ -29,10 +29,10 @@ export interface FinishedRun {
 export function runFinished(
   state: Pick<EditorState, "outputFiles">,
   ran: FinishedRun,
-  answer: SolverRunResponse,
-  lastRun: SolverRunResponse | null,
+  answer: SolverRun,
+  lastRun: SolverRun | null,
 ): Partial<EditorState> {
-  const completed = answer.status_code === 0;
+  const completed = answer.statusCode === 0;
   const run: ResultRun = { formId: ran.formId, input: ran.input, before: completed ? lastRun : null, pdfPath: null };
   const changes: Partial<EditorState> = {
     result: answer,
@@ -43,6 +43,6 @@ export function runFinished(
     // The host saved the return's file with the text the solver ran on.
     ...(ran.filePath !== "" && ran.sameText ? { savedText: ran.input, fileStamp: ran.stamp } : {}),
   };
-  if (!completed) return { ...changes, error: runFailureText(answer.status_code, answer.stdout, answer.stderr) };
+  if (!completed) return { ...changes, error: runFailureText(answer.statusCode, answer.stdout, answer.stderr) };
   return { ...changes, notice: "Solver completed." };
 }

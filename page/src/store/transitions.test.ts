@@ -8,16 +8,16 @@ import { runFinished } from "./runs";
 
 // The concerns' transitions on their own: state in, changes out, no host.
 
-const solved = { status_code: 0, stdout: "ok\n", stderr: "", output_path: "/r/a_out.txt", output_text: "Tax 0\n" };
+const solved = { statusCode: 0, stdout: "ok\n", stderr: "", outputPath: "/r/a_out.txt", outputText: "Tax 0\n" };
 const state = (changes: Partial<EditorState> = {}): EditorState => ({ ...initialEditorState({}, new Map()), ...changes });
 
 describe("a run's answer", () => {
   const ran = { formId: "us-1040", input: "L1 5\n", filePath: "/r/a.txt", stamp: "s2", sameText: true, standIn: false };
-  const before = { ...solved, output_text: "Tax 1\n" };
+  const before = { ...solved, outputText: "Tax 1\n" };
 
   it.each([
     ["a completed run on the return's file", solved, ran, { before, banner: { notice: "Solver completed." }, saved: { savedText: "L1 5\n", fileStamp: "s2" } }],
-    ["a failed run, compared with nothing", { ...solved, status_code: 2, stderr: "bad line" }, ran, { before: null, banner: { error: expect.stringContaining("2") }, saved: { savedText: "L1 5\n", fileStamp: "s2" } }],
+    ["a failed run, compared with nothing", { ...solved, statusCode: 2, stderr: "bad line" }, ran, { before: null, banner: { error: expect.stringContaining("2") }, saved: { savedText: "L1 5\n", fileStamp: "s2" } }],
     ["a run whose text was replaced meanwhile", solved, { ...ran, sameText: false }, { before, banner: { notice: "Solver completed." }, saved: {} }],
     ["a scratch run", solved, { ...ran, filePath: "" }, { before, banner: { notice: "Solver completed." }, saved: {} }],
   ])("%s", (_name, answer, finished, want) => {

@@ -4,7 +4,7 @@ import { ResultsView } from "./ResultsView";
 import { EditorApp } from "./EditorApp";
 import type { ResultRun } from "../store/editorState";
 import { fakeHost } from "../testing/fakeHost";
-import type { SolverRunResponse } from "../platform/commands";
+import type { SolverRun } from "../platform/commands";
 import { outputDescriptions } from "../model/results";
 import { parseTemplate } from "../model/template";
 
@@ -14,12 +14,12 @@ const OUTPUT =
   "US 1040 2025\nStatus = Single (1)\nL1a = 64000.00\nL9 = 153.00\nL11a = 64000.00  Adjusted Gross Income\nL24 = 5200.50\nL34 = 310.00  Amount you Overpaid!!!\nL35a = 310.00\n";
 // The return the output came from: L9 is an answer there and a credit in the output.
 const INPUT = "Title: US 1040\nStatus Single { Filing status }\nL1a 64000.00 ; { Wages, salaries, tips }\nL9 1 { Over 65? (answer: 0, 1, 2) }\nL24 ; { Total tax }\n";
-const result = (changes: Partial<SolverRunResponse> = {}): SolverRunResponse => ({
-  status_code: 0,
+const result = (changes: Partial<SolverRun> = {}): SolverRun => ({
+  statusCode: 0,
   stdout: "",
   stderr: "",
-  output_path: "/w/US_1040_2025_out.txt",
-  output_text: OUTPUT,
+  outputPath: "/w/US_1040_2025_out.txt",
+  outputText: OUTPUT,
   ...changes,
 });
 const run = (changes: Partial<ResultRun> = {}): ResultRun => ({ formId: "us-1040", input: "", before: null, pdfPath: null, ...changes });
@@ -63,7 +63,7 @@ describe("results summary and table", () => {
     ["an uncertain figure without words under its line", "ma-1", "L28 = 3780.00\n", [["Line L28", "3,780.00", "L28", "Perhaps the total income tax; line 37 adds use tax and contributions"]], true],
     ["a schedule's figure with the line that takes it", "us-1040-sched-c", "L31 = 61000.00\n", [["Net profit or (loss)", "61,000.00", "L31", "Goes to Schedule 1 line 3 and Schedule SE line 2"]], false],
   ])("shows %s", (_name, formId, output, tiles, uncertain) => {
-    const { container } = render(<ResultsView result={result({ output_text: output })} run={run({ formId })} />);
+    const { container } = render(<ResultsView result={result({ outputText: output })} run={run({ formId })} />);
     expect(tileTexts(container)).toEqual(tiles);
     expect(container.querySelectorAll(".result-tiles strong")).toHaveLength(uncertain ? 0 : 1);
     expect(container.querySelectorAll(".result-tile--uncertain")).toHaveLength(uncertain ? 1 : 0);
@@ -84,7 +84,7 @@ describe("results summary and table", () => {
   });
 
   it("compares with the previous run and marks the rows that changed", () => {
-    const before = result({ output_text: "Status = Single (1)\nL1a = 60000.00\nL24 = 5200.50\n" });
+    const before = result({ outputText: "Status = Single (1)\nL1a = 60000.00\nL24 = 5200.50\n" });
     const { container } = render(<ResultsView result={result()} run={run({ before })} />);
     expect(texts(container, ".output-table th")).toEqual(["Key", "Description", "Before", "Value"]);
     const rows = [...container.querySelectorAll(".output-table tbody tr")];
@@ -116,8 +116,8 @@ describe("results summary and table", () => {
 
 describe("PDF forms in the results", () => {
   it.each([
-    ["a failed run", result({ status_code: 1 }), run()],
-    ["a run without an output file", result({ output_path: null }), run()],
+    ["a failed run", result({ statusCode: 1 }), run()],
+    ["a run without an output file", result({ outputPath: null }), run()],
     ["a form without PDF data", result(), run({ formId: "form-2441" })],
   ])("are not offered after %s", (_name, shown, shownRun) => {
     render(<ResultsView result={shown} run={shownRun} />);
@@ -209,7 +209,7 @@ describe("going to the field a failed run names", () => {
     fireEvent.click(screen.getByText("Fields"));
     fireEvent.input(screen.getByLabelText("Search fields"), { target: { value: "wages" } });
     fireEvent.click(screen.getByText("Compute tax"));
-    await act(() => host.next().answer(result({ status_code: 1, output_text: null, output_path: null, stdout: "Bad float 'abc', reading L2\n" })));
+    await act(() => host.next().answer({ status_code: 1, stdout: "Bad float 'abc', reading L2\n", stderr: "", output_path: null, output_text: null }));
     expect(container.querySelector(".status-banner--error span")?.textContent).toBe("Solver exited with status 1. Bad float 'abc', reading L2");
     vi.useFakeTimers();
     try {
@@ -234,7 +234,9 @@ describe("describing the output of an earlier text", () => {
     const { container } = render(<EditorApp client={{ ...host.client, setUnsavedChanges: () => Promise.resolve({}) }} />);
     await act(() => host.next().answer({ content: "Title: US 1040\nL1a  100 ;  { Wages }\nL9  1  { Over 65? (answer: 0, 1, 2) }\n" }));
     fireEvent.click(screen.getByText("Compute tax"));
-    await act(() => host.next().answer(result({ output_text: "L1a = 100.00\nL9 = 153.00\n" })));
+    await act(() =>
+      host.next().answer({ status_code: 0, stdout: "", stderr: "", output_path: "/w/US_1040_2025_out.txt", output_text: "L1a = 100.00\nL9 = 153.00\n" }),
+    );
     const described = () => [...container.querySelectorAll(".output-table tbody tr")].map((tr) => texts(tr, "td").slice(0, 2));
     expect(described()).toEqual([["L1a", "Wages"], ["L9", ""]]);
 

@@ -3,13 +3,13 @@ import { Calculator } from "lucide-preact";
 import { useRef } from "preact/hooks";
 import { findForm } from "../model/catalogue";
 import { outputRows, repeatsOutput, resultSummary, type OutputRow, type SummaryTile } from "../model/results";
-import type { SolverRunResponse } from "../platform/commands";
+import type { SolverRun } from "../platform/commands";
 import type { ResultRun } from "../store/editorState";
 import { OutputTable } from "./OutputTable";
 import { PdfPages, type PdfReader } from "./PdfPages";
 
 interface Props {
-  result: SolverRunResponse | null;
+  result: SolverRun | null;
   run?: ResultRun | null;
   /** The run was the shipped stand-in's, which computes no tax. */
   standIn?: boolean;
@@ -34,10 +34,10 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
       </div>
     );
   }
-  const completed = result.status_code === 0;
-  const status = completed ? "Completed" : `Exit ${result.status_code ?? "unknown"}`;
-  const tiles = run && result.output_text ? resultSummary(findForm(run.formId).resultLines, outputRows(result.output_text)) : [];
-  const canFill = completed && result.output_path !== null && run && findForm(run.formId).pdfDataName !== null;
+  const completed = result.statusCode === 0;
+  const status = completed ? "Completed" : `Exit ${result.statusCode ?? "unknown"}`;
+  const tiles = run && result.outputText ? resultSummary(findForm(run.formId).resultLines, outputRows(result.outputText)) : [];
+  const canFill = completed && result.outputPath !== null && run && findForm(run.formId).pdfDataName !== null;
   return (
     <div class={standIn ? "results-grid results-grid--stand-in" : "results-grid"}>
       {standIn && <p class="stand-in-result">Stand-in totals: no tax was computed</p>}
@@ -49,7 +49,7 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
         </div>
         <div>
           <span>Output file</span>
-          <strong>{result.output_path ?? "No output file was produced"}</strong>
+          <strong>{result.outputPath ?? "No output file was produced"}</strong>
         </div>
       </div>
       {tiles.length > 0 && (
@@ -78,10 +78,10 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
           {run.pdfPath !== null && reader && <PdfPages path={run.pdfPath} reader={reader} />}
         </section>
       )}
-      {result.output_text ? (
+      {result.outputText ? (
         <OutputTable
-          outputText={result.output_text}
-          beforeText={completed ? (run?.before?.output_text ?? null) : null}
+          outputText={result.outputText}
+          beforeText={completed ? (run?.before?.outputText ?? null) : null}
           describe={describe}
         />
       ) : (
@@ -94,7 +94,7 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
           {result.stdout !== "" && (
             <section>
               <h3>Stdout</h3>
-              {repeatsOutput(result.stdout, result.output_text) ? <p>Standard output repeats the output file.</p> : <pre tabIndex={0}>{result.stdout}</pre>}
+              {repeatsOutput(result.stdout, result.outputText) ? <p>Standard output repeats the output file.</p> : <pre tabIndex={0}>{result.stdout}</pre>}
             </section>
           )}
           {result.stderr !== "" && (

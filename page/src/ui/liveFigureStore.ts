@@ -24,7 +24,7 @@ export function liveStoreOf(
     },
     savedOutput: () => {
       const { result, resultRun, selectedFormId } = store.getState();
-      return result && result.status_code === 0 && resultRun?.formId === selectedFormId ? result.output_text : null;
+      return result && result.statusCode === 0 && resultRun?.formId === selectedFormId ? result.outputText : null;
     },
   });
 }

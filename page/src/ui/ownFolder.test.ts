@@ -7,8 +7,9 @@ import { CommandFailure } from "../platform/invoke";
 
 const US = "Title:  US Individual Income Tax Return - 2025\nL1 ;\n";
 const CA = "Title:  CA State 540 - 2025\nL1 ;\n";
+// The host's records, and the page's own once through the command wrapper.
 const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/home/u/taxes/r_out.txt", output_text: "L1 = 0\n" };
-// The host's record, and the page's own once through the command wrapper.
+const solvedRun = { statusCode: 0, stdout: "", stderr: "", outputPath: "/home/u/taxes/r_out.txt", outputText: "L1 = 0\n" };
 const ready = { path: "/opt/OpenTaxSolver2025", has_templates: true, has_bin: true, forms_ready: 22 };
 const readyFacts = { path: "/opt/OpenTaxSolver2025", hasTemplates: true, hasBin: true, formsReady: 22 };
 
@@ -246,7 +247,7 @@ describe("computing", () => {
     ]);
     await host.next().answer(solved);
     await run;
-    expect(state()).toMatchObject({ result: solved, notice: "Solver completed.", resultFromStandIn: false });
+    expect(state()).toMatchObject({ result: solvedRun, notice: "Solver completed.", resultFromStandIn: false });
   });
 
   it.each([

@@ -106,7 +106,7 @@ describe("FolderField", () => {
 });
 
 describe("ResultsView of a stand-in run", () => {
-  const result = { status_code: 0, stdout: "", stderr: "", output_path: "/w/a_out.txt", output_text: "L1 = 5\n" };
+  const result = { statusCode: 0, stdout: "", stderr: "", outputPath: "/w/a_out.txt", outputText: "L1 = 5\n" };
   it.each([
     [true, ["Stand-in totals: no tax was computed"]],
     [false, []],

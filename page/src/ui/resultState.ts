@@ -9,7 +9,7 @@ export const resultsStale = ({ resultRun, templateText }: EditorState): boolean 
 
 /** The field a failed run's reason names, while the error banner still shows that run's failure. */
 export function faultyField({ result, error }: EditorState, fields: readonly TemplateField[]): TemplateField | undefined {
-  if (!result || result.status_code === 0 || error !== runFailureText(result.status_code, result.stdout, result.stderr)) return undefined;
+  if (!result || result.statusCode === 0 || error !== runFailureText(result.statusCode, result.stdout, result.stderr)) return undefined;
   return fieldNamed(fields, solverReason(result.stdout, result.stderr)?.keys ?? []);
 }
 

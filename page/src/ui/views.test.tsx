@@ -42,7 +42,7 @@ describe("StatusBanner", () => {
 });
 
 describe("ResultsView", () => {
-  const base = { status_code: 0, stdout: "", stderr: "", output_path: "/w/a_out.txt", output_text: "Line 1\n  Line 2\n" };
+  const base = { statusCode: 0, stdout: "", stderr: "", outputPath: "/w/a_out.txt", outputText: "Line 1\n  Line 2\n" };
   const texts = (container: ParentNode, selector: string) => [...container.querySelectorAll(selector)].map((e) => e.textContent);
 
   it("without a result shows the empty state", () => {
@@ -52,8 +52,8 @@ describe("ResultsView", () => {
 
   it.each([
     ["completed with output", base, ["Completed", "/w/a_out.txt"], "Line 1\n  Line 2\n", [], []],
-    ["exit 3, no output file, stderr only", { ...base, status_code: 3, output_path: null, output_text: null, stderr: "bad\n" }, ["Exit 3", "No output file was produced"], null, ["Stderr"], ["bad\n"]],
-    ["killed, empty output, both consoles", { ...base, status_code: null, output_text: "", stdout: "o", stderr: "e" }, ["Exit unknown", "/w/a_out.txt"], null, ["Stdout", "Stderr"], ["o", "e"]],
+    ["exit 3, no output file, stderr only", { ...base, statusCode: 3, outputPath: null, outputText: null, stderr: "bad\n" }, ["Exit 3", "No output file was produced"], null, ["Stderr"], ["bad\n"]],
+    ["killed, empty output, both consoles", { ...base, statusCode: null, outputText: "", stdout: "o", stderr: "e" }, ["Exit unknown", "/w/a_out.txt"], null, ["Stdout", "Stderr"], ["o", "e"]],
   ])("%s", (_name, result, tiles, output, headings, consoles) => {
     const { container } = render(<ResultsView result={result} />);
     expect(texts(container, ".result-meta span")).toEqual(["Status", "Output file"]);
