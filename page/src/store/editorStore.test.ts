@@ -35,7 +35,7 @@ describe("initial state", () => {
     expect(initialEditorState({ loadPath: "in.txt", savePath: " out.txt" }, answers)).toEqual({
       otsRoot: "__bundled__", selectedFormId: "us-1040", templateText: "", activeTab: "wizard", activeStepIndex: 0,
       answers, searchText: "", inputFileName: "US_1040_2025.txt", loadPath: "in.txt", savePath: " out.txt",
-      busyState: "idle", error: "", notice: "", result: null,
+      busyState: "idle", error: "", errorCode: "", notice: "", result: null,
       filePath: "", savedText: "", fileStamp: null, formFiles: new Map(), question: null, resultRun: null,
       folderCheck: null, foundFolders: [], resultFromStandIn: false, outputFiles: null, linkChecks: null,
       carryQuestion: null,
@@ -133,7 +133,7 @@ describe.each(actions)("$name", ({ run, busy, atStart, request, answer, success,
     await done;
     expect(state()).toEqual({
       ...start, ...atStart, busyState: "idle", notice: "",
-      error: "Could not read file in.txt: No such file or directory (os error 2)",
+      error: "Could not read file in.txt: No such file or directory (os error 2)", errorCode: "not_found",
     });
   });
 

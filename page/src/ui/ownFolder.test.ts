@@ -21,7 +21,7 @@ describe("settling the folder field", () => {
     const { host, store, state } = setUp({ selectedFormId: "ca-540", templateText: "old", filePath: "/r.txt" });
     store.setOtsRoot("/opt/OpenTaxSolver2025");
     const settled = store.settleFolder(false);
-    expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: null, failure: "" });
+    expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: null, failure: "", failureCode: "" });
     const check = host.next();
     expect(check.command).toBe("check_ots_folder");
     expect(check.args).toEqual({
@@ -29,7 +29,7 @@ describe("settling the folder field", () => {
       forms: formCatalogue.map(({ templatePath, solverName }) => ({ templatePath, solverName })),
     });
     await check.answer(ready);
-    expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: readyFacts, failure: "" });
+    expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: readyFacts, failure: "", failureCode: "" });
     expect([host.next().command, host.next().args]).toEqual([
       "read_template",
       { otsRoot: "/opt/OpenTaxSolver2025", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt" },
