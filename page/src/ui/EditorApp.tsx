@@ -191,6 +191,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
       },
       currentField: (id: string) => store.fieldsOf(store.getState().templateText).find((field) => field.id === id),
       writeEntries: store.editEntries,
+      nameFile: store.writeLinkPath,
     }),
     [store, state.filePath],
   );

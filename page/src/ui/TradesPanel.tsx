@@ -33,6 +33,8 @@ export interface TradesContext {
   currentField: (id: string) => TemplateField | undefined;
   /** Writes a list's entries into the return: one undo step. */
   writeEntries: (field: TemplateField, entries: readonly EntryText[]) => void;
+  /** Names a file on a line: one undo step of its own, never joined to typing in that line. */
+  nameFile: (field: TemplateField, name: string) => void;
 }
 
 // Given by EditorApp around the fields view, so the field cards need no new props.
@@ -58,7 +60,7 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
     setReason("");
     if (field.value.trim() === "") onChange(field, name);
     // "Save as" names the new file on the line, an edit of the return like any other.
-    context.open({ mode: "grid", name, path: place.path, onNamed: (named) => onChange(field, named) });
+    context.open({ mode: "grid", name, path: place.path, onNamed: (named) => context.nameFile(field, named) });
   };
   const importTrades = () => {
     // The spreadsheet is written beside the return, so the return needs its file first.
@@ -69,7 +71,7 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
     }
     setReason("");
     const suggested = field.value.trim() || suggestedName(context.filePath, field.key);
-    context.open({ mode: "import", suggested, onNamed: (name) => name !== field.value.trim() && onChange(field, name) });
+    context.open({ mode: "import", suggested, onNamed: (name) => name !== field.value.trim() && context.nameFile(field, name) });
   };
   return (
     <span class="trades-link">

@@ -104,6 +104,17 @@ describe("the look for the fields view", () => {
     expect(state().templateText).toBe(STATE);
   });
 
+  it("keeps a name written into a line apart from the typing just before it in that line", () => {
+    const { store, state } = setUp();
+    const field = () => store.fieldsOf(state().templateText).find((f) => f.key === "FederalReturn:")!;
+    store.editField(field(), "fed.txt");
+    const typed = state().templateText;
+    // The store's clock stands still here: the two edits come at the same moment.
+    store.writeLinkPath(field(), "fed.tsv");
+    store.undo();
+    expect(state().templateText).toBe(typed);
+  });
+
   it("keeps only the answer of the latest look", async () => {
     const { host, store, state } = setUp();
     const first = store.checkLinks();
