@@ -180,6 +180,17 @@ test("while the stand-in is in use, the copy found on this machine is offered at
     return { inView: r.top >= 0 && r.bottom <= innerHeight / 3 && r.right <= innerWidth, folder: document.querySelector(".sidebar input").value };
   }, offer);
   assert.deepEqual(shown, { inView: true, folder: "Bundled stand-in" });
+  // The offer came after the first frame: it took no height, so nothing below it moved.
+  const heights = await app.script(() => {
+    const note = document.querySelector(".stand-in-note");
+    const bare = note.cloneNode(true);
+    bare.querySelectorAll(".stand-in-note__ways button:not(:last-child)").forEach((button) => button.remove());
+    note.after(bare);
+    const both = [note.getBoundingClientRect().height, bare.getBoundingClientRect().height];
+    bare.remove();
+    return both;
+  });
+  assert.equal(heights[0], heights[1]);
   await app.screenshot("own-folder-offer");
   await app.click(".stand-in-note button");
   await noticeBecomes("Loaded California 540 template.");

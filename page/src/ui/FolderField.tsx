@@ -84,14 +84,21 @@ export function StandInNote(props: StandInNoteProps) {
   return (
     <div class="stand-in-note">
       <p>The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.</p>
-      {props.foundFolders.map((path) => (
-        <button key={path} type="button" class="link-button" onClick={() => props.onUseFolder(path)}>
-          {`Use the OpenTaxSolver 2025 found in ${path}`}
+      {/* One line whatever the look for copies finds: an offer arriving after the first frame
+          must not push the tabs below from under the pointer. A long path is cut, told in full on hover. */}
+      <div class="stand-in-note__ways">
+        {props.foundFolders.map((path) => {
+          const offer = `Use the OpenTaxSolver 2025 found in ${path}`;
+          return (
+            <button key={path} type="button" class="link-button" title={offer} onClick={() => props.onUseFolder(path)}>
+              {offer}
+            </button>
+          );
+        })}
+        <button type="button" class="link-button" onClick={() => props.onChoose()}>
+          Choose your OpenTaxSolver folder
         </button>
-      ))}
-      <button type="button" class="link-button" onClick={() => props.onChoose()}>
-        Choose your OpenTaxSolver folder
-      </button>
+      </div>
     </div>
   );
 }
