@@ -105,6 +105,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         // So that the first click on Compute tax, a PDF or the Return tab finds its code in.
         stopIdle = whenIdle(() => {
           loadConcerns().catch(() => {});
+          ResultsView.preload();
           returnStoreCode.load().catch(() => {});
           liveFigureCode.load().catch(() => {});
         });
@@ -115,6 +116,12 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
       stopIdle();
     };
   }, [store]);
+
+  // Compute tax ends on the results view: its code comes while the solver runs, should the page
+  // not have been idle long enough to fetch it.
+  useEffect(() => {
+    if (state.busyState === "running") ResultsView.preload();
+  }, [state.busyState]);
 
   const returnState = useStoreState(returnStore ?? NO_RETURN_STORE);
   const returnRunning = useRef<() => boolean>(() => false);

@@ -22,6 +22,27 @@ describe("a view loaded on first use", () => {
     expect(loads).toBe(1);
   });
 
+  it("draws at its first showing when fetched ahead", async () => {
+    const View = lazyView("greeting", async () => Greeting);
+    View.preload();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    render(<View name="Ada" />);
+    expect(screen.getByText("Hello Ada")).toBeTruthy();
+  });
+
+  it("asks again at the first showing when the fetch ahead failed, and says nothing of it before", async () => {
+    let fail = true;
+    const View = lazyView("greeting", async () => {
+      if (fail) throw new Error("no such script");
+      return Greeting;
+    });
+    View.preload();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    fail = false;
+    render(<View name="Ada" />);
+    expect(await screen.findByText("Hello Ada")).toBeTruthy();
+  });
+
   it("says so in plain words when the view cannot be had, and asks again on the next showing", async () => {
     let fail = true;
     const View = lazyView("greeting", async () => {

@@ -8,7 +8,12 @@ import { useEffect, useState } from "preact/hooks";
  * A component that draws the view `load` brings once it is in, nothing while it
  * comes, and a plain sentence when it cannot be had (the next showing asks again).
  */
-export function lazyView<P extends object>(what: string, load: () => Promise<ComponentType<P>>): (props: P) => JSX.Element | null {
+export type LazyView<P extends object> = ((props: P) => JSX.Element | null) & {
+  /** Fetches the view ahead of its first showing, so that it draws at once then; a failure waits for that showing. */
+  preload(): void;
+};
+
+export function lazyView<P extends object>(what: string, load: () => Promise<ComponentType<P>>): LazyView<P> {
   let loaded: ComponentType<P> | null = null;
   let loading: Promise<ComponentType<P>> | null = null;
   const fetchView = () =>
@@ -19,7 +24,7 @@ export function lazyView<P extends object>(what: string, load: () => Promise<Com
         throw error;
       },
     ));
-  return function LazyView(props: P) {
+  function LazyView(props: P) {
     const [view, setView] = useState<ComponentType<P> | null>(() => loaded);
     const [failure, setFailure] = useState("");
     useEffect(() => {
@@ -38,5 +43,6 @@ export function lazyView<P extends object>(what: string, load: () => Promise<Com
       return <View {...props} />;
     }
     return failure === "" ? null : <p class="empty-state">{failure}</p>;
-  };
+  }
+  return Object.assign(LazyView, { preload: () => void fetchView().catch(() => {}) });
 }
