@@ -4,9 +4,8 @@ import { readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 
 import { makeHome, removeHome, startApp } from "./lib/app.mjs";
+import { ELEMENT } from "./lib/webdriver.mjs";
 
-// The W3C name under which WebDriver hands out element references.
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 export const at = {
   folder: ".sidebar > label:nth-of-type(1) input",
@@ -66,11 +65,15 @@ export async function startWithChooser(prepare) {
   };
 }
 
-/** The banner once no command is outstanding: { kind: "notice" | "error" | "none", text }. */
+/**
+ * The banner once no command is outstanding and the view shown is drawn (a view's code may
+ * come a moment after the answer): { kind: "notice" | "error" | "none", text }.
+ */
 export function banner(app) {
   return app.waitFor("the page to be idle", () => {
     // "Blank template" is disabled exactly while a command is outstanding.
     if (document.querySelector(".sidebar > button").disabled) return null;
+    if (document.getElementById("editor-view")?.childElementCount === 0) return null;
     const shown = document.querySelector(".status-banner");
     if (!shown) return { kind: "none", text: "" };
     return { kind: shown.classList.contains("status-banner--error") ? "error" : "notice", text: shown.textContent };

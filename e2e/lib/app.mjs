@@ -18,7 +18,7 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 
 import { startDriver, startXvfb, stopGroup, until } from "./processes.mjs";
-import { Session } from "./webdriver.mjs";
+import { ELEMENT, Session } from "./webdriver.mjs";
 
 export const projectRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const buildDir = join(projectRoot, "build");
@@ -112,7 +112,11 @@ class App {
   }
 
   async click(css) {
-    await this.session.click(await this.find(css));
+    const element = await this.find(css);
+    // As a user scrolls a list whose entry shows only in part: the driver clicks the centre,
+    // and scrolls nothing that is already partly in view.
+    await this.script((found) => found.scrollIntoView({ block: "nearest", inline: "nearest" }), { [ELEMENT]: element });
+    await this.session.click(element);
   }
 
   /** Replaces the text of an input or text area. */

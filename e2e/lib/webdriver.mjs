@@ -1,6 +1,7 @@
 // A small W3C WebDriver client over fetch: just what the flows need.
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+// The W3C name under which WebDriver hands out element references.
+export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 export class WebDriverError extends Error {
   constructor(method, path, value) {
