@@ -10,6 +10,10 @@ import { statusText } from "../model/returnForms";
 import type { ReturnState } from "../store/returnState";
 import type { ReturnStore } from "../store/returnStore";
 import { BringValuesDialog } from "./BringValuesDialog";
+import { useSteadyText } from "./useSteadyText";
+
+/** The least time between two progress lines shown. */
+const PROGRESS_GAP_MS = 100;
 
 function useReturnState(store: ReturnStore): ReturnState {
   return useStoreState(store);
@@ -73,6 +77,9 @@ function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () =>
 /** `editorBusy`: the editor's own run or another of its commands goes on, so "Compute all" waits. */
 export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; editorBusy?: boolean }) {
   const state = useReturnState(store);
+  // Forms compute in milliseconds each: the line follows at a pace the eye can read, and the
+  // chain does not wait on a frame per form.
+  const progress = useSteadyText(state.progress, PROGRESS_GAP_MS);
   const [starting, setStarting] = useState(false);
   return (
     <div class="return-view">
@@ -94,7 +101,7 @@ export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; 
       {starting && <NewReturnPanel store={store} onClose={() => setStarting(false)} />}
       {state.carry && <BringValuesDialog question={state.carry} onAnswer={store.answerCarry} />}
       <p class="return-progress" role="status">
-        {state.progress || state.outcome}
+        {state.running ? progress : state.progress || state.outcome}
       </p>
       {state.notes.map((note) => (
         <p key={note} class="return-note">
