@@ -78,8 +78,8 @@ function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () =>
 export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; editorBusy?: boolean }) {
   const state = useReturnState(store);
   // Forms compute in milliseconds each: the line follows at a pace the eye can read, and the
-  // chain does not wait on a frame per form.
-  const progress = useSteadyText(state.progress, PROGRESS_GAP_MS);
+  // chain does not wait on a frame per form. The click that starts it draws a frame of its own.
+  const progress = useSteadyText(state.progress, PROGRESS_GAP_MS, state.running);
   const [starting, setStarting] = useState(false);
   return (
     <div class="return-view">

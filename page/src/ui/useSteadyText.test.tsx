@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/preact";
 import { useSteadyText } from "./useSteadyText";
 
-const Line = ({ text }: { text: string }) => <p>{useSteadyText(text, 100)}</p>;
+const Line = ({ text, since = null }: { text: string; since?: unknown }) => <p>{useSteadyText(text, 100, since)}</p>;
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
@@ -36,5 +36,15 @@ describe("a line that changes faster than it is drawn", () => {
     rerender(<Line text="c" />);
     act(() => void vi.advanceTimersByTime(500));
     expect(container.textContent).toBe("c");
+  });
+
+  it("counts a change of what it is shown since as a line shown: the first line after it waits out the gap", () => {
+    const { container, rerender } = render(<Line text="" since={false} />);
+    rerender(<Line text="" since={true} />);
+    act(() => void vi.advanceTimersByTime(30));
+    rerender(<Line text="Computing US 1040, 1 of 5" since={true} />);
+    expect(container.textContent).toBe("");
+    act(() => void vi.advanceTimersByTime(70));
+    expect(container.textContent).toBe("Computing US 1040, 1 of 5");
   });
 });

@@ -6,11 +6,17 @@ import { useLayoutEffect, useRef, useState } from "preact/hooks";
 /**
  * `text` as it is to be shown: a change that comes within `gapMs` of the last one shown waits
  * until that much time has passed, and then the latest text is shown. The first change after a
- * quiet spell shows at once.
+ * quiet spell shows at once. A change of `since` counts as a change shown (the click that
+ * started the work redraws the view already).
  */
-export function useSteadyText(text: string, gapMs: number, now: () => number = Date.now): string {
+export function useSteadyText(text: string, gapMs: number, since: unknown = null, now: () => number = Date.now): string {
   const [shown, setShown] = useState(text);
   const shownAt = useRef(Number.NEGATIVE_INFINITY);
+  const sinceSeen = useRef(since);
+  if (sinceSeen.current !== since) {
+    sinceSeen.current = since;
+    shownAt.current = now();
+  }
   useLayoutEffect(() => {
     if (text === shown) return;
     const show = () => {
