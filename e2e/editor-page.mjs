@@ -6,7 +6,6 @@ import { join } from "node:path";
 import { makeHome, removeHome, startApp } from "./lib/app.mjs";
 import { ELEMENT } from "./lib/webdriver.mjs";
 
-
 export const at = {
   folder: ".sidebar > label:nth-of-type(1) input",
   form: ".sidebar > label:nth-of-type(2) select",
