@@ -10,14 +10,22 @@ const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const solved = (output: string) => ({ status_code: 0, stdout: "", stderr: "", output_path: "/s/out", output_text: output });
 const refund = (amount: string) => solved(`L34 = ${amount}\nL35a = ${amount}\nL37 = 0.00\n`);
 
-/** Timers moved by hand: `pass(ms)` runs what falls due. */
-function clock(): Timers & { pass(ms: number): void; waiting(): number } {
+/** Timers moved by hand: `pass(ms)` runs what falls due; frames start at once unless held for `frame()`. */
+function clock(): Timers & { pass(ms: number): void; waiting(): number; holdFrames(): void; frame(): void } {
   let now = 0;
   let id = 0;
   const due = new Map<number, { at: number; run: () => void }>();
+  let held: (() => void)[] | null = null;
   return {
     set: (run, ms) => (due.set(++id, { at: now + ms, run }), id),
     clear: (handle) => due.delete(handle as number),
+    nextFrame: (run) => (held ? held.push(run) : run()),
+    holdFrames: () => void (held = []),
+    frame() {
+      const starting = held ?? [];
+      held = [];
+      for (const run of starting) run();
+    },
     pass(ms) {
       now += ms;
       for (const [key, timer] of [...due]) {
@@ -111,6 +119,25 @@ describe("the live figure", () => {
     expect(t.store.getState().figure).toBeNull();
     expect(t.runs().map((r) => r.args.content)).toEqual(["A", "AB"]);
     await t.answer(t.runs()[1], refund("2.00"));
+    expect(t.store.getState()).toMatchObject({ text: "AB", figure: { amount: "2.00" } });
+  });
+
+  it("draws an answer as the next frame starts, unless a keystroke came before that frame", async () => {
+    const t = setUp();
+    t.timers.holdFrames();
+    t.type("A");
+    t.timers.pass(300);
+    await t.answer(t.runs()[0], refund("1.00"));
+    // Typed between the answer and the frame: the figure of "A" would share that keystroke's frame.
+    t.type("AB");
+    t.timers.frame();
+    await settle();
+    expect(t.store.getState().figure).toBeNull();
+    t.timers.pass(300);
+    await t.answer(t.runs()[1], refund("2.00"));
+    expect(t.store.getState().figure).toBeNull();
+    t.timers.frame();
+    await settle();
     expect(t.store.getState()).toMatchObject({ text: "AB", figure: { amount: "2.00" } });
   });
 

@@ -36,11 +36,14 @@ export interface LiveSource {
 export interface Timers {
   set(run: () => void, ms: number): unknown;
   clear(handle: unknown): void;
+  /** Runs `run` as the next frame starts, after the input that came before it. */
+  nextFrame(run: () => void): void;
 }
 
 const realTimers: Timers = {
   set: (run, ms) => setTimeout(run, ms),
   clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+  nextFrame: (run) => void requestAnimationFrame(() => run()),
 };
 
 export interface LiveFigureState {
@@ -161,6 +164,9 @@ export class LiveFigureStore {
       failure = errorText(error);
     }
     const saved = await this.savedOutput(subject);
+    // The answer is drawn as the next frame starts, and only if no keystroke came before it:
+    // a figure of a text already changed would share the keystroke's frame and slow it.
+    await new Promise<void>((resolve) => this.timers.nextFrame(resolve));
     this.running = false;
     const now = this.source.subject();
     // Typing went on: this answer is of an older text, and the next pause computes the new one.
