@@ -57,15 +57,25 @@ export async function loadFile(app, path) {
 
 /** Gives the page the frame timers the rows use; sent into the page as its source. */
 export function installFrameTimers() {
-  // The time at which a frame started now has been drawn: a message posted in it arrives after paint.
-  window.velltaxBenchDrawn = () =>
-    new Promise((resolve) =>
-      requestAnimationFrame(() => {
+  // A change made while a frame's callbacks run (the page draws some answers as a frame starts) is
+  // painted in that frame, not the next: every frame callback, the page's own too, notes the end
+  // of the frame it runs in, which a message posted then marks (it arrives after paint).
+  const frame = (window.velltaxBenchFrame ??= window.requestAnimationFrame.bind(window));
+  let frameEnd = null;
+  window.requestAnimationFrame = (callback) =>
+    frame((time) => {
+      frameEnd ??= new Promise((resolve) => {
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now());
+        channel.port1.onmessage = () => {
+          frameEnd = null;
+          resolve(performance.now());
+        };
         channel.port2.postMessage(0);
-      }),
-    );
+      });
+      callback(time);
+    });
+  // The time at which what has changed so far has been drawn.
+  window.velltaxBenchDrawn = () => frameEnd ?? new Promise((resolve) => window.requestAnimationFrame(() => frameEnd.then(resolve)));
   // A frame with nothing changed at all: what the web view's frame costs by itself.
   window.velltaxBenchIdleFrame = () =>
     new Promise((resolve) =>
