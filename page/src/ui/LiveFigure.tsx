@@ -24,7 +24,7 @@ export function LiveFigure({ store, formId, shown }: { store: LiveFigureStore; f
       ) : (
         "No figure"
       )}
-      <span class="live-figure-note"> not yet saved{figure && state.change !== "" && !failed ? `, ${state.change}` : ""}</span>
+      <span class="live-figure-note"> not yet saved{figure && state.change !== "" && !failed ? `, ${state.change}` : null}</span>
     </span>
   );
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/preact";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { findForm } from "../model/catalogue";
 import { initialReturnState, type ReturnState } from "../store/returnState";
 import type { ReturnStore } from "../store/returnStore";
@@ -76,6 +76,24 @@ describe("the Return view", () => {
     expect(screen.queryByText("Stop")).toBeNull();
     expect(texts(after.container, ".return-note")).toEqual(done.getState().notes);
     expect(texts(after.container, ".return-figures div")).toEqual(["US 1040310.00Refund", "California 54012.00Amount owed"]);
+  });
+
+  it("writes only the texts that changed when the state moves on: an empty cell is not written again", async () => {
+    let state: ReturnState = { ...initialReturnState, folder: "/r", rows, running: true, progress: "" };
+    const listeners = new Set<() => void>();
+    const store = { ...storeShowing({}), getState: () => state, subscribe: (l: () => void) => (listeners.add(l), () => listeners.delete(l)) };
+    const { container } = render(<ReturnView store={store as unknown as ReturnStore} />);
+    const written: string[] = [];
+    const observer = new MutationObserver((records) => records.forEach((r) => written.push(r.target.textContent ?? "")));
+    observer.observe(container, { subtree: true, characterData: true });
+    await act(() => {
+      state = { ...state, rows: rows.map((row) => ({ ...row })) };
+      listeners.forEach((l) => l());
+    });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    observer.disconnect();
+    expect(written).toEqual([]);
+    expect(texts(container, ".return-forms tbody tr:last-child td")[3]).toBe("");
   });
 
   it("New return offers the forms with the US 1040 ticked, then asks for the folder", () => {

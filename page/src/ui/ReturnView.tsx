@@ -100,8 +100,9 @@ export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; 
       </div>
       {starting && <NewReturnPanel store={store} onClose={() => setStarting(false)} />}
       {state.carry && <BringValuesDialog question={state.carry} onAnswer={store.answerCarry} />}
+      {/* No text node for an empty line: the page's framework writes an empty text again at every redraw. */}
       <p class="return-progress" role="status">
-        {state.running ? progress : state.progress || state.outcome}
+        {(state.running ? progress : state.progress || state.outcome) || null}
       </p>
       {state.notes.map((note) => (
         <p key={note} class="return-note">
@@ -151,7 +152,7 @@ export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; 
                       {row.figures
                         .filter((tile) => tile.part === "refund" || tile.part === "owed")
                         .map((tile) => `${tile.caption} ${tile.amount}`)
-                        .join(", ")}
+                        .join(", ") || null}
                     </td>
                     <td>
                       <button type="button" class="button button--secondary" disabled={state.running} onClick={() => void store.openForm(row.path)}>
