@@ -67,6 +67,8 @@ export function installFrameTimers() {
       frameEnd ??= new Promise((resolve) => {
         const channel = new MessageChannel();
         channel.port1.onmessage = () => {
+          // A port left open with a listener is never let go: one a frame would add up.
+          channel.port1.close();
           frameEnd = null;
           resolve(performance.now());
         };
@@ -82,7 +84,10 @@ export function installFrameTimers() {
       requestAnimationFrame(() => {
         const t0 = performance.now();
         const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve(performance.now() - t0);
+        channel.port1.onmessage = () => {
+          channel.port1.close();
+          resolve(performance.now() - t0);
+        };
         channel.port2.postMessage(0);
       }),
     );

@@ -17,6 +17,9 @@ import { clickTab, installFrameTimers, loadFile, startUpLoad, waitFor } from "..
 import { median, ms, ratio } from "../lib/stats.mjs";
 
 const ROUNDS = 21;
+// The page's clock counts whole milliseconds and a keystroke's frame takes a few: row 11 takes
+// more keystrokes, so that its medians stand on more than a tick or two.
+const TYPING_ROUNDS = 61;
 // As the page's live figure waits (store/liveFigure.ts).
 const PAUSE_MS = 300;
 
@@ -256,12 +259,16 @@ export async function wholeReturnRows({ projectRoot, benchBuildDir, workDir, env
       `Live figure: median of ${ROUNDS}; the pause (${PAUSE_MS} ms) is counted from the keystroke, so the figure includes the wait for the page to start it.`,
     );
 
-    const typing = await app.asyncScript(keystrokesInPage, ROUNDS, PAUSE_MS);
+    const typing = await app.asyncScript(keystrokesInPage, TYPING_ROUNDS, PAUSE_MS);
     if (typing.rejected) throw new Error(`typing failed in the page: ${typing.rejected}`);
     const { withLive, without, redraws } = typing.value;
     if (redraws === 0) throw new Error("no live figure was drawn while typing a pause apart");
     const v11 = median(withLive);
     const b11 = median(without);
+    const mean = (values) => values.reduce((sum, v) => sum + v, 0) / values.length;
+    notes.push(
+      `Keystroke while live runs go on: median of ${withLive.length} against ${without.length}, on a clock of whole milliseconds; means ${ms(mean(withLive))} against ${ms(mean(without))}.`,
+    );
     rows.push({
       id: "11",
       figure: "keystroke's frame while live runs go on (US 1040 fields)",
