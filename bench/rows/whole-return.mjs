@@ -14,7 +14,7 @@ import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync
 import { join } from "node:path";
 
 import { clickTab, installFrameTimers, loadFile, startUpLoad, waitFor } from "../lib/page.mjs";
-import { median, ms, ratio } from "../lib/stats.mjs";
+import { median, ms, ratio, times } from "../lib/stats.mjs";
 
 const ROUNDS = 21;
 // The page's clock counts whole milliseconds and a keystroke's frame takes a few: row 11 takes
@@ -163,11 +163,20 @@ function computeAllInPage(outcome) {
   const view = document.querySelector(".return-view");
   const button = [...view.querySelectorAll("button")].find((b) => b.textContent === "Compute all");
   const text = () => view.querySelector(".return-progress")?.textContent ?? "";
+  // The controls the chain disables as it starts, for the floor below.
+  const disabled = new Set();
   return new Promise((resolve) => {
     let started = false;
+    // Across the window: the sidebar's and the header's controls wait for the chain too.
+    const controls = new MutationObserver((records) => {
+      for (const r of records) if (r.target.disabled) disabled.add(r.target);
+      if (disabled.size > 0) controls.disconnect();
+    });
+    controls.observe(document.body, { subtree: true, attributeFilter: ["disabled"] });
     const observer = new MutationObserver(() => {
       if (button.disabled) started = true;
       if (!started || button.disabled || text() !== outcome) return;
+      window.velltaxBenchChainControls = [...disabled];
       observer.disconnect();
       window.velltaxBenchDrawn().then((t1) => resolve(t1 - t0));
     });
@@ -177,6 +186,35 @@ function computeAllInPage(outcome) {
   });
 }
 
+/**
+ * The engine's own part of row 12: a frame that disables the controls "Compute all" disables as
+ * it starts, and one that enables them again, as its first and last frames must draw. Milliseconds.
+ */
+function controlFramesInPage(rounds) {
+  const controls = window.velltaxBenchChainControls;
+  const frame = (disabled) =>
+    new Promise((resolve) =>
+      requestAnimationFrame(() => {
+        const t0 = performance.now();
+        for (const control of controls) control.disabled = disabled;
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          channel.port1.close();
+          resolve(performance.now() - t0);
+        };
+        channel.port2.postMessage(0);
+      }),
+    );
+  return (async () => {
+    const off = [];
+    const on = [];
+    for (let i = 0; i < rounds; i++) {
+      off.push(await frame(true));
+      on.push(await frame(false));
+    }
+    return { off, on, count: controls.length };
+  })();
+}
 
 export async function wholeReturnRows({ projectRoot, benchBuildDir, workDir, env }) {
   const { startApp } = await import(join(projectRoot, "e2e/lib/app.mjs"));
@@ -234,6 +272,12 @@ export async function wholeReturnRows({ projectRoot, benchBuildDir, workDir, env
       met: ratio(v12, b12) <= 1.2,
     });
     notes.push(`Compute all: median of 6 warm runs of 7 runs each (the loop settles in two rounds), first runs ${ms(computeAll[0])} against ${ms(baseline[0])}.`);
+    const frames = await app.asyncScript(controlFramesInPage, ROUNDS);
+    if (frames.rejected) throw new Error(`the controls' frames failed in the page: ${frames.rejected}`);
+    const [off, on] = [median(frames.value.off), median(frames.value.on)];
+    notes.push(
+      `Compute all's floor on this engine: the direct runs and the two frames any chain draws, one disabling the ${frames.value.count} controls it disables as it starts (${ms(off)}) and one enabling them again (${ms(on)}): ${ms(b12 + off + on)}, ${times((b12 + off + on) / b12)} the direct runs.`,
+    );
 
     // Rows 10 and 11 in the 1040's fields.
     await clickTab(app, "Fields");
