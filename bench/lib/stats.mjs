@@ -12,6 +12,8 @@ export function quantile(values, q) {
 
 export const median = (values) => quantile(values, 0.5);
 
+export const mean = (values) => (values.length === 0 ? NaN : values.reduce((sum, v) => sum + v, 0) / values.length);
+
 export function ratio(value, baseline) {
   return baseline > 0 && Number.isFinite(value) ? value / baseline : NaN;
 }

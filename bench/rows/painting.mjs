@@ -9,7 +9,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { delay, treeMemory } from "../lib/processes.mjs";
-import { median, mib, ms, ratio } from "../lib/stats.mjs";
+import { mean, median, mib, ms, ratio } from "../lib/stats.mjs";
 import { scrollFields, startupTemplateShown } from "./scroll.mjs";
 
 const SETTLE_MS = 2000;
@@ -31,7 +31,7 @@ async function oneStart(startApp, value) {
     const { steps } = await scrollFields(app);
     await delay(SETTLE_MS);
     const scrolled = treeMemory(pid);
-    return { shown, scrolled, firstPaint, step: median(steps), meanStep: steps.reduce((a, b) => a + b, 0) / steps.length };
+    return { shown, scrolled, firstPaint, step: median(steps), meanStep: mean(steps) };
   } finally {
     await app.stop();
   }

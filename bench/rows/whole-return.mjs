@@ -14,7 +14,7 @@ import { chmodSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync
 import { join } from "node:path";
 
 import { clickTab, installFrameTimers, loadFile, startUpLoad, waitFor } from "../lib/page.mjs";
-import { median, ms, ratio, times } from "../lib/stats.mjs";
+import { mean, median, ms, ratio, times } from "../lib/stats.mjs";
 
 const ROUNDS = 21;
 // The page's clock counts whole milliseconds and a keystroke's frame takes a few: row 11 takes
@@ -309,7 +309,6 @@ export async function wholeReturnRows({ projectRoot, benchBuildDir, workDir, env
     if (redraws === 0) throw new Error("no live figure was drawn while typing a pause apart");
     const v11 = median(withLive);
     const b11 = median(without);
-    const mean = (values) => values.reduce((sum, v) => sum + v, 0) / values.length;
     notes.push(
       `Keystroke while live runs go on: median of ${withLive.length} against ${without.length}, on a clock of whole milliseconds; means ${ms(mean(withLive))} against ${ms(mean(without))}.`,
     );
