@@ -301,7 +301,7 @@ async function layoutAt(width) {
               wizardLayout: columns(".wizard-layout"),
               wizardActions: columns(".wizard-actions"),
               sidebarBorders: [sidebar.borderRightWidth, sidebar.borderBottomWidth],
-              header: header.flexDirection,
+              header: columns(".workspace-header"),
               tabsFullWidth: Math.abs(tabs - main) < 1,
             });
             frame.remove();
@@ -315,12 +315,14 @@ async function layoutAt(width) {
   );
 }
 
-test("at 54rem wide and narrower the window is one column; wider it has the sidebar beside the workspace", async () => {
-  const narrow = { shell: 1, wizardLayout: 1, wizardActions: 1, sidebarBorders: ["0px", "1px"], header: "column", tabsFullWidth: true };
-  const wide = { shell: 2, wizardLayout: 2, wizardActions: 3, sidebarBorders: ["1px", "0px"], header: "row", tabsFullWidth: false };
+test("at 54rem wide and narrower the window is one column; wider it has the sidebar beside the workspace, and the tabs a line of their own below 90rem", async () => {
+  const narrow = { shell: 1, wizardLayout: 1, wizardActions: 1, sidebarBorders: ["0px", "1px"], header: 1, tabsFullWidth: true };
+  const wide = { shell: 2, wizardLayout: 2, wizardActions: 3, sidebarBorders: ["1px", "0px"], header: 2, tabsFullWidth: false };
   // The page in the frame opens the tab the window last showed: the wizard, whose layout is measured.
   await app.click(at.tab.wizard);
   assert.deepEqual(await layoutAt(864), { value: narrow });
   assert.deepEqual(await layoutAt(700), { value: narrow });
   assert.deepEqual(await layoutAt(880), { value: wide });
+  // From 90rem the title, undo and redo and the tabs share one line.
+  assert.deepEqual(await layoutAt(1500), { value: { ...wide, header: 3 } });
 });

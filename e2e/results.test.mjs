@@ -93,3 +93,28 @@ test("a bad amount shows the solver's reason and leads to its field", async () =
   assert.equal(await app.script(() => document.querySelector(".tab-list .is-active").textContent), "Fields");
   await screenshotAfterPaint(app, "results-go-to-field");
 });
+
+test("the solver's words keep six lines under the table, and the output text reads left to right in a fixed-width face", async () => {
+  // The failed run of the test before: its reason is the standard output.
+  await app.click(at.tab.results);
+  const output = await app.waitFor("the standard output", () => {
+    const pre = document.querySelector(".console-output pre");
+    if (!pre) return null;
+    const style = getComputedStyle(pre);
+    const lines = (pre.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)) / parseFloat(style.lineHeight);
+    return { lines: Math.round(lines * 10) / 10 };
+  });
+  assert.ok(output.lines >= 6, `standard output shows ${output.lines} lines`);
+
+  await app.click(at.tab.fields);
+  const amount = await fieldControl(app, "L2b");
+  await app.session.clear(amount);
+  await typeInto(app, amount, "0");
+  assert.deepEqual(await runCommand(app, at.computeTax), { kind: "notice", text: "Solver completed." });
+  const text = await app.script(() => {
+    document.querySelector(".output-table details").open = true;
+    const style = getComputedStyle(document.querySelector(".output-table .output-panel"));
+    return { align: style.textAlign === "start" ? "left" : style.textAlign, monospace: /mono/i.test(style.fontFamily) };
+  });
+  assert.deepEqual(text, { align: "left", monospace: true });
+});

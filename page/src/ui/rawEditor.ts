@@ -26,12 +26,16 @@ const keys = standardKeymap.map((binding) =>
 // The text area's look, the palette's surface, line and focus ring, carried by the
 // editor itself so that the page's stylesheet holds none of it.
 const look = EditorView.theme({
-  "&": { background: "#fff", border: "1px solid #d5dde5", borderRadius: ".375rem" },
-  "&.cm-focused": { outline: "2px solid #3b82f6", outlineOffset: "2px" },
+  "&": { background: "var(--card)", border: "1px solid var(--line)", borderRadius: ".375rem" },
+  "&.cm-focused": { outline: "2px solid var(--ring)", outlineOffset: "2px" },
+  ".cm-cursor, .cm-dropCursor": { borderLeftColor: "var(--ink)" },
+  "&.cm-focused > .cm-scroller > .cm-selectionLayer .cm-selectionBackground, .cm-selectionBackground, .cm-content ::selection": {
+    background: "var(--selection)",
+  },
   ".cm-scroller": { font: "inherit", lineHeight: "inherit" },
   ".cm-content": { padding: "1rem" },
   ".cm-line": { padding: "0" },
-  ".cm-specialChar": { color: "#9f3a38" },
+  ".cm-specialChar": { color: "var(--error)" },
 });
 
 /** The editor state of a text, which gives the text back byte for byte. */
