@@ -131,3 +131,36 @@ test("ten characters typed quickly into the raw view all reach the text and the 
   assert.deepEqual(await runCommand(app, at.saveFile), { kind: "notice", text: `Saved ${path}.` });
   assert.equal(await readFile(path, "utf8"), `${before}Q7 1234567`);
 });
+
+/** Every element that can be scrolled sideways: its content is wider than its box. */
+function sidewaysScrolling() {
+  const found = [];
+  for (const element of [document.scrollingElement, ...document.querySelectorAll("*")]) {
+    if (element.scrollWidth <= element.clientWidth + 1) continue;
+    const overflow = getComputedStyle(element).overflowX;
+    if (element === document.scrollingElement ? overflow !== "hidden" : overflow === "auto" || overflow === "scroll") {
+      found.push(`${element.tagName.toLowerCase()}.${[...element.classList].join(".")} ${element.scrollWidth}/${element.clientWidth}`);
+    }
+  }
+  return found;
+}
+
+test("at 960 x 680 no view of any form scrolls sideways, and Compute tax stays in view", async () => {
+  await resizeTo(960, 680);
+  for (const form of catalogue) {
+    await chooseForm(app, form.id);
+    await banner(app);
+    for (const view of [...VIEWS, "return"]) {
+      await app.click(at.tab[view]);
+      await app.waitFor(`the ${view} view of ${form.id}`, (label) => document.querySelector(".tab-list .is-active")?.textContent?.toLowerCase() === label, view);
+      const shown = {
+        sideways: await app.script(sidewaysScrolling),
+        compute: await app.script(() => {
+          const compute = document.querySelector(".sidebar > button:nth-of-type(4)").getBoundingClientRect();
+          return compute.bottom <= innerHeight && compute.right <= innerWidth;
+        }),
+      };
+      assert.deepEqual(shown, { sideways: [], compute: true }, `the ${view} view of ${form.id}`);
+    }
+  }
+});

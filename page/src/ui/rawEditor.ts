@@ -49,6 +49,8 @@ export function rawEditorState(text: string, extensions: Extension = []): Editor
       keymap.of(keys),
       // A CR, NUL or other control character shows as a mark instead of nothing.
       highlightSpecialChars(),
+      // Long comment lines wrap: nothing in the window scrolls sideways.
+      EditorView.lineWrapping,
       // Named, and marked as in the tab order so that assistive technology sees its scrolling area can be reached.
       EditorView.contentAttributes.of({ "aria-label": "Raw OpenTaxSolver template", tabindex: "0" }),
       look,
