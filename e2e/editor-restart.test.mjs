@@ -14,7 +14,7 @@ after(async () => {
 
 const question = (label) => `.wizard-question:nth-child(${label})`;
 
-test("answers, folder, form and load path survive closing and reopening the window", async () => {
+test("answers, folder, form, load path and save path survive closing and reopening the window", async () => {
   home = await makeHome();
   app = await startEditor({ home });
   // The questionnaire comes in a script of its own, a moment after the window.
@@ -50,12 +50,12 @@ test("answers, folder, form and load path survive closing and reopening the wind
   }), at.folder, at.form, at.loadPath, at.savePath, at.inputName);
   assert.deepEqual(page, {
     stored: [
-      // The save path follows the working text's file: a blank template has none.
-      '{"otsRoot":" __bundled__ ","selectedFormId":"ny-it201","savePath":"","loadPath":"in.txt"}',
+      // The save path typed outlives the blank template the start shows.
+      '{"otsRoot":" __bundled__ ","selectedFormId":"ny-it201","savePath":" out.txt","loadPath":"in.txt"}',
       '{"taxYear":"2025","lifeEvents":["Retired","Employment changed"],"reviewedForAccuracy":true,"recordedNumbers":"Refund 120"}',
     ],
     // The shipped copy is named in words on screen; the stored text stays as typed.
-    fields: ["Bundled stand-in", "ny-it201", "in.txt", "", "NY_IT201_2025.txt"],
+    fields: ["Bundled stand-in", "ny-it201", "in.txt", " out.txt", "NY_IT201_2025.txt"],
     percent: "15% complete",
     counts: ["2/4", "0/4", "0/5", "0/4", "0/3", "0/4", "2/3"],
     activeStep: "Check your filing situation",

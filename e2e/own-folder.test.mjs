@@ -158,9 +158,12 @@ test("a state return naming the federal output by a relative name computes in it
   assert.match(state, /^Test state solver\nFederal part:\nTest federal solver\n/);
 });
 
+// Changing the folder keeps the open return: only the solvers change.
+const keptOpen = () => `${join(returns, "CA_540_2025.txt")} stays open; the next computation uses this folder's solvers.`;
+
 test("the stand-in says it computed no tax", async () => {
   await app.type(at.folder, "__bundled__\uE007");
-  await noticeBecomes("Loaded California 540 template.");
+  await noticeBecomes(keptOpen());
   assert.equal(
     await app.text(".stand-in-note p"),
     "The bundled copy is a stand-in: it totals the amounts you enter and computes no tax.",
@@ -193,7 +196,7 @@ test("while the stand-in is in use, the copy found on this machine is offered at
   assert.equal(heights[0], heights[1]);
   await app.screenshot("own-folder-offer");
   await app.click(".stand-in-note button");
-  await noticeBecomes("Loaded California 540 template.");
+  await noticeBecomes(keptOpen());
   assert.equal((await page()).folder, ots);
   assert.equal(await app.script(() => document.querySelector(".stand-in-note")), null);
 });

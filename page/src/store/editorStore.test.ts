@@ -319,11 +319,14 @@ describe("overlapping commands", () => {
 });
 
 describe("edits and answers", () => {
-  it("startUp loads the initial form once however often it is asked", async () => {
-    const { host, store } = setUp();
-    store.startUp();
+  it("startUp loads the initial form once however often it is asked, keeping the stored save path", async () => {
+    const { host, store, state } = setUp({ savePath: "/home/u/taxes/us.txt" });
+    const started = store.startUp();
     store.startUp();
     expect(host.requests.map((r) => r.command)).toEqual(["read_template"]);
+    await host.next().answer({ content: TEMPLATE });
+    await started;
+    expect(state()).toMatchObject({ templateText: TEMPLATE, filePath: "", savePath: "/home/u/taxes/us.txt" });
   });
 
   it("editField rewrites exactly the field's line and leaves busy state and banners alone", () => {

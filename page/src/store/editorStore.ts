@@ -67,8 +67,11 @@ export class EditorStore extends StoreCore {
   loadTemplate = (form: FormDefinition = this.selectedForm()): Promise<void> =>
     this.unlessCancelled(() => this.readBlank(form));
 
-  /** Reads the form's blank template as the working text. */
-  readBlank(form: FormDefinition): Promise<void> {
+  /**
+   * Reads the form's blank template as the working text. `keepSavePath`: the path typed for the
+   * save stays (the start's own load, a new folder's template), else it follows the blank text.
+   */
+  readBlank(form: FormDefinition, keepSavePath = false): Promise<void> {
     const otsRoot = this.getState().otsRoot;
     return this.runCommand(
       "loading",
@@ -79,6 +82,7 @@ export class EditorStore extends StoreCore {
         this.titles.remember(otsRoot, form, answer.content);
         return {
           ...this.loadedText(answer.content, ""),
+          ...(keepSavePath ? { savePath: this.getState().savePath } : {}),
           inputFileName: form.defaultFileName,
           notice: `Loaded ${form.title} template.`,
         };
@@ -87,9 +91,9 @@ export class EditorStore extends StoreCore {
   }
 
   /** The form's own file when it has one that can be read, else its blank template. */
-  private openForm(form: FormDefinition): Promise<void> {
+  private openForm(form: FormDefinition, keepSavePath = false): Promise<void> {
     const path = this.getState().formFiles.get(form.id) ?? "";
-    if (path === "") return this.readBlank(form);
+    if (path === "") return this.readBlank(form, keepSavePath);
     const otsRoot = this.getState().otsRoot;
     return this.runCommand(
       "loading",
@@ -244,7 +248,8 @@ export class EditorStore extends StoreCore {
   startUp = (): Promise<void> | undefined => {
     if (this.started) return undefined;
     this.started = true;
-    this.startLoad = this.openForm(this.selectedForm());
+    // The save path stored from the last run outlives the blank template the start shows.
+    this.startLoad = this.openForm(this.selectedForm(), true);
     return this.startLoad;
   };
 
@@ -319,8 +324,9 @@ export class EditorStore extends StoreCore {
 
   /**
    * The folder field was settled (Enter, leaving it, a folder chosen): checks the
-   * folder, then loads the selected form's blank template from it. Leaving the
-   * field unchanged does nothing; `again` checks even so (Enter).
+   * folder; an open file or unsaved text stays open, else the selected form's blank
+   * template is loaded from it. Leaving the field unchanged does nothing; `again`
+   * checks even so (Enter).
    */
   settleFolder = async (again = false): Promise<void> => {
     const otsRoot = this.getState().otsRoot;

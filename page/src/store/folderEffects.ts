@@ -5,6 +5,7 @@ import { formCatalogue } from "../model/catalogue";
 import { isBundledRoot, type FolderFacts } from "../model/folderCheck";
 import { errorText } from "../ui/errorText";
 import { failureCode } from "../platform/invoke";
+import { isEdited } from "./editorState";
 import type { EditorStore } from "./editorStore";
 import { folderChecked, lacksForms, missingFormsFound } from "./folder";
 
@@ -14,16 +15,25 @@ export class FolderEffects {
 
   constructor(private readonly store: EditorStore) {}
 
-  /** The folder was settled: checked, then the selected form's blank template is read from it. */
+  /**
+   * The folder was settled: checked, then, while no file is open and nothing is edited, the
+   * selected form's blank template is read from it. An open return stays open (the next
+   * computation uses the new folder's solvers); nothing is computed by itself.
+   */
   async settle(otsRoot: string): Promise<void> {
     const store = this.store;
     store.titles.forget(otsRoot);
     if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
     const facts = await this.check();
     // Without templates there is nothing to load; the check says why.
-    if (!facts?.hasTemplates) return;
-    if (!(await store.confirmDiscard()) || store.getState().otsRoot !== otsRoot) return;
-    await store.readBlank(store.selectedForm());
+    if (!facts?.hasTemplates || store.getState().otsRoot !== otsRoot) return;
+    const state = store.getState();
+    if (state.filePath !== "" || isEdited(state)) {
+      const open = state.filePath !== "" ? state.filePath : "Your unsaved text";
+      store.update({ notice: `${open} stays open; the next computation uses this folder's solvers.`, error: "", errorCode: "" });
+      return;
+    }
+    await store.readBlank(store.selectedForm(), true);
   }
 
   /** Checks the folder in the field and shows what it holds; null when the check failed or was overtaken. */

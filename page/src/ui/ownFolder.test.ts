@@ -18,7 +18,7 @@ const setUp = (changes: Partial<EditorState> = {}) => editorStoreOn(changes);
 
 describe("settling the folder field", () => {
   it("checks the folder with every form's files, then loads the selected form's template from it", async () => {
-    const { host, store, state } = setUp({ selectedFormId: "ca-540", templateText: "old", filePath: "/r.txt" });
+    const { host, store, state } = setUp({ selectedFormId: "ca-540", templateText: "old", savePath: "/home/u/taxes/ca.txt" });
     store.setOtsRoot("/opt/OpenTaxSolver2025");
     const settled = store.settleFolder(false);
     expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: null, failure: "", failureCode: "" });
@@ -36,7 +36,22 @@ describe("settling the folder field", () => {
     ]);
     await host.next().answer({ content: CA });
     await settled;
-    expect(state()).toMatchObject({ templateText: CA, filePath: "", notice: "Loaded California 540 template." });
+    // The save path typed for the return outlives the blank template.
+    expect(state()).toMatchObject({ templateText: CA, filePath: "", savePath: "/home/u/taxes/ca.txt", notice: "Loaded California 540 template." });
+  });
+
+  it.each([
+    ["an open return", { templateText: "old", filePath: "/home/u/taxes/ca.txt" }, "/home/u/taxes/ca.txt stays open"],
+    ["unsaved text", { templateText: "edited", savedText: "old" }, "Your unsaved text stays open"],
+  ])("keeps %s open, says so and computes nothing", async (_name, open, said) => {
+    const { host, store, state } = setUp({ selectedFormId: "ca-540", ...open });
+    store.setOtsRoot("/opt/OpenTaxSolver2025");
+    const settled = store.settleFolder(false);
+    await host.next().answer(ready);
+    await settled;
+    expect(host.requests.map((r) => r.command)).toEqual(["check_ots_folder"]);
+    expect(state()).toMatchObject({ ...open, question: null });
+    expect(state().notice).toContain(said);
   });
 
   it.each([
