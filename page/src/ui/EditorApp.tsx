@@ -11,6 +11,7 @@ import { startEditor } from "./startEditor";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { HistoryButtons } from "./HistoryButtons";
 import { installShortcuts } from "./shortcuts";
+import { ShortcutsDialog } from "./ShortcutsDialog";
 import { guardUnsavedWork } from "./unsavedGuard";
 import { FieldsView } from "./FieldsView";
 import { goToField } from "./goToField";
@@ -93,7 +94,9 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     writeFormFiles(state.formFiles);
   }, [state.formFiles]);
   useEffect(() => guardUnsavedWork(store, client), [store, client]);
-  useEffect(() => installShortcuts(store), [store]);
+  const [showShortcuts, setShowShortcuts] = useState(false);
+  const closeShortcuts = useMemo(() => () => setShowShortcuts(false), []);
+  useEffect(() => installShortcuts(store, window, () => setShowShortcuts(true)), [store]);
   useEffect(() => {
     // The look for OpenTaxSolver folders waits until the first frame is on screen.
     // So does the check of the folder, which fills the place kept for it under the field.
@@ -222,7 +225,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
 
   return (
     <div class="app-shell">
-      <Sidebar file={state} folder={state} busy={busy || returnState?.running === true} running={state.busyState === "running"} actions={store} />
+      <Sidebar file={state} folder={state} busy={busy || returnState?.running === true} running={state.busyState === "running"} actions={store} onShowShortcuts={() => setShowShortcuts(true)} />
       <main class="workspace">
         {/* First in the window: the way from the stand-in to a real copy. */}
         <StandInNote
@@ -317,6 +320,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
       )}
       {state.question && <ConfirmDialog question={state.question} onAnswer={store.answer} />}
       {state.carryQuestion && <BringValuesDialog question={state.carryQuestion} onAnswer={store.answerBringValues} />}
+      {showShortcuts && <ShortcutsDialog onClose={closeShortcuts} />}
     </div>
   );
 }

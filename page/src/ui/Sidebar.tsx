@@ -3,6 +3,7 @@ import { findForm, formsInCategory } from "../model/catalogue";
 import type { FileSlice, FolderSlice } from "../store/editorState";
 import type { EditorStore } from "../store/editorStore";
 import { FolderField } from "./FolderField";
+import { withShortcut } from "./shortcuts";
 import { TextInput } from "./TextInput";
 
 /** The store's actions the sidebar's controls call. */
@@ -33,10 +34,14 @@ interface Props {
   /** A solver run or PDF fill is outstanding: "Compute tax" becomes "Stop". */
   running: boolean;
   actions: SidebarActions;
+  /** Opens the "Keyboard shortcuts" list. */
+  onShowShortcuts?: () => void;
 }
 
 interface Chooser {
   label: string;
+  /** The tooltip, when it says more than the label (a shortcut). */
+  tip?: string;
   icon: typeof FolderOpen;
   onClick: () => void;
   disabled?: boolean;
@@ -75,7 +80,7 @@ function TextField(props: TextFieldProps) {
             type="button"
             class="icon-button"
             aria-label={chooser.label}
-            title={chooser.label}
+            title={chooser.tip ?? chooser.label}
             disabled={chooser.disabled}
             onClick={() => chooser.onClick()}
           >
@@ -91,7 +96,7 @@ function TextField(props: TextFieldProps) {
 }
 
 /** File and solver controls. Whatever starts a command is disabled while one is outstanding; "Stop" never is. */
-export function Sidebar({ file, folder, busy, running, actions }: Props) {
+export function Sidebar({ file, folder, busy, running, actions, onShowShortcuts }: Props) {
   const hasTemplateText = file.templateText !== "";
   return (
     <aside class="sidebar">
@@ -147,7 +152,7 @@ export function Sidebar({ file, folder, busy, running, actions }: Props) {
         caption="Load path"
         value={file.loadPath}
         onChange={actions.setLoadPath}
-        chooser={{ label: "Choose file to load", icon: FolderOpen, onClick: actions.chooseFileToLoad, disabled: busy }}
+        chooser={{ label: "Choose file to load", tip: withShortcut("Choose file to load", "open"), icon: FolderOpen, onClick: actions.chooseFileToLoad, disabled: busy }}
       />
       <button
         type="button"
@@ -172,12 +177,13 @@ export function Sidebar({ file, folder, busy, running, actions }: Props) {
         caption="Save path"
         value={file.savePath}
         onChange={actions.setSavePath}
-        chooser={{ label: "Save as", icon: Save, onClick: actions.saveAs, disabled: busy }}
+        chooser={{ label: "Save as", tip: withShortcut("Save as", "saveAs"), icon: Save, onClick: actions.saveAs, disabled: busy }}
       />
       <button
         type="button"
         class="button button--secondary"
         disabled={busy || file.savePath === ""}
+        title={withShortcut("Save file", "save")}
         onClick={() => void actions.saveFile()}
       >
         <Save size={17} aria-hidden="true" />
@@ -206,6 +212,7 @@ export function Sidebar({ file, folder, busy, running, actions }: Props) {
           type="button"
           class="button button--primary"
           disabled={busy || !hasTemplateText}
+          title={withShortcut("Compute tax", "compute")}
           onClick={() => void actions.computeTax()}
         >
           <Play size={17} aria-hidden="true" />
@@ -219,6 +226,13 @@ export function Sidebar({ file, folder, busy, running, actions }: Props) {
           filing.
         </span>
       </div>
+      {onShowShortcuts && (
+        <div class="sidebar-extra">
+          <button type="button" class="link-button" title={withShortcut("Keyboard shortcuts", "help")} onClick={onShowShortcuts}>
+            Keyboard shortcuts
+          </button>
+        </div>
+      )}
     </aside>
   );
 }

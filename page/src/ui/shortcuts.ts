@@ -4,12 +4,43 @@
 import type { EditorStore } from "../store/editorStore";
 import { heldHistory } from "./otherUnsavedWork";
 
-export type Shortcut = "undo" | "redo" | "save" | "saveAs" | "open" | "compute" | "find";
+export type Shortcut = "undo" | "redo" | "save" | "saveAs" | "open" | "compute" | "find" | "help";
+
+/** The keys of each shortcut as the tooltips and the "Keyboard shortcuts" list write them. */
+export const SHORTCUT_KEYS: Record<Shortcut, string> = {
+  undo: "Ctrl+Z",
+  redo: "Ctrl+Shift+Z or Ctrl+Y",
+  save: "Ctrl+S",
+  saveAs: "Ctrl+Shift+S",
+  open: "Ctrl+O",
+  compute: "Ctrl+Enter",
+  find: "Ctrl+F",
+  help: "F1 or Ctrl+?",
+};
+
+/** What each shortcut does, in the list's order. */
+export const SHORTCUT_LIST: readonly (readonly [Shortcut, string])[] = [
+  ["compute", "Compute tax"],
+  ["save", "Save file"],
+  ["saveAs", "Save as"],
+  ["open", "Choose a file to load"],
+  ["find", "Search the fields"],
+  ["undo", "Undo"],
+  ["redo", "Redo"],
+  ["help", "Show this list"],
+];
+
+/** A control's tooltip: its name and, where it has one, its shortcut. */
+export const withShortcut = (name: string, shortcut: Shortcut): string => `${name} (${SHORTCUT_KEYS[shortcut]})`;
 
 type Keys = Pick<KeyboardEvent, "key" | "ctrlKey" | "shiftKey" | "altKey" | "metaKey">;
 
 export function shortcutFor(event: Keys): Shortcut | null {
-  if (!event.ctrlKey || event.altKey || event.metaKey) return null;
+  if (event.altKey || event.metaKey) return null;
+  if (event.key === "F1" && !event.ctrlKey && !event.shiftKey) return "help";
+  if (!event.ctrlKey) return null;
+  // "?" is Shift and "/" on most keyboards: either way the list shows.
+  if (event.key === "?" || (event.key === "/" && event.shiftKey)) return "help";
   const key = event.key.toLowerCase();
   if (key === "z") return event.shiftKey ? "redo" : "undo";
   if (key === "s") return event.shiftKey ? "saveAs" : "save";
@@ -27,7 +58,7 @@ export function editsWorkingText(target: EventTarget | null): boolean {
   return target.closest(".tax-field, .raw-view, .trades-grid__cell") !== null;
 }
 
-function run(store: EditorStore, shortcut: Shortcut): void {
+function run(store: EditorStore, shortcut: Shortcut, showList: () => void): void {
   const state = store.getState();
   const idle = state.busyState === "idle";
   const held = heldHistory();
@@ -53,6 +84,9 @@ function run(store: EditorStore, shortcut: Shortcut): void {
     case "compute":
       if (idle && state.templateText !== "") void store.computeTax();
       return;
+    case "help":
+      showList();
+      return;
     case "find":
       store.setActiveTab("fields");
       // The search box exists once the fields view is drawn.
@@ -65,21 +99,21 @@ function run(store: EditorStore, shortcut: Shortcut): void {
   }
 }
 
-/** Listens on the window; gives back the function that stops listening. */
-export function installShortcuts(store: EditorStore, target: Window = window): () => void {
+/** Listens on the window; gives back the function that stops listening. `showList` opens the "Keyboard shortcuts" list. */
+export function installShortcuts(store: EditorStore, target: Window = window, showList: () => void = () => {}): () => void {
   const onKeyDown = (event: KeyboardEvent) => {
     const shortcut = shortcutFor(event);
     if (shortcut === null || store.getState().question !== null) return;
     if ((shortcut === "undo" || shortcut === "redo") && !editsWorkingText(event.target)) return;
     event.preventDefault();
-    run(store, shortcut);
+    run(store, shortcut, showList);
   };
   // The text boxes' own undo (from their menu) would undo only what they hold.
   const onBeforeInput = (event: InputEvent) => {
     const undo = event.inputType === "historyUndo";
     if ((!undo && event.inputType !== "historyRedo") || !editsWorkingText(event.target)) return;
     event.preventDefault();
-    run(store, undo ? "undo" : "redo");
+    run(store, undo ? "undo" : "redo", showList);
   };
   target.addEventListener("keydown", onKeyDown);
   target.addEventListener("beforeinput", onBeforeInput);

@@ -62,8 +62,41 @@ describe("shortcut keys", () => {
     ["z", { ctrlKey: false }, null],
     ["s", { altKey: true }, null],
     ["x", {}, null],
+    ["?", { shiftKey: true }, "help"],
+    ["/", { shiftKey: true }, "help"],
+    ["/", {}, null],
+    ["?", { ctrlKey: false, shiftKey: true }, null],
+    ["F1", { ctrlKey: false }, "help"],
+    ["F1", { ctrlKey: false, altKey: true }, null],
   ] as const)("Ctrl %s %j is %s", (name, mods, shortcut) => {
     expect(shortcutFor({ key: name, ctrlKey: true, shiftKey: false, altKey: false, metaKey: false, ...mods })).toBe(shortcut);
+  });
+
+  it("F1 lists every shortcut with its keys, the sidebar's link does too, and Escape gives the focus back", async () => {
+    const { button, container } = await startLoaded();
+    const compute = button("Compute tax");
+    expect(compute.title).toBe("Compute tax (Ctrl+Enter)");
+    compute.focus();
+    fireEvent.keyDown(compute, { key: "F1" });
+    await settle();
+    const rows = [...container.querySelectorAll(".shortcuts-dialog tr")].map((tr) => [...tr.children].map((td) => td.textContent));
+    expect(rows).toEqual([
+      ["Compute tax", "Ctrl+Enter"],
+      ["Save file", "Ctrl+S"],
+      ["Save as", "Ctrl+Shift+S"],
+      ["Choose a file to load", "Ctrl+O"],
+      ["Search the fields", "Ctrl+F"],
+      ["Undo", "Ctrl+Z"],
+      ["Redo", "Ctrl+Shift+Z or Ctrl+Y"],
+      ["Show this list", "F1 or Ctrl+?"],
+    ]);
+    expect(document.activeElement?.textContent).toBe("Close");
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await settle();
+    expect([container.querySelector(".shortcuts-dialog"), document.activeElement]).toEqual([null, compute]);
+    fireEvent.click(button("Keyboard shortcuts"));
+    await settle();
+    expect(container.querySelector(".shortcuts-dialog")).not.toBeNull();
   });
 });
 
