@@ -1,5 +1,6 @@
 import "./wizard.css";
 import { ChevronLeft, ChevronRight, CircleCheck, ClipboardCheck, ExternalLink } from "lucide-preact";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { referenceLinks, wizardSteps, type WizardQuestion } from "../model/wizard";
 import {
   answeredCount,
@@ -31,6 +32,11 @@ const PEOPLE_STEP = "people";
 export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepChange, onUseAnswers, busy }: Props) {
   const activeStep = wizardSteps[activeStepIndex] ?? wizardSteps[0];
   const percent = completionPercent(answers);
+  // The panel is the same box from step to step: a step opens at its top, not where the last one was left.
+  const panel = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (panel.current) panel.current.scrollTop = 0;
+  }, [activeStep.id]);
   return (
     <section class="wizard-view">
       <div class="wizard-progress">
@@ -65,7 +71,7 @@ export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepCha
             </button>
           ))}
         </nav>
-        <div class="wizard-panel">
+        <div class="wizard-panel" ref={panel}>
           <div class="wizard-copy">
             <h3>{activeStep.title}</h3>
             <p>{activeStep.plainEnglish}</p>

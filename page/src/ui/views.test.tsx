@@ -259,6 +259,16 @@ describe("WizardView", () => {
     expect(onUseAnswers).toHaveBeenCalledTimes(1);
   });
 
+  it("opens each step at its top, wherever the step before was scrolled to", () => {
+    const { container, rerender } = draw(0);
+    const panel = container.querySelector<HTMLElement>(".wizard-panel")!;
+    panel.scrollTop = 240;
+    rerender(<WizardView activeStepIndex={0} answers={new Map([["taxYear", "2025"]])} onStepChange={vi.fn()} onAnswerChange={vi.fn()} />);
+    expect(panel.scrollTop).toBe(240);
+    rerender(<WizardView activeStepIndex={1} answers={new Map()} onStepChange={vi.fn()} onAnswerChange={vi.fn()} />);
+    expect([container.querySelector(".wizard-panel"), panel.scrollTop]).toEqual([panel, 0]);
+  });
+
   it("tells assistive technology the progress, the current step and each question's name", () => {
     const { container, onAnswerChange } = draw(0, { taxYear: "2025" });
     const bar = screen.getByRole("progressbar", { name: "Wizard completion" });
