@@ -41,6 +41,9 @@ if [ ! -f "$fed" ]; then echo "Cannot open federal output file '$fed'"; exit 1; 
 { echo "Test state solver"; echo "Federal part:"; cat "$fed"; } > "$out"
 `;
 
+// The copy's help for the US 1040's lines, as its own program shows it.
+const INSTRUCTIONS = "Instructions:\n[L2b] Taxable interest\nFrom each 1099-INT, box 1.\n\n- include interest on savings bonds\n";
+
 let home;
 let app;
 let ots;
@@ -55,6 +58,7 @@ before(async () => {
     ["tax_form_files/CA_540/CA_540_2025_template.txt", CA_TEMPLATE],
     ["bin/taxsolve_US_1040_2025", US_SOLVER],
     ["bin/taxsolve_CA_540_2025", CA_SOLVER],
+    ["src/formdata/f1040_instructions.dat", INSTRUCTIONS],
   ]) {
     await mkdir(join(ots, path, ".."), { recursive: true });
     await writeFile(join(ots, path), text);
@@ -111,6 +115,27 @@ test("a folder typed in the field is checked and its template loads at once", as
   ]);
   // The stand-in's note goes with the shipped copy.
   assert.equal(await app.script(() => document.querySelector(".stand-in-note")), null);
+});
+
+test("a line's instructions in the copy open under its control, and the search finds the line by their words", async () => {
+  await app.click(at.tab.fields);
+  await app.click(await app.waitFor("the line's instructions", () => document.querySelector(".line-help__toggle") !== null).then(() => ".line-help__toggle"));
+  const shown = await app.waitFor("the instructions opened", () => {
+    const help = document.querySelector(".line-help__text");
+    return help && {
+      line: help.closest(".tax-field").querySelector(".tax-field__label").textContent,
+      toggle: document.querySelector(".line-help__toggle").textContent,
+      text: [...help.children].map((c) => c.textContent),
+    };
+  });
+  assert.deepEqual(shown, {
+    line: "L2b",
+    toggle: "Instructions: Taxable interest",
+    text: ["From each 1099-INT, box 1.", "include interest on savings bonds"],
+  });
+  await app.type(at.search, "interest taxable");
+  assert.equal(await app.waitFor("one field found", () => document.querySelector(".field-count").textContent === "1 field"), true);
+  await app.session.clear(await app.find(at.search));
 });
 
 test("a loaded file of another form brings its form along", async () => {

@@ -176,6 +176,28 @@ describe("sample return", () => {
   });
 
   it.each([
+    ["wages", ["L1a", "L1z"]],
+    ["w-2", ["L1a"]],
+    ["first name", ["Your_First_Name:"]],
+    ["NAME first", ["Your_First_Name:"]],
+    ["name", ["Your_First_Name:", "Spouse_Name:"]],
+    ["spouse first", []],
+    ["salaries", ["L1a"]],
+    ["household", ["L1z"]],
+  ])("search %j finds, by words in any order, %j", (search, keys) => {
+    const text = [
+      "Title: Words",
+      "{ Wages from all W-2 forms, box 1 }",
+      "L1a  ;",
+      "L1z  ;  { Other earned income }",
+      "Your_First_Name:",
+      "Spouse_Name:",
+    ].join("\n");
+    const headings = new Map([["L1a", "Wages, Salaries, Tips"], ["L1z", "Household employee wages"]]);
+    expect(filterFields(parseTemplate(text), search, (field) => headings.get(field.key) ?? "").map((f) => f.key)).toEqual(keys);
+  });
+
+  it.each([
     [["", "Single", "Married/Joint", "Head_of_House"], "Status"],
     [["Yes", "No"], "Blind?"],
     [["Yes", "No", "n/a"], "L9"],

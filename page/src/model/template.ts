@@ -132,11 +132,15 @@ export function groupBySection(fields: readonly TemplateField[]): FieldGroup[] {
   return groups;
 }
 
-/** Fields whose key, label, comment and section, joined by spaces, contain the trimmed search (any case). */
-export function filterFields(fields: readonly TemplateField[], search: string): TemplateField[] {
-  const needle = search.trim().toLowerCase();
-  if (needle === "") return fields.slice();
-  return fields.filter((field) =>
-    `${field.key} ${field.label} ${field.comment} ${field.section}`.toLowerCase().includes(needle),
-  );
+/**
+ * Fields that hold every word of the search, in any order and any case, in their key, label,
+ * comment, description or section, or in `headingOf` the field (its line instructions' heading).
+ */
+export function filterFields(fields: readonly TemplateField[], search: string, headingOf: (field: TemplateField) => string = () => ""): TemplateField[] {
+  const words = search.toLowerCase().split(/\s+/).filter((word) => word !== "");
+  if (words.length === 0) return fields.slice();
+  return fields.filter((field) => {
+    const text = `${field.key} ${field.label} ${field.comment} ${field.description} ${field.section} ${headingOf(field)}`.toLowerCase();
+    return words.every((word) => text.includes(word));
+  });
 }

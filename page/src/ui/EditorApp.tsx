@@ -12,6 +12,8 @@ import { ConfirmDialog } from "./ConfirmDialog";
 import { HistoryButtons } from "./HistoryButtons";
 import { installShortcuts } from "./shortcuts";
 import { ShortcutsDialog } from "./ShortcutsDialog";
+import { LineInstructionsStore } from "../store/lineInstructions";
+import { useLineInstructions } from "./useLineInstructions";
 import { guardUnsavedWork } from "./unsavedGuard";
 import { FieldsView } from "./FieldsView";
 import { goToField } from "./goToField";
@@ -82,6 +84,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     [client, store, returnStoreFailure],
   );
   const { otsRoot, selectedFormId, savePath, loadPath, answers, templateText, activeTab } = state;
+  const [instructionsStore] = useState(() => new LineInstructionsStore(client));
+  const instructions = useLineInstructions(instructionsStore, otsRoot, selectedFormId, activeTab === "fields");
 
   // After each display in which a stored value changed (the start writes them first).
   useEffect(() => {
@@ -285,6 +289,8 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
                   onSearchChange={store.setSearchText}
                   onFieldChange={store.editField}
                   onEntriesChange={store.editEntries}
+                  formId={selectedFormId}
+                  instructions={instructions}
                 />
               </Trades.Provider>
             </FileLinkChecks.Provider>

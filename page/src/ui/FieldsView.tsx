@@ -9,6 +9,8 @@ import { OutputFilePicker } from "./OutputFilePicker";
 import { FileLinkStatus } from "./FileLinkStatus";
 import { EditRecordsButton, EditTradesButton } from "./TradesPanel";
 import { TextInput } from "./TextInput";
+import { LineHelp } from "./LineHelp";
+import { instructionFor, NO_INSTRUCTIONS, officialPage, type LineInstruction, type LineInstructions } from "../model/lineInstructions";
 
 type FieldChange = (field: TemplateField, value: string) => void;
 
@@ -23,6 +25,10 @@ interface Props {
   onSearchChange: (text: string) => void;
   onFieldChange: FieldChange;
   onEntriesChange: EntriesChange;
+  /** The open form: its official instructions page, when one is known, is linked above the fields. */
+  formId?: string;
+  /** The help texts of the form's lines in the OpenTaxSolver copy. */
+  instructions?: LineInstructions;
 }
 
 export const fieldCount = (n: number): string => (n === 1 ? "1 field" : `${n} fields`);
@@ -30,8 +36,12 @@ export const fieldCount = (n: number): string => (n === 1 ? "1 field" : `${n} fi
 /** The entries' flags joined, to tell whether a card's flags changed. */
 const flagsKey = (flags: Flags) => flags.map((flag) => flag?.message ?? "").join("\n");
 
-export function FieldsView({ text, fields, searchText, onSearchChange, onFieldChange, onEntriesChange }: Props) {
-  const visibleFields = useMemo(() => filterFields(fields, searchText), [fields, searchText]);
+export function FieldsView({ text, fields, searchText, onSearchChange, onFieldChange, onEntriesChange, formId = "", instructions = NO_INSTRUCTIONS }: Props) {
+  const visibleFields = useMemo(
+    () => filterFields(fields, searchText, (field) => instructionFor(instructions, field.key)?.heading ?? ""),
+    [fields, searchText, instructions],
+  );
+  const official = officialPage(formId);
   const flags = useMemo(() => {
     const lines = text.split("\n");
     const byField = new Map<string, Flags>();
@@ -63,6 +73,11 @@ export function FieldsView({ text, fields, searchText, onSearchChange, onFieldCh
           <TextInput value={searchText} onValue={onSearchChange} />
         </label>
         <div class="field-count">{fieldCount(visibleFields.length)}</div>
+        {official !== null && (
+          <a class="fields-toolbar__official" href={official} target="_blank" rel="noreferrer">
+            Official instructions
+          </a>
+        )}
       </div>
       <div class="section-list" ref={list}>
         {groups.map((group) => (
@@ -72,6 +87,7 @@ export function FieldsView({ text, fields, searchText, onSearchChange, onFieldCh
             fields={group.fields}
             flags={flags}
             checkBoxes={checkBoxes}
+            instructions={instructions}
             onFieldChange={onFieldChange}
             onEntriesChange={onEntriesChange}
           />
@@ -95,6 +111,7 @@ interface SectionProps {
   fields: readonly TemplateField[];
   flags: ReadonlyMap<string, Flags>;
   checkBoxes: ReadonlySet<string>;
+  instructions: LineInstructions;
   onFieldChange: FieldChange;
   onEntriesChange: EntriesChange;
 }
@@ -103,6 +120,7 @@ class FieldSection extends Component<SectionProps> {
   shouldComponentUpdate(next: SectionProps): boolean {
     const { section, fields, onFieldChange, onEntriesChange } = this.props;
     if (next.section !== section || next.onFieldChange !== onFieldChange || next.onEntriesChange !== onEntriesChange) return true;
+    if (next.instructions !== this.props.instructions) return true;
     if (next.fields.length !== fields.length) return true;
     const flagsOf = (props: SectionProps, field: TemplateField) => flagsKey(props.flags.get(field.id) ?? NO_FLAGS);
     return next.fields.some(
@@ -113,7 +131,7 @@ class FieldSection extends Component<SectionProps> {
     );
   }
 
-  render({ section, fields, flags, checkBoxes, onFieldChange, onEntriesChange }: SectionProps) {
+  render({ section, fields, flags, checkBoxes, instructions, onFieldChange, onEntriesChange }: SectionProps) {
     return (
       <section class="field-section">
         <h3>{section}</h3>
@@ -124,6 +142,7 @@ class FieldSection extends Component<SectionProps> {
               field={field}
               flags={flags.get(field.id) ?? NO_FLAGS}
               checkBox={checkBoxes.has(field.id)}
+              instruction={instructionFor(instructions, field.key)}
               onChange={onFieldChange}
               onEntriesChange={onEntriesChange}
             />
@@ -144,6 +163,7 @@ interface FieldProps {
 interface TaxFieldProps extends FieldProps {
   onEntriesChange: EntriesChange;
   flags: Flags;
+  instruction?: LineInstruction;
 }
 
 // A caption that is only a form's line code ("L1a", "S12") reads as words with the description beside it.
@@ -163,9 +183,10 @@ function standsOnOneLine(field: TemplateField): boolean {
 
 class TaxField extends Component<TaxFieldProps> {
   shouldComponentUpdate(next: TaxFieldProps): boolean {
-    const { onChange, onEntriesChange, field, flags, checkBox } = this.props;
+    const { onChange, onEntriesChange, field, flags, checkBox, instruction } = this.props;
     return (
       next.onChange !== onChange ||
+      next.instruction !== instruction ||
       next.checkBox !== checkBox ||
       next.onEntriesChange !== onEntriesChange ||
       !sameField(next.field, field) ||
@@ -173,7 +194,7 @@ class TaxField extends Component<TaxFieldProps> {
     );
   }
 
-  render({ field, flags, checkBox, onChange, onEntriesChange }: TaxFieldProps) {
+  render({ field, flags, checkBox, instruction, onChange, onEntriesChange }: TaxFieldProps) {
     const besideLabel = LINE_CODE.test(field.label) && field.description !== "";
     const caption = (
       <>
@@ -187,10 +208,15 @@ class TaxField extends Component<TaxFieldProps> {
         )}
       </>
     );
-    const hint = !besideLabel && field.description !== "" && (
-      <span class="tax-field__hint" id={hintId(field)}>
-        {field.description}
-      </span>
+    const hint = (
+      <>
+        {!besideLabel && field.description !== "" && (
+          <span class="tax-field__hint" id={hintId(field)}>
+            {field.description}
+          </span>
+        )}
+        {instruction && <LineHelp instruction={instruction} id={`tax-field-${field.lineIndex}-help`} />}
+      </>
     );
     const oneLine = standsOnOneLine(field);
     // An answer list is chosen, not added to, while it holds one answer on its key line.

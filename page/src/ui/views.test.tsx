@@ -4,6 +4,7 @@ import { useCallback, useMemo, useState } from "preact/hooks";
 import { StatusBanner } from "./StatusBanner";
 import { ResultsView } from "./ResultsView";
 import { FieldControl, FieldsView } from "./FieldsView";
+import { readInstructions } from "../model/lineInstructions";
 import { RawView } from "./RawView";
 import { rawEditor } from "../testing/rawEditor";
 import { WizardView } from "./WizardView";
@@ -101,6 +102,23 @@ describe("FieldsView", () => {
     expect(described(screen.getByRole("textbox", { name: "L1" }))).toEqual(["Wages"]);
     expect(described(screen.getByRole("textbox", { name: "L2" }))).toBeUndefined();
     expect(described(screen.getByRole("combobox", { name: "Blind?" }))).toEqual(["Answer yes or no"]);
+  });
+
+  it("shows a line's instructions closed under its control, opens them on a click, and finds the line by their heading", () => {
+    const instructions = readInstructions("Instructions:\n[L2] Taxable interest\nFrom each 1099-INT.\n\n- box 1\n- box 3\n");
+    const drawWith = (searchText: string) =>
+      render(
+        <FieldsView text={TEXT} fields={fields} searchText={searchText} onSearchChange={vi.fn()} onFieldChange={vi.fn()} onEntriesChange={vi.fn()} formId="us-1040" instructions={instructions} />,
+      ).container;
+    const container = drawWith("");
+    const toggle = screen.getByRole("button", { name: "Instructions: Taxable interest" });
+    expect([container.querySelectorAll(".line-help").length, toggle.getAttribute("aria-expanded"), container.querySelector(".line-help__text")]).toEqual([1, "false", null]);
+    fireEvent.click(toggle);
+    const text = container.querySelector(".line-help__text")!;
+    expect([toggle.getAttribute("aria-expanded"), [...text.children].map((c) => [c.tagName, c.textContent])]).toEqual(["true", [["P", "From each 1099-INT."], ["UL", "box 1box 3"]]]);
+    expect(container.querySelector<HTMLAnchorElement>(".fields-toolbar__official")?.href).toBe("https://www.irs.gov/forms-pubs/about-form-1040");
+    cleanup();
+    expect(drawWith("interest taxable").querySelector(".field-count")?.textContent).toBe("1 field");
   });
 });
 
