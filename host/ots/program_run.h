@@ -21,7 +21,9 @@ struct ProgramStart {
 };
 
 struct ProgramEnd {
-  enum class How { ended, stopped, timed_out } how = How::ended;
+  // unanswered: the program's keeper stopped answering (the program stopped or killed it), so
+  // how the program ended is not known for sure; it was ended with everything it started.
+  enum class How { ended, stopped, timed_out, unanswered } how = How::ended;
   int wait_status = 0;   // when ended
   std::string out, err;  // each stream's first and last MiB (ConsoleCapture)
 };
