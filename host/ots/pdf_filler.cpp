@@ -251,8 +251,7 @@ Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_vi
   }
   if (filled.st_uid != ::geteuid() || filled.st_nlink != 1) {
     return Failure{"Could not put the PDF in place at " + shown_pdf +
-                       ": the file the filler wrote was changed by someone else meanwhile.",
-                   ErrorKind::permission_denied};
+                       ": the file the filler wrote was changed by someone else meanwhile."};
   }
   if (::renameat(place.get(), partial.name.c_str(), place.get(), pdf_name.c_str()) != 0) {
     return os_failure("Could not put the PDF in place at " + shown_pdf + ": ", errno);

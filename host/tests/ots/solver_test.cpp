@@ -473,24 +473,26 @@ TEST_P(EitherKeeper, ASolverThatEndsLeavesNothingRunning) {
 
 // Killing the program mid-run leaves no solver, nor anything the solver started, behind: killed
 // alone, or with its whole process group (the keeper is in a group of its own, so it is not
-// killed with it, and still ends the run).
+// killed with it, and still ends the run); and so when the solver has stopped one of its keepers.
 TEST_P(EitherKeeper, NothingOutlivesTheProgramKilledMidRun) {
-  for (bool whole_group : {false, true}) {
-    SCOPED_TRACE(whole_group ? "its process group killed" : "the process killed");
-    pid_t host = ::fork();
-    if (host == 0) {
-      ::setpgid(0, 0);
-      auto r = run(std::string(kLeftBehind) + "pause 600000\n");
-      _exit(r ? 0 : 1);
+  for (const char* before : {"", "parent 19\n", "grandparent 19\n"}) {
+    for (bool whole_group : {false, true}) {
+      SCOPED_TRACE(std::string(before) + (whole_group ? "its process group killed" : "the process killed"));
+      pid_t host = ::fork();
+      if (host == 0) {
+        ::setpgid(0, 0);
+        auto r = run(std::string(kLeftBehind) + before + "pause 600000\n");
+        _exit(r ? 0 : 1);
+      }
+      ::setpgid(host, host);
+      // The solver and the two programs it leaves.
+      bool running = false;
+      for (int i = 0; i < 500 && !running; ++i, ::usleep(10000)) running = testing::processes_in_folder(work) == 3;
+      EXPECT_TRUE(running);
+      ::kill(whole_group ? -host : host, SIGKILL);
+      ::waitpid(host, nullptr, 0);
+      EXPECT_TRUE(testing::no_process_in_folder_soon(work));
     }
-    ::setpgid(host, host);
-    // The solver and the two programs it leaves.
-    bool running = false;
-    for (int i = 0; i < 500 && !running; ++i, ::usleep(10000)) running = testing::processes_in_folder(work) == 3;
-    EXPECT_TRUE(running);
-    ::kill(whole_group ? -host : host, SIGKILL);
-    ::waitpid(host, nullptr, 0);
-    EXPECT_TRUE(testing::no_process_in_folder_soon(work));
   }
 }
 
