@@ -478,10 +478,27 @@ Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, con
     }
     return answered;
   };
+  const Clock::time_point deadline = Clock::now() + limits.time_limit;
+  ProgramEnd end;
+  // The start's report, within the run's bounds: a program may stop its keeper before the keeper
+  // has told its start. Ended then by the keepers, through its parent-death signal.
   Report first{};
-  if (!receive(report.read.get(), first) || first.kind != kStarted) {
+  bool heard_first = false;
+  for (;;) {
+    if (ticket.stop_requested() || Clock::now() >= deadline) {
+      end.how = ticket.stop_requested() ? ProgramEnd::How::stopped : ProgramEnd::How::timed_out;
+      end_keepers();
+      return end;
+    }
+    pollfd p{report.read.get(), POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      heard_first = receive(report.read.get(), first);
+      break;
+    }
+  }
+  if (!heard_first || first.kind != kStarted) {
     end_keepers();
-    return os_failure("", first.kind == kStartFailed ? first.value : ECHILD);
+    return os_failure("", heard_first && first.kind == kStartFailed ? first.value : ECHILD);
   }
   pid_t pid = first.value;
   ticket.started(pid);
@@ -496,8 +513,6 @@ Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, con
                                {report.read.get(), POLLIN, 0},
                                {program_watch.get(), POLLIN, 0}}};
   int open_streams = 2;
-  const Clock::time_point deadline = Clock::now() + limits.time_limit;
-  ProgramEnd end;
   std::optional<Clock::time_point> ended_at, gone_at;
   int status = 0;
   std::array<char, 1 << 16> local;
