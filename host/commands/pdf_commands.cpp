@@ -29,12 +29,18 @@ Reply fill_pdf_forms(nlohmann::json& args, const ots::AppContext& ctx) {
   return succeeded(record);
 }
 
-Reply pdf_page_count(nlohmann::json& args, const ots::AppContext&) {
+// The drawing program sits in the resource folder; without one, its runs fail as a missing program.
+std::filesystem::path drawing_program(const ots::AppContext& ctx) {
+  auto resources = ctx.resource_folder ? ctx.resource_folder() : std::nullopt;
+  return resources ? *resources / pdf::kDrawingProgramName : std::filesystem::path();
+}
+
+Reply pdf_page_count(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("pdf_page_count", args);
   std::string path = in.take("path");
   if (in.failure()) return *in.failure();
 
-  auto sizes = pdf::page_sizes(base::expand_home(path), path);
+  auto sizes = pdf::page_sizes(base::expand_home(path), path, drawing_program(ctx));
   if (!sizes) return sizes.failure();
   nlohmann::ordered_json pages = nlohmann::ordered_json::array();
   for (const auto& s : sizes.value()) pages.push_back({{"width", s.width}, {"height", s.height}});
@@ -50,10 +56,7 @@ Reply render_pdf_page(nlohmann::json& args, const ots::AppContext& ctx) {
   double scale = in.take_number("scale");
   if (in.failure()) return *in.failure();
 
-  // The drawing program sits in the resource folder; without one, the drawing fails as a missing program.
-  auto resources = ctx.resource_folder ? ctx.resource_folder() : std::nullopt;
-  std::filesystem::path program = resources ? *resources / pdf::kDrawingProgramName : std::filesystem::path();
-  auto png = pdf::render_page_png(base::expand_home(path), path, page, scale, program);
+  auto png = pdf::render_page_png(base::expand_home(path), path, page, scale, drawing_program(ctx));
   if (!png) return png.failure();
   nlohmann::ordered_json record;
   record["png"] = pdf::base64(png.value());

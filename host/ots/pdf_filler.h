@@ -17,7 +17,10 @@ struct PdfFill {
 };
 
 // Runs the filler of `root` on the solver output at `output_path` (the text as received; "~/" is
-// the home folder) in that output's folder, within `limits`. A stop of `runs` ends it with its
+// the home folder) in the PDF's folder, within `limits`. The filler writes a partial PDF of its
+// own, made for the fill under an unguessable name beside the PDF, which replaces the PDF once
+// complete; a PDF name that is not the user's own plain file (or a link of theirs to one) is
+// refused before the filler starts. A stop of `runs` ends it with its
 // whole process group.
 base::Result<PdfFill> fill_pdf_forms(const std::filesystem::path& root, std::string_view form_data_name,
                                std::string_view output_path, bool whole_dollars, RunControl* runs = nullptr,

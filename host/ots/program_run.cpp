@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include "base/fd.h"
 #include "base/text.h"
@@ -33,14 +35,17 @@ using base::Fd;
 using base::Result;
 using base::os_failure;
 
-// Every program is started by a keeper that never runs anything else: the small keeper program
-// (velltax-run-keeper), or where there is none a forked copy of this process. The keeper is a
-// subreaper, so whatever the program leaves behind (even a child that
-// started a session of its own, and so left the process group) becomes the keeper's child when
-// its parent ends. When the host closes the keeper's "life" pipe, at the end of a run or because
-// the host itself ended (a kill included), the keeper ends the program's group and every
-// descendant left, then ends too. The program gets a parent-death signal, so it cannot outlive
-// the keeper either.
+// Every program is started by two keepers that never run anything else. The outer one is the
+// small keeper program (velltax-run-keeper), or where there is none a forked copy of this
+// process, in a process group of its own; the inner one, its fork, is the program's parent. Both
+// are subreapers, so whatever the program leaves behind (even a child that started a session of
+// its own, and so left the process group) becomes the inner keeper's child when its parent ends,
+// and the outer keeper's when the inner one is gone. When the host closes the "life" pipe, at the
+// end of a run or because the host itself ended (a kill of its group included), the keepers end
+// the program's group and every descendant left, then end too. The program gets a parent-death
+// signal from the inner keeper; each keeper watches the other, so that a program that kills (or
+// stops) either one still leaves the other to end everything. The host waits for them within a
+// bound and kills one that does not end.
 //
 // The keeper reports to the host over a pipe, one whole message at a time.
 struct Report {
@@ -155,37 +160,62 @@ void kill_children() {
   _exit(127);
 }
 
-[[noreturn]] void keep(const Plan& plan, pid_t host) {
-  sigset_t all;
-  sigfillset(&all);
-  ::sigprocmask(SIG_SETMASK, &all, nullptr);
-  // Its own descriptors to fixed numbers, every other one of the host's closed.
-  int high[5];
-  for (int i = 0; i < 5; ++i) high[i] = plan.fds[i] >= 0 ? ::fcntl(plan.fds[i], F_DUPFD_CLOEXEC, 64) : -1;
-  for (int i = 0; i < 5; ++i) {
-    if (high[i] >= 0) ::dup2(high[i], kLife + i);
-    else ::close(kLife + i);
+// Ends every process left under this keeper, a subreaper: the group of `program` first (when
+// known), then every child, round after round, as those whose parents end come to it; then ends.
+[[noreturn]] void end_everything(pid_t program) {
+  if (program > 0) {
+    ::kill(-program, SIGKILL);
+    // Once the program is reaped, whatever it left has come to the keeper already; when nothing
+    // did, as with most runs, no look through every process is needed.
+    while (::waitpid(program, nullptr, __WALL) < 0 && errno == EINTR) {
+    }
   }
-  close_from(kFirstFree, plan.highest_fd + 64 + 5);
-  // Its children must stay for it to wait for, whatever the host set.
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  ::sigaction(SIGCHLD, &default_action, nullptr);
+  for (;;) {
+    pid_t reaped;
+    while ((reaped = ::waitpid(-1, nullptr, WNOHANG | __WALL)) > 0) {
+    }
+    if (reaped < 0 && errno == ECHILD) break;
+    kill_children();
+    struct timespec pause{0, 5 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  _exit(0);
+}
+
+// A pidfd of the process, or -1; above the keepers' fixed numbers, which they close and reuse.
+int pidfd_of(pid_t pid) {
+#ifdef SYS_pidfd_open
+  int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0 || fd >= kFirstFree) return fd;
+  int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kFirstFree);
+  ::close(fd);
+  return moved;
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// The inner keeper: the program's parent. It reports the program's start and end, and at the end
+// of the run (the host's "life" pipe closed) or when the outer keeper ends before it (killed by
+// the program, say), it ends the program and everything left.
+[[noreturn]] void keep_program(const Plan& plan, pid_t outer) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-  if (::getppid() != host) _exit(0);  // the host is gone already: nothing to start
+  int outer_watch = pidfd_of(outer);
+  if (::getppid() != outer) end_everything(-1);  // the outer keeper is gone already: nothing to start
 
   int failure[2];
   if (::pipe2(failure, O_CLOEXEC) != 0) {
     send({kStartFailed, errno});
     _exit(0);
   }
-  pid_t keeper = ::getpid();
+  pid_t self = ::getpid();
   // A forked keeper is a copy of the whole host, whose page tables a fork would copy once more;
   // the program's side only calls the system until it starts the program or ends.
   pid_t program = ::vfork();
   if (program == 0) {
     ::close(failure[0]);
-    start_program(plan, keeper, failure[1]);
+    start_program(plan, self, failure[1]);
   }
   ::close(failure[1]);
   if (program < 0) {
@@ -210,16 +240,12 @@ void kill_children() {
 
   // The program stays unreaped while the host may still signal its group, so neither its number
   // nor its group's can be given to another program meanwhile.
-#ifdef SYS_pidfd_open
-  int end_watch = static_cast<int>(::syscall(SYS_pidfd_open, program, 0));
-#else
-  int end_watch = -1;
-#endif
+  int end_watch = pidfd_of(program);
   bool ended = false;
   for (;;) {
-    pollfd polls[2] = {{kLife, POLLIN, 0}, {ended ? -1 : end_watch, POLLIN, 0}};
-    int wait_ms = !ended && end_watch < 0 ? 20 : -1;
-    ::poll(polls, 2, wait_ms);
+    pollfd polls[3] = {{kLife, POLLIN, 0}, {ended ? -1 : end_watch, POLLIN, 0}, {outer_watch, POLLIN, 0}};
+    int wait_ms = (!ended && end_watch < 0) || outer_watch < 0 ? 20 : -1;
+    ::poll(polls, 3, wait_ms);
     if (!ended) {
       siginfo_t info{};
       if (::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
@@ -228,26 +254,67 @@ void kill_children() {
         send({kEnded, wait_status_of(info)});
       }
     }
+    if (polls[0].revents != 0 || polls[2].revents != 0 || ::getppid() != outer) break;
+  }
+  end_everything(program);
+}
+
+// The outer keeper, the host's child: in a process group of its own (a kill of the window's group
+// leaves it to end the run), it outlives the inner keeper. When the inner one ends early (the
+// program killed it), the program was ended with it (its parent-death signal) and what it left
+// comes here; at the end of the run, or when the host ends, it ends the inner keeper (even one
+// stopped by the program) and everything left.
+[[noreturn]] void keep(const Plan& plan, pid_t host) {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, nullptr);
+  // Its own descriptors to fixed numbers, every other one of the host's closed.
+  int high[5];
+  for (int i = 0; i < 5; ++i) high[i] = plan.fds[i] >= 0 ? ::fcntl(plan.fds[i], F_DUPFD_CLOEXEC, 64) : -1;
+  for (int i = 0; i < 5; ++i) {
+    if (high[i] >= 0) ::dup2(high[i], kLife + i);
+    else ::close(kLife + i);
+  }
+  close_from(kFirstFree, plan.highest_fd + 64 + 5);
+  // Its children must stay for it to wait for, whatever the host set.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &default_action, nullptr);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  ::setpgid(0, 0);
+  if (::getppid() != host) _exit(0);  // the host is gone already: nothing to start
+
+  pid_t outer = ::getpid();
+  // Without the fork handlers of whatever libraries the host loaded: a forked keeper is a copy of a
+  // process with threads, where those handlers may wait for locks nobody will let go.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  pid_t inner = ::_Fork();
+#else
+  pid_t inner = ::fork();
+#endif
+  if (inner == 0) keep_program(plan, outer);
+  if (inner < 0) {
+    send({kStartFailed, errno});
+    _exit(0);
+  }
+  for (int fd : {kOut, kErr, kFolder}) ::close(fd);
+  int inner_watch = pidfd_of(inner);
+  bool inner_ended = false;
+  for (;;) {
+    pollfd polls[2] = {{kLife, POLLIN, 0}, {inner_ended ? -1 : inner_watch, POLLIN, 0}};
+    ::poll(polls, 2, !inner_ended && inner_watch < 0 ? 20 : -1);
+    if (!inner_ended) {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(inner), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == inner) {
+        inner_ended = true;
+        // Its program went with it; a report it gave first stands (the host takes the first).
+        send({kEnded, SIGKILL});
+      }
+    }
     if (polls[0].revents != 0) break;
   }
-
-  // The end of the run: the program's group, then every process left over, round after round,
-  // as those whose parents end come to the keeper.
-  ::kill(-program, SIGKILL);
-  // Once the program is reaped, whatever it left has come to the keeper already; when nothing
-  // did, as with most runs, no look through every process is needed.
-  while (::waitpid(program, nullptr, __WALL) < 0 && errno == EINTR) {
-  }
-  for (;;) {
-    pid_t reaped;
-    while ((reaped = ::waitpid(-1, nullptr, WNOHANG | __WALL)) > 0) {
-    }
-    if (reaped < 0 && errno == ECHILD) break;
-    kill_children();
-    struct timespec pause{0, 5 * 1000 * 1000};
-    ::nanosleep(&pause, nullptr);
-  }
-  _exit(0);
+  ::kill(inner, SIGKILL);
+  end_everything(-1);
 }
 
 struct Pipe {
@@ -300,11 +367,51 @@ int spawn_keeper(const ProgramStart& start, const std::vector<char*>& program_ar
   sigset_t all;
   sigfillset(&all);
   if (e == 0) e = posix_spawnattr_setsigmask(&attributes, &all);
-  if (e == 0) e = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  // In a process group of its own: a kill of the window's group leaves it to end the run.
+  if (e == 0) e = posix_spawnattr_setpgroup(&attributes, 0);
+  if (e == 0) e = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   if (e == 0) e = posix_spawn(&keeper, keeper_path.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return e;
+}
+
+// Reaps the child within the bound, watching its pidfd where there is one; true once it is reaped.
+bool reap_within(pid_t child, int watch, Clock::duration bound) {
+  const Clock::time_point deadline = Clock::now() + bound;
+  for (;;) {
+    pid_t r = ::waitpid(child, nullptr, WNOHANG);
+    if (r == child || (r < 0 && errno == ECHILD)) return true;
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    pollfd p{watch, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(watch >= 0 ? left : std::min<long long>(left, 10)));
+  }
+}
+
+// A child killed but not yet gone (held in the kernel, on a stuck file system say) is reaped
+// whenever it goes, without holding the run.
+void reap_later(pid_t child) {
+  std::thread([child] {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+// Reads the keepers' reports to the pipe's end within the bound; true at its end.
+bool drained_within(int fd, Clock::duration bound) {
+  const Clock::time_point deadline = Clock::now() + bound;
+  for (;;) {
+    Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) > 0) {
+      Report r{};
+      if (!receive(fd, r)) return true;
+    }
+  }
 }
 
 }  // namespace
@@ -344,33 +451,69 @@ Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, con
     keeper = ::fork();
     if (keeper == 0) keep(plan, host);
     if (keeper < 0) return os_failure("", errno);
+    // Set from both sides, so that it holds before either goes on.
+    ::setpgid(keeper, keeper);
   }
+  Fd keeper_watch(pidfd_of(keeper));
   out.write.reset(-1);
   err.write.reset(-1);
   report.write.reset(-1);
   life.read.reset(-1);
-  auto reap_keeper = [&] {
+  // Ends the keepers: told by the life pipe's end, each ends what is left and then itself. One
+  // that does not within the bound (stopped, say, by the program) is killed: first the outer one,
+  // so that the inner one still ends what it holds, then both with their group. False when one
+  // had to be killed.
+  auto end_keepers = [&] {
     life.write.reset(-1);
-    while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+    bool answered = true;
+    if (!reap_within(keeper, keeper_watch.get(), limits.keeper_grace)) {
+      answered = false;
+      ::kill(keeper, SIGKILL);
+      if (!reap_within(keeper, keeper_watch.get(), limits.keeper_grace)) reap_later(keeper);
     }
+    // The inner keeper holds the report pipe until it ends.
+    if (!drained_within(report.read.get(), limits.keeper_grace)) {
+      answered = false;
+      ::kill(-keeper, SIGKILL);
+    }
+    return answered;
   };
+  const Clock::time_point deadline = Clock::now() + limits.time_limit;
+  ProgramEnd end;
+  // The start's report, within the run's bounds: a program may stop its keeper before the keeper
+  // has told its start. Ended then by the keepers, through its parent-death signal.
   Report first{};
-  if (!receive(report.read.get(), first) || first.kind != kStarted) {
-    reap_keeper();
-    return os_failure("", first.kind == kStartFailed ? first.value : ECHILD);
+  bool heard_first = false;
+  for (;;) {
+    if (ticket.stop_requested() || Clock::now() >= deadline) {
+      end.how = ticket.stop_requested() ? ProgramEnd::How::stopped : ProgramEnd::How::timed_out;
+      end_keepers();
+      return end;
+    }
+    pollfd p{report.read.get(), POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      heard_first = receive(report.read.get(), first);
+      break;
+    }
+  }
+  if (!heard_first || first.kind != kStarted) {
+    end_keepers();
+    return os_failure("", heard_first && first.kind == kStartFailed ? first.value : ECHILD);
   }
   pid_t pid = first.value;
   ticket.started(pid);
+  // The program's end as the system sees it, for a keeper that does not report it.
+  Fd program_watch(pidfd_of(pid));
   for (int fd : {out.read.get(), err.read.get()}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   // Both streams are drained together: a program blocked on a full pipe would never end.
   ConsoleCapture captures[2] = {ConsoleCapture(console_keep), ConsoleCapture(console_keep)};
-  std::array<pollfd, 3> polls{
-      {{out.read.get(), POLLIN, 0}, {err.read.get(), POLLIN, 0}, {report.read.get(), POLLIN, 0}}};
+  std::array<pollfd, 4> polls{{{out.read.get(), POLLIN, 0},
+                               {err.read.get(), POLLIN, 0},
+                               {report.read.get(), POLLIN, 0},
+                               {program_watch.get(), POLLIN, 0}}};
   int open_streams = 2;
-  const Clock::time_point deadline = Clock::now() + limits.time_limit;
-  ProgramEnd end;
-  std::optional<Clock::time_point> ended_at;
+  std::optional<Clock::time_point> ended_at, gone_at;
   int status = 0;
   std::array<char, 1 << 16> local;
   for (;;) {
@@ -384,12 +527,21 @@ Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, con
       end.how = ProgramEnd::How::timed_out;
       break;
     }
+    // The program has ended, but its keeper does not say how: the keeper was stopped or is stuck.
+    if (!ended_at && gone_at && now - *gone_at >= limits.keeper_grace) {
+      end.how = ProgramEnd::How::unanswered;
+      break;
+    }
     // Short waits: a stop and the deadline are looked at between them.
     if (ended_at) polls[2].fd = -1;
     if (::poll(polls.data(), polls.size(), 50) < 0 && errno != EINTR) break;
+    if (polls[3].fd >= 0 && polls[3].revents != 0) {
+      polls[3].fd = -1;
+      gone_at = Clock::now();
+    }
     if (polls[2].fd >= 0 && polls[2].revents != 0) {
       Report r{};
-      // A keeper that ended without a word was killed, and its program with it.
+      // Keepers that ended without a word were killed, and their program with them.
       bool heard = receive(report.read.get(), r);
       if (!heard || r.kind == kEnded) {
         ended_at = Clock::now();
@@ -415,8 +567,8 @@ Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, con
   // Stopped, out of time, or ended but leaving programs that hold its pipes: the whole group goes.
   if (end.how != ProgramEnd::How::ended || open_streams > 0) ::kill(-pid, SIGKILL);
   ticket.ended();
-  // The keeper then ends whatever else the program left, even outside its group.
-  reap_keeper();
+  // The keepers then end whatever else the program left, even outside its group.
+  if (!end_keepers() && end.how == ProgramEnd::How::ended) end.how = ProgramEnd::How::unanswered;
   end.wait_status = status;
   end.out = captures[0].text();
   end.err = captures[1].text();

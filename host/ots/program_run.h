@@ -21,7 +21,9 @@ struct ProgramStart {
 };
 
 struct ProgramEnd {
-  enum class How { ended, stopped, timed_out } how = How::ended;
+  // unanswered: the program's keeper stopped answering (the program stopped or killed it), so
+  // how the program ended is not known for sure; it was ended with everything it started.
+  enum class How { ended, stopped, timed_out, unanswered } how = How::ended;
   int wait_status = 0;   // when ended
   std::string out, err;  // each stream's first and last MiB (ConsoleCapture)
 };
@@ -30,7 +32,8 @@ struct ProgramEnd {
 // until it ends, the ticket is stopped or the time limit passes; a stopped or timed-out program's
 // whole process group is ended. Whatever the program leaves running when the run is over (even a
 // process that left its group) is ended then too, and so is everything it started if this
-// process itself ends first, by a kill included. A start that failed gives the system's reason
+// process itself ends first, by a kill of it or of its process group included. The run's keeper
+// is waited for within limits.keeper_grace: one the program stopped or killed cannot hold the run. A start that failed gives the system's reason
 // ("No such file or directory (os error 2)") with its kind, for the caller to put after its own words.
 base::Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, const RunLimits& limits,
                                      size_t console_keep = size_t{1} << 20);

@@ -32,7 +32,6 @@ namespace {
 constexpr const char* kOwnerLockName = ".velltax-owner.lock";
 // Records of PDF fills in progress: ".filling-" + random digits; each names its partial PDF.
 constexpr std::string_view kFillRecordPrefix = ".filling-";
-constexpr std::string_view kPartialPdfEnding = ".filling.pdf";
 
 // Creates the missing parents of the scratch folder as ordinary folders. A failure tells the
 // system's reason alone.

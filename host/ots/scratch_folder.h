@@ -60,6 +60,9 @@ class FillRecord {
   std::string name_;
 };
 
+// How the name of a fill's partial PDF ends.
+inline constexpr std::string_view kPartialPdfEnding = ".filling.pdf";
+
 // The lock file in the scratch folder that keeps two instances' runs apart.
 inline constexpr const char* kScratchLockName = ".velltax-run.lock";
 

@@ -27,7 +27,6 @@ using base::display_path;
 using base::expand_home;
 using base::os_failure;
 using base::os_reason;
-using base::read_text_at;
 using base::trim_white_space;
 using base::utf8_lossy;
 using base::write_text;
@@ -35,6 +34,10 @@ using base::write_text;
 namespace {
 
 constexpr std::string_view kStopped = "Solver was stopped.";
+// The solver stopped or killed the small program that watches over its run for Velltax, so how it
+// ended is not known for sure.
+constexpr std::string_view kUnanswered =
+    "Solver interfered with the program that watches over its run, so the run was ended and its results are not used.";
 
 std::string timed_out_text(const RunLimits& limits) {
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.time_limit).count();
@@ -118,6 +121,7 @@ Result<SolverRun> run_and_collect(const ProgramStart& start, const std::filesyst
   const ProgramEnd& end = ran.value();
   if (end.how == ProgramEnd::How::stopped) return Failure{std::string(kStopped), ErrorKind::stopped};
   if (end.how == ProgramEnd::How::timed_out) return Failure{timed_out_text(limits), ErrorKind::stopped};
+  if (end.how == ProgramEnd::How::unanswered) return Failure{std::string(kUnanswered)};
   SolverRun run;
   if (WIFEXITED(end.wait_status)) run.status_code = WEXITSTATUS(end.wait_status);
   run.stdout_text = utf8_lossy(end.out);
@@ -125,14 +129,29 @@ Result<SolverRun> run_and_collect(const ProgramStart& start, const std::filesyst
   return run;
 }
 
-// Step 8: the output file, when there is one: read through the folder the run worked in, never
-// by its path, where another folder may have been put since.
+// Step 8: the output file, when there is one: opened within the folder the run worked in, never
+// by its path (where another folder may have been put since) nor through a link put at its name.
 Result<void> read_output(SolverRun& run, int folder, const std::filesystem::path& output) {
   std::string shown = display_path(output);
-  auto text = read_text_at(folder, output.filename().native(), {"Solver ran but output could not be read from ", shown});
-  if (!text) return text.failure();
+  base::FileQuote quote{"Solver ran but output could not be read from ", shown};
+  base::Fd fd(::openat(folder, output.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (fd.get() < 0) return quote.system(errno);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return quote.system(errno);
+  if (!S_ISREG(st.st_mode)) return quote.not_regular();
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return quote.system(errno);
+    if (n == 0) break;
+    if (text.size() + static_cast<size_t>(n) > base::kMaxTextBytes) return quote.too_large();
+    text.append(buf, static_cast<size_t>(n));
+  }
+  if (!base::is_valid_utf8(text)) return quote.not_utf8();
   run.output_path = shown;
-  run.output_text = std::move(text.value());
+  run.output_text = std::move(text);
   return {};
 }
 
@@ -150,12 +169,61 @@ struct Version {
   }
 };
 
+Version version_of(const struct stat& st) { return {true, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size}; }
+
 Version version_of(int folder, const std::string& name) {
   struct stat st;
-  Version v;
-  if (::fstatat(folder, name.c_str(), &st, 0) != 0) return v;
-  v = {true, st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, st.st_size};
-  return v;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return version_of(st);
+}
+
+// The output name before a run in the return's folder.
+struct OutputName {
+  Version before;
+  bool made = false;  // an empty file made for the run, to be removed if the solver writes nothing
+};
+
+// The solver opens its output by name and writes through whatever is there, so before it starts
+// that name must be the user's own plain file, or nothing. A missing name is taken at once (an
+// empty file, made exclusively), so that nobody can put a link there while the solver runs; in a
+// sticky folder nobody else can then remove or rename it either.
+Result<OutputName> claim_output_name(int folder, const std::string& name, const std::filesystem::path& output) {
+  auto refused = [&](const std::string& why, ErrorKind kind) {
+    return Failure{"Velltax did not start the solver: its output file " + display_path(output) + " " + why +
+                       " Remove or rename that file, then compute again.",
+                   kind};
+  };
+  for (int tries = 0; tries < 8; ++tries) {
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(st.st_mode)) {
+        return refused("is a link, through which the solver would write to another file.", ErrorKind::permission_denied);
+      }
+      if (!S_ISREG(st.st_mode)) return refused("is not a regular file.", ErrorKind::invalid);
+      if (st.st_uid != ::geteuid()) {
+        return refused("belongs to another user, who could read what the solver writes there.",
+                       ErrorKind::permission_denied);
+      }
+      if (st.st_nlink > 1) {
+        return refused("has another name (a hard link), through which the solver would change another file.",
+                       ErrorKind::permission_denied);
+      }
+      return OutputName{version_of(st), false};
+    }
+    if (errno != ENOENT) return os_failure("Could not look at the solver's output file " + display_path(output) + ": ", errno);
+    base::Fd made(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (made.get() >= 0 && ::fstat(made.get(), &st) == 0) return OutputName{version_of(st), true};
+    // Put there since the look: look again. A folder that takes no new file is the solver's to fail in.
+    if (errno != EEXIST) return OutputName{};
+  }
+  return refused("keeps changing.", ErrorKind::busy);
+}
+
+// Removes the empty file made for the run when the solver wrote nothing to it.
+void release_output_name(int folder, const std::string& name, const OutputName& claimed) {
+  if (!claimed.made) return;
+  Version now = version_of(folder, name);
+  if (now == claimed.before && now.size == 0) ::unlinkat(folder, name.c_str(), 0);
 }
 
 }  // namespace
@@ -229,22 +297,36 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   std::string n = file.filename().native();
   if (auto fits = output_name_fits(n); !fits) return fits.failure();
   RunTicket ticket(ctx.runs.get());
+  std::filesystem::path output = file.parent_path() / output_file_name(n);
+  std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+  // The run starts in, and reads back from, the folder as opened here.
+  base::Fd place(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (place.get() < 0 && errno == EACCES) place.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  int place_error = place.get() < 0 ? errno : 0;
+  std::string out_name = output.filename().native();
+  // Before the return is saved: a name the run must not write through is refused first. The
+  // user's earlier output stays until the solver replaces it, but is not shown as this run's.
+  Result<OutputName> claimed = OutputName{};
+  if (place.get() >= 0) claimed = claim_output_name(place.get(), out_name, output);
+  if (!claimed) return claimed.failure();
+  // Whatever way the run ends, an empty output file made for it and left empty goes.
+  struct Released {
+    int folder;
+    const std::string& name;
+    const OutputName& claimed;
+    ~Released() {
+      if (folder >= 0) release_output_name(folder, name, claimed);
+    }
+  } released{place.get(), out_name, claimed.value()};
+
   // A file that already holds the text is left as it is: running an unchanged return again
   // (each round of "Compute all") costs no save.
   auto held = base::read_text(file, {"Could not read file ", path});
   if (!held || held.value() != content) {
     if (auto saved = write_text(file, content, {"Could not write file ", path}); !saved) return saved.failure();
   }
-
-  std::filesystem::path output = file.parent_path() / output_file_name(n);
-  std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-  // The run starts in, and reads back from, the folder as opened here.
-  base::Fd place(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (place.get() < 0 && errno == EACCES) place.reset(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (place.get() < 0) return os_failure("Could not run solver " + display_path(s.value()) + ": ", errno);
-  std::string out_name = output.filename().native();
-  // The user's earlier output stays until the solver replaces it, but is not shown as this run's.
-  Version before = version_of(place.get(), out_name);
+  if (place_error != 0) return os_failure("Could not run solver " + display_path(s.value()) + ": ", place_error);
+  const Version before = claimed.value().before;
   ProgramStart start{absolute_program(s.value()), {argument_for(n)}, folder, place.get(), ctx.run_keeper};
   if (where == RunFolder::ots_folder) {
     // The solver writes its output beside the input path it is given: the return's full path.

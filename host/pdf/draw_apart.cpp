@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "base/fd.h"
 #include "base/text.h"
@@ -49,39 +50,47 @@ struct Slot {
 
 }  // namespace
 
-base::Result<std::string> draw_apart(const std::filesystem::path& program, int pdf_fd, const std::string& shown,
-                                     double page, double scale, const DrawLimits& limits) {
-  std::string page_text = number_text(page);
-  auto cannot = [&](int error) {
-    return os_failure("Could not draw page " + page_text + " of " + shown + ": ", error);
-  };
-  if (::lseek(pdf_fd, 0, SEEK_SET) < 0) return cannot(errno);
+namespace {
+
+// How a run of the program ended: its standard output, and its wait status unless it timed out.
+struct Apart {
+  bool timed_out = false;
+  int status = 0;
+  std::string out;
+};
+
+// Runs the program with the PDF open at `pdf_fd` (read from its start) as its standard input and
+// `args` after its name, two at a time with the other runs, killed at the time limit. 0 or the
+// system's error number.
+int run_apart(const std::filesystem::path& program, int pdf_fd, std::vector<std::string> args, const DrawLimits& limits,
+              Apart& end) {
+  if (::lseek(pdf_fd, 0, SEEK_SET) < 0) return errno;
   Slot slot;
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return cannot(errno);
+  if (::pipe2(out, O_CLOEXEC) != 0) return errno;
   base::Fd read_end(out[0]), write_end(out[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pdf_fd, 0);
   posix_spawn_file_actions_adddup2(&actions, write_end.get(), 1);
-  std::string page_arg = page_text, scale_arg = number_text(scale);
-  std::string memory_arg = std::to_string(limits.memory_bytes), seconds_arg = std::to_string(limits.seconds);
-  char* args[] = {const_cast<char*>(program.c_str()), page_arg.data(), scale_arg.data(),
-                  const_cast<char*>(shown.c_str()), memory_arg.data(), seconds_arg.data(), nullptr};
+  args.insert(args.begin(), program.native());
+  args.push_back(std::to_string(limits.memory_bytes));
+  args.push_back(std::to_string(limits.seconds));
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args, environ);
+  int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   write_end.reset(-1);
-  if (spawned != 0) return cannot(spawned);
+  if (spawned != 0) return spawned;
 
-  std::string out_bytes;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
-  bool timed_out = false;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      timed_out = true;
+      end.timed_out = true;
       break;
     }
     pollfd p{read_end.get(), POLLIN, 0};
@@ -92,22 +101,52 @@ base::Result<std::string> draw_apart(const std::filesystem::path& program, int p
     ssize_t n = ::read(read_end.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    out_bytes.append(buffer, static_cast<size_t>(n));
+    end.out.append(buffer, static_cast<size_t>(n));
   }
-  if (timed_out) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  if (end.timed_out) ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &end.status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+}  // namespace
+
+base::Result<std::string> draw_apart(const std::filesystem::path& program, int pdf_fd, const std::string& shown,
+                                     double page, double scale, const DrawLimits& limits) {
+  std::string page_text = number_text(page);
+  Apart end;
+  if (int e = run_apart(program, pdf_fd, {page_text, number_text(scale), shown}, limits, end)) {
+    return os_failure("Could not draw page " + page_text + " of " + shown + ": ", e);
   }
   std::string page_of = "Page " + page_text + " of " + shown;
-  if (timed_out) {
+  if (end.timed_out) {
     return Failure{page_of + " took longer than " + std::to_string(limits.seconds) + " s to draw and was stopped."};
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return out_bytes;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kDrawRefused) return Failure{base::utf8_lossy(out_bytes)};
+  if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) return std::move(end.out);
+  if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == kDrawRefused) return Failure{base::utf8_lossy(end.out)};
   // Out of memory shows as the program's own status, or as the abort or fault of a library that
   // could not allocate.
   return Failure{page_of + " needs more than " + std::to_string(limits.memory_bytes >> 20) +
                  " MiB of memory to draw (its images are too large), or is damaged; it was not drawn."};
+}
+
+base::Result<std::string> sizes_apart(const std::filesystem::path& program, int pdf_fd, const std::string& shown,
+                                      const DrawLimits& limits) {
+  Apart end;
+  if (int e = run_apart(program, pdf_fd, {std::string(kSizesArgument), shown}, limits, end)) {
+    return os_failure("Could not count the pages of " + shown + ": ", e);
+  }
+  if (end.timed_out) {
+    return Failure{"Counting the pages of " + shown + " took longer than " + std::to_string(limits.seconds) +
+                   " s and was stopped."};
+  }
+  if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) return std::move(end.out);
+  if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == kDrawRefused) return Failure{base::utf8_lossy(end.out)};
+  if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == kTooManyPages) {
+    return Failure{base::utf8_lossy(end.out), base::ErrorKind::too_large};
+  }
+  return Failure{shown + " needs more than " + std::to_string(limits.memory_bytes >> 20) +
+                 " MiB of memory to read its pages, or is damaged; its pages were not counted."};
 }
 
 }  // namespace velltax::pdf

@@ -13,4 +13,9 @@ namespace velltax::pdf {
 base::Result<std::string> draw_apart(const std::filesystem::path& program, int pdf_fd, const std::string& shown,
                                      double page, double scale, const DrawLimits& limits);
 
+// What `program` finds of the pages of the PDF open at `pdf_fd`: one line "{width} {height}" a
+// page, in points; or the failure in one sentence (too many pages, not a PDF, a limit passed).
+base::Result<std::string> sizes_apart(const std::filesystem::path& program, int pdf_fd, const std::string& shown,
+                                      const DrawLimits& limits);
+
 }  // namespace velltax::pdf

@@ -24,8 +24,16 @@ inline constexpr bool kMemoryLimitHolds = true;
 inline constexpr bool kMemoryLimitHolds = true;
 #endif
 
+// The most pages a PDF may have to be shown: a tax form has a few dozen, and a page tree of
+// hundreds of thousands takes seconds and hundreds of MiB just to walk.
+inline constexpr int kMaxPdfPages = 10000;
+
+// The drawing program's first argument when it is asked for the pages' sizes instead of a drawing.
+inline constexpr const char* kSizesArgument = "--sizes";
+
 // Exit statuses of the drawing program beyond 0 (the PNG on standard output).
 inline constexpr int kDrawRefused = 2;  // its standard output holds the failure text
 inline constexpr int kDrawOutOfMemory = 3;
+inline constexpr int kTooManyPages = 4;  // its standard output holds the failure text
 
 }  // namespace velltax::pdf

@@ -23,8 +23,12 @@ inline constexpr double kMaxScale = 4;
 // The largest image a page is drawn into (4 bytes a pixel).
 inline constexpr int64_t kMaxPixels = int64_t{40} << 20;
 
-// The size of each page of the PDF at `path` (shown in messages as `shown`).
-base::Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown);
+// The size of each page of the PDF at `path` (shown in messages as `shown`), as `drawing_program`
+// (velltax-pdf-page) reads them in a process of its own under `limits`; a PDF of more than
+// kMaxPdfPages pages is refused ("{shown} has more than 10,000 pages; Velltax shows at most 10,000.").
+base::Result<std::vector<PageSize>> page_sizes(const std::filesystem::path& path, const std::string& shown,
+                                              const std::filesystem::path& drawing_program,
+                                              const DrawLimits& limits = {});
 
 // Page `page` (0-based) drawn on white at `scale` pixels a point, as PNG bytes, by
 // `drawing_program` (velltax-pdf-page) in a process of its own: a page whose drawing would take

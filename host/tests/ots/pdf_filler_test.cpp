@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include <optional>
+#include <regex>
 #include <thread>
 
 #include "ots/scratch_folder.h"
@@ -45,6 +46,15 @@ class FillPdfForms : public ::testing::Test {
     return r ? "ok " + r.value().pdf_path : "fail " + r.error();
   }
 
+  // The partial PDFs of fills in the return's folder.
+  std::vector<std::string> partial_pdfs() {
+    std::vector<std::string> found;
+    for (const auto& name : testing::names_in(folder)) {
+      if (name.ends_with(".filling.pdf")) found.push_back(name);
+    }
+    return found;
+  }
+
   std::vector<std::string> recorded_lines() {
     std::vector<std::string> lines;
     std::istringstream in(file_bytes(folder / "filler-args.txt"));
@@ -65,13 +75,19 @@ TEST_F(FillPdfForms, RunsTheFillerInTheOutputsFolderWithEachArgumentWhole) {
                                   output.string(),
                                   (root / "src/formdata/f1040_pdf.dat").string(),
                                   "-o",
-                                  (folder / ".my 1040.filling.pdf").string(),
+                                  recorded_lines().back(),
                               }));
-  EXPECT_FALSE(fs::exists(folder / ".my 1040.filling.pdf"));
+  // A name of its own for each fill, beside the PDF, that nobody could guess and put a link at.
+  const std::regex partial(R"(\./\.my 1040-[0-9a-f]{12}\.filling\.pdf)");
+  std::string first = recorded_lines().back();
+  EXPECT_TRUE(std::regex_match(first, partial)) << first;
+  EXPECT_EQ(partial_pdfs(), std::vector<std::string>{});
 
   ASSERT_EQ(fill("f1040", output.string(), true), "ok " + (folder / "my 1040.pdf").string());
   EXPECT_EQ(recorded_lines().at(2), "-round_to_whole_numbers");
   EXPECT_EQ(recorded_lines().size(), 8u);
+  EXPECT_TRUE(std::regex_match(recorded_lines().back(), partial)) << recorded_lines().back();
+  EXPECT_NE(recorded_lines().back(), first);
 }
 
 TEST_F(FillPdfForms, PathsFromTheHomeFolderAndRelativeOnesReachTheFillerWhole) {
@@ -89,7 +105,7 @@ TEST_F(FillPdfForms, PathsFromTheHomeFolderAndRelativeOnesReachTheFillerWhole) {
   ASSERT_TRUE(rel) << rel.error();
   EXPECT_EQ(rel.value().pdf_path, "my returns 2025/my 1040.pdf");
   EXPECT_EQ(recorded_lines().at(1), (root / "bin/universal_pdf_file_modifier").string());
-  EXPECT_EQ(recorded_lines().at(6), (folder / ".my 1040.filling.pdf").string());
+  EXPECT_EQ(recorded_lines().at(0), folder.string());
 }
 
 TEST_F(FillPdfForms, ArgumentsAndPlacesAreCheckedBeforeAnythingRuns) {
@@ -148,12 +164,14 @@ TEST_F(FillPdfForms, AFillCutShortLeavesTheEarlierPdfAsItWasAndNoPartialFile) {
     meta(instructions);
     EXPECT_EQ(fill("f1040", {}, false, nullptr, RunLimits{std::chrono::seconds(1)}), "fail " + text);
     EXPECT_EQ(file_bytes(folder / "my 1040.pdf"), "%PDF-stand-in\n") << instructions;
-    EXPECT_FALSE(fs::exists(folder / ".my 1040.filling.pdf")) << instructions;
+    EXPECT_EQ(partial_pdfs(), std::vector<std::string>{}) << instructions;
   }
-  // A partial file left by a run the host never saw end does not pass for a new fill's PDF.
+  // A partial file left by a run the host never saw end does not pass for a new fill's PDF, nor
+  // is it taken over.
   put_file(folder / ".my 1040.filling.pdf", "%PDF-half");
   meta("nopdf");
   EXPECT_EQ(fill(), "fail PDF filler wrote no PDF at " + (folder / "my 1040.pdf").string() + ".");
+  EXPECT_EQ(file_bytes(folder / ".my 1040.filling.pdf"), "%PDF-half");
 }
 
 TEST_F(FillPdfForms, RunsAreBoundedInTimeAndBackgroundChildrenDoNotHoldTheReply) {
@@ -195,12 +213,14 @@ TEST_F(FillPdfForms, APartialPdfOfAFillCutShortByTheProgramsEndGoesAtTheNextStar
   testing::ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "run").string());
   fs::create_directories(dir / "run");
   meta("partial\nsleep 600000");
-  fs::path partial = folder / ".my 1040.filling.pdf";
   pid_t host = ::fork();
   if (host == 0) _exit(fill() == "" ? 0 : 1);
   bool started = false;
-  for (int i = 0; i < 500 && !started; ++i, ::usleep(10000)) started = fs::exists(partial);
+  for (int i = 0; i < 500 && !started; ++i, ::usleep(10000)) {
+    started = partial_pdfs().size() == 1 && fs::file_size(folder / partial_pdfs()[0]) > 0;
+  }
   ASSERT_TRUE(started);
+  fs::path partial = folder / partial_pdfs()[0];
   // While it runs, a start leaves its file alone.
   remove_stale_scratch_files(std::time(nullptr));
   EXPECT_TRUE(fs::exists(partial));
@@ -235,7 +255,8 @@ TEST_F(FillPdfForms, ALinkAtThePdfsPathIsKeptAndItsFileFilled) {
   ASSERT_EQ(fill(), "ok " + (folder / "my 1040.pdf").string());
   EXPECT_TRUE(fs::is_symlink(folder / "my 1040.pdf"));
   EXPECT_EQ(file_bytes(dir / "kept forms/1040 filed.pdf"), "%PDF-stand-in\n");
-  EXPECT_EQ(testing::names_in(dir / "kept forms"), std::vector<std::string>{"1040 filed.pdf"});
+  // Filled in the folder of the file it leads to (where the test filler keeps its record too).
+  EXPECT_EQ(testing::names_in(dir / "kept forms"), (std::vector<std::string>{"1040 filed.pdf", "filler-args.txt"}));
 
   // A link to no file yet: the file is made where it leads, in a folder of the user's.
   fs::remove(dir / "kept forms/1040 filed.pdf");
@@ -256,6 +277,43 @@ TEST_F(FillPdfForms, AnotherUsersLinkInAStickyFolderIsRefused) {
   EXPECT_EQ(fill("f1040", (shared / "t_out.txt").string()),
             "fail Could not put the PDF in place at " + (shared / "t.pdf").string() + ": Permission denied (os error 13)");
   EXPECT_EQ(file_bytes(dir / "victim.pdf"), "mine\n");
+}
+
+// In a shared sticky folder, only the user's own plain file at the PDF's name is replaced: a
+// special file or another user's file is refused before the filler starts; and the name the
+// filler writes to cannot be taken beforehand (a link at the old fixed name is left alone).
+TEST_F(FillPdfForms, APdfNameThatIsNotTheUsersPlainFileIsRefusedBeforeTheFillerStarts) {
+  fs::path shared = dir / "shared";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 01777);
+  fs::path out = shared / "t_out.txt", pdf = shared / "t.pdf", victim = dir / "victim.txt";
+  put_file(out, "L1 = 5\n");
+  const std::string stem = "fail Velltax did not start the PDF filler: " + pdf.string() + " ";
+  const std::string tail = " Remove or rename that file, then try again.";
+
+  ASSERT_EQ(::mkfifo(pdf.c_str(), 0600), 0);
+  EXPECT_EQ(fill("f1040", out.string()), stem + "is not a regular file." + tail);
+  EXPECT_FALSE(fs::exists(shared / "filler-args.txt"));
+  fs::remove(pdf);
+  if (::geteuid() == 0) {
+    put_file(pdf, "theirs\n");
+    ASSERT_EQ(::chown(pdf.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(fill("f1040", out.string()), stem + "belongs to another user." + tail);
+    EXPECT_EQ(file_bytes(pdf), "theirs\n");
+    EXPECT_FALSE(fs::exists(shared / "filler-args.txt"));
+    fs::remove(pdf);
+  }
+
+  put_file(victim, "mine\n");
+  fs::create_symlink(victim, shared / ".t.filling.pdf");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::lchown((shared / ".t.filling.pdf").c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(fill("f1040", out.string()), "ok " + pdf.string());
+  EXPECT_EQ(file_bytes(pdf), "%PDF-stand-in\n");
+  EXPECT_FALSE(fs::is_symlink(pdf));
+  EXPECT_EQ(file_bytes(victim), "mine\n");
+  EXPECT_TRUE(fs::is_symlink(shared / ".t.filling.pdf"));
 }
 
 }  // namespace

@@ -471,20 +471,80 @@ TEST_P(EitherKeeper, ASolverThatEndsLeavesNothingRunning) {
   EXPECT_TRUE(testing::no_process_in_folder_soon(work));
 }
 
-// Killing the program mid-run leaves no solver, nor anything the solver started, behind.
+// Killing the program mid-run leaves no solver, nor anything the solver started, behind: killed
+// alone, or with its whole process group (the keeper is in a group of its own, so it is not
+// killed with it, and still ends the run); and so when the solver has stopped one of its keepers.
 TEST_P(EitherKeeper, NothingOutlivesTheProgramKilledMidRun) {
-  pid_t host = ::fork();
-  if (host == 0) {
-    auto r = run(std::string(kLeftBehind) + "pause 600000\n");
-    _exit(r ? 0 : 1);
+  for (const char* before : {"", "parent 19\n", "grandparent 19\n"}) {
+    for (bool whole_group : {false, true}) {
+      SCOPED_TRACE(std::string(before) + (whole_group ? "its process group killed" : "the process killed"));
+      pid_t host = ::fork();
+      if (host == 0) {
+        ::setpgid(0, 0);
+        auto r = run(std::string(kLeftBehind) + before + "pause 600000\n");
+        _exit(r ? 0 : 1);
+      }
+      ::setpgid(host, host);
+      // The solver and the two programs it leaves.
+      bool running = false;
+      for (int i = 0; i < 500 && !running; ++i, ::usleep(10000)) running = testing::processes_in_folder(work) == 3;
+      EXPECT_TRUE(running);
+      ::kill(whole_group ? -host : host, SIGKILL);
+      ::waitpid(host, nullptr, 0);
+      EXPECT_TRUE(testing::no_process_in_folder_soon(work));
+    }
   }
-  // The solver and the two programs it leaves.
-  bool running = false;
-  for (int i = 0; i < 500 && !running; ++i, ::usleep(10000)) running = testing::processes_in_folder(work) == 3;
-  EXPECT_TRUE(running);
-  ::kill(host, SIGKILL);
-  ::waitpid(host, nullptr, 0);
-  EXPECT_TRUE(testing::no_process_in_folder_soon(work));
+}
+
+// A solver that kills its keeper (the parent it sees, or the keeper above that) ends with it,
+// and so does what it started, a program in a session of its own among them.
+TEST_P(EitherKeeper, ASolverThatKillsItsKeeperEndsWithEverythingItStarted) {
+  for (const char* whom : {"parent", "grandparent"}) {
+    SCOPED_TRACE(whom);
+    auto r = run(std::string(kLeftBehind) + whom + " 9\npause 600000\n");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r.value().status_code, std::nullopt);  // ended by a signal
+    EXPECT_TRUE(testing::no_process_in_folder_soon(work));
+  }
+}
+
+// A solver that stops its keeper can neither hold the run nor keep the scratch folder's lock:
+// ended by itself, the run fails in plain words once the keeper's bound has passed; still
+// running, Stop and the time limit end it. Either way the next run works.
+TEST_P(EitherKeeper, ASolverThatStopsItsKeeperCannotHoldTheRun) {
+  ctx.run_limits.keeper_grace = std::chrono::milliseconds(300);
+  ctx.run_limits.pipe_grace = std::chrono::milliseconds(300);
+  const std::string unanswered =
+      "Solver interfered with the program that watches over its run, so the run was ended and its results are not used.";
+  for (const char* whom : {"parent", "grandparent"}) {
+    SCOPED_TRACE(whom);
+    auto ended = run(std::string("session 600\n") + whom + " 19\noutput 1\nexit 0\n");
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), unanswered);
+    EXPECT_TRUE(testing::no_process_in_folder_soon(work));
+
+    std::optional<Result<SolverRun>> stopped;
+    std::thread runner([&] { stopped.emplace(run(std::string(kLeftBehind) + whom + " 19\npause 600000\n")); });
+    bool seen = false;
+    for (int i = 0; i < 500 && !seen; ++i, ::usleep(10000)) seen = testing::processes_in_folder(work) == 3;
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(ctx.runs->stop());
+    runner.join();
+    ASSERT_TRUE(stopped && !*stopped);
+    EXPECT_EQ(stopped->error(), "Solver was stopped.");
+    EXPECT_TRUE(testing::no_process_in_folder_soon(work));
+
+    ctx.run_limits.time_limit = std::chrono::seconds(1);
+    auto timed_out = run(std::string(kLeftBehind) + whom + " 19\npause 600000\n");
+    ctx.run_limits.time_limit = RunLimits{}.time_limit;
+    ASSERT_FALSE(timed_out);
+    EXPECT_EQ(timed_out.error(), "Solver did not finish within 1 s and was stopped.");
+    EXPECT_TRUE(testing::no_process_in_folder_soon(work));
+
+    auto next = run("output 2\nexit 0\n");
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_EQ(next.value().output_text, "2");
+  }
 }
 
 TEST_P(EitherKeeper, StopEndsTheRunningSolverWithItsWholeGroup) {
@@ -568,6 +628,58 @@ TEST_F(RunSolverOnFile, TheOutputIsReadFromTheFolderTheRunWorkedIn) {
   runner.join();
   ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
   EXPECT_EQ(result->value().output_text, "computed");
+}
+
+// In a folder others may write to, the output name the solver will write through is looked at
+// before anything runs: a link (anyone's), something other than a plain file, another user's file
+// or a second name of another file is refused, the file it leads to left as it was and the return
+// not even saved. A missing name is the run's own while it runs, and gone again when the solver
+// wrote nothing.
+TEST_F(RunSolverOnFile, AnOutputNameThatIsNotTheUsersOwnPlainFileIsRefusedBeforeAnythingRuns) {
+  fs::path shared = dir / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms(01777));
+  fs::path victim = dir / "victim.txt", file = shared / "r.txt", out = shared / "r_out.txt";
+  const bool root_user = ::geteuid() == 0;
+  const std::string link = "is a link, through which the solver would write to another file.";
+  const std::tuple<const char*, std::function<bool()>, std::string> cases[] = {
+      {"another user's link",
+       [&] { fs::create_symlink(victim, out); return root_user && ::lchown(out.c_str(), 65534, 65534) == 0; }, link},
+      {"the user's own link", [&] { fs::create_symlink(victim, out); return true; }, link},
+      {"a named pipe", [&] { return ::mkfifo(out.c_str(), 0600) == 0; }, "is not a regular file."},
+      {"a folder", [&] { return fs::create_directory(out); }, "is not a regular file."},
+      {"another user's file",
+       [&] { put_file(out, "theirs"); return root_user && ::chown(out.c_str(), 65534, 65534) == 0; },
+       "belongs to another user, who could read what the solver writes there."},
+      {"a second name of another file", [&] { return ::link(victim.c_str(), out.c_str()) == 0; },
+       "has another name (a hard link), through which the solver would change another file."},
+  };
+  for (const auto& [what, plant, why] : cases) {
+    SCOPED_TRACE(what);
+    fs::remove_all(out);
+    fs::remove(file);
+    put_file(victim, "mine\n");
+    fs::permissions(victim, fs::perms(0600));
+    if (!plant()) continue;  // making another user's file needs root
+    auto r = run_on(file.string(), "output the solver's results\n");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Velltax did not start the solver: its output file " + out.string() + " " + why +
+                             " Remove or rename that file, then compute again.");
+    EXPECT_EQ(file_bytes(victim), "mine\n");
+    EXPECT_FALSE(fs::exists(file));
+  }
+  fs::remove_all(out);
+
+  std::thread runner([&] { EXPECT_TRUE(run_on(file.string(), "pause 1000\nout nothing written\n")); });
+  bool taken = false;
+  for (int i = 0; i < 500 && !taken; ++i, ::usleep(10000)) taken = testing::any_process_in_folder(shared);
+  EXPECT_TRUE(taken);
+  struct stat st;
+  ASSERT_EQ(::lstat(out.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  runner.join();
+  EXPECT_EQ(names_in(shared), std::vector<std::string>{"r.txt"});
 }
 
 TEST_F(RunSolverOnFile, AnEarlierOutputStaysButIsNotShownAsThisRuns) {

@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <tuple>
+#include <vector>
 #include <thread>
 
 #include "test_support.h"
@@ -63,13 +66,75 @@ class PdfPages : public ::testing::Test {
 };
 
 TEST_F(PdfPages, GivesEachPagesSizeInPoints) {
-  auto sizes = page_sizes(pdf, "shown.pdf");
+  auto sizes = page_sizes(pdf, "shown.pdf", kDrawer);
   ASSERT_TRUE(sizes) << sizes.error();
   ASSERT_EQ(sizes.value().size(), 2u);
   EXPECT_EQ(sizes.value()[0].width, 612);
   EXPECT_EQ(sizes.value()[0].height, 792);
   EXPECT_EQ(sizes.value()[1].width, 300);
   EXPECT_EQ(sizes.value()[1].height, 200);
+}
+
+// A PDF of `pages` empty Letter pages under one page tree node, written by hand.
+std::string pdf_of_pages(int pages) {
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(out.size());
+    out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(i + 3) + " 0 R ";
+  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  for (int i = 0; i < pages; ++i) object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t at : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", at);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// Pages are counted by the drawing program, under its limits, up to the cap: a PDF of more pages
+// is refused in words, however many more it has, without a page of it being read.
+TEST_F(PdfPages, PagesAreCountedApartUpToTheCap) {
+  const std::tuple<int, std::string> cases[] = {
+      {kMaxPdfPages, ""},
+      {kMaxPdfPages + 1, "S has more than 10,000 pages; Velltax shows at most 10,000."},
+      {300000, "S has more than 10,000 pages; Velltax shows at most 10,000."},
+  };
+  for (const auto& [pages, refusal] : cases) {
+    SCOPED_TRACE(pages);
+    put_file(dir / "many.pdf", pdf_of_pages(pages));
+    auto sizes = page_sizes(dir / "many.pdf", "S", kDrawer);
+    if (refusal.empty()) {
+      ASSERT_TRUE(sizes) << sizes.error();
+      ASSERT_EQ(sizes.value().size(), static_cast<size_t>(pages));
+      EXPECT_EQ(sizes.value().back().width, 612);
+      EXPECT_EQ(sizes.value().back().height, 792);
+    } else {
+      ASSERT_FALSE(sizes);
+      EXPECT_EQ(sizes.error(), refusal);
+      EXPECT_EQ(sizes.kind(), base::ErrorKind::too_large);
+    }
+  }
+  // Within the drawing program's limits: a count that would pass them is stopped there.
+  put_file(dir / "many.pdf", pdf_of_pages(kMaxPdfPages));
+  if (kMemoryLimitHolds) {
+    auto starved = page_sizes(dir / "many.pdf", "S", kDrawer, DrawLimits{int64_t{40} << 20, 20});
+    ASSERT_FALSE(starved);
+    EXPECT_EQ(starved.error(), "S needs more than 40 MiB of memory to read its pages, or is damaged; its pages were not counted.");
+    EXPECT_TRUE(page_sizes(pdf, "S", kDrawer, DrawLimits{int64_t{40} << 20, 20}));  // two pages fit
+  }
+  // Without the drawing program nothing is counted in this process.
+  auto missing = page_sizes(dir / "many.pdf", "S", dir / "no-such-program");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Could not count the pages of S: No such file or directory (os error 2)");
 }
 
 TEST_F(PdfPages, DrawsAPageOnWhiteAtTheScaleAsked) {
@@ -96,7 +161,7 @@ TEST_F(PdfPages, AFileWrittenAnewIsReadAnewThoughItsPagesWereDrawnBefore) {
   // The same file rewritten in place: one small page only.
   cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), 300, 200);
   cairo_surface_destroy(surface);
-  auto sizes = page_sizes(pdf, "shown.pdf");
+  auto sizes = page_sizes(pdf, "shown.pdf", kDrawer);
   ASSERT_TRUE(sizes) << sizes.error();
   ASSERT_EQ(sizes.value().size(), 1u);
   EXPECT_EQ(sizes.value()[0].width, 300);
@@ -104,8 +169,8 @@ TEST_F(PdfPages, AFileWrittenAnewIsReadAnewThoughItsPagesWereDrawnBefore) {
             "shown.pdf has no page 1 (its 1 pages are numbered from 0).");
   // And another file at once is its own.
   make_pdf(dir / "other.pdf");
-  ASSERT_EQ(page_sizes(dir / "other.pdf", "other.pdf").value().size(), 2u);
-  EXPECT_EQ(page_sizes(pdf, "shown.pdf").value().size(), 1u);
+  ASSERT_EQ(page_sizes(dir / "other.pdf", "other.pdf", kDrawer).value().size(), 2u);
+  EXPECT_EQ(page_sizes(pdf, "shown.pdf", kDrawer).value().size(), 1u);
 }
 
 TEST_F(PdfPages, RefusesPagesAndScalesOutOfRange) {
@@ -143,13 +208,13 @@ TEST_F(PdfPages, ReadsOnlyRegularFilesUpTo256MiBThatArePdfs) {
       {dir / "missing.pdf", "Could not read PDF S: No such file or directory (os error 2)"},
   };
   for (const auto& [path, text] : cases) {
-    EXPECT_EQ(page_sizes(path, "S").error(), text) << path;
+    EXPECT_EQ(page_sizes(path, "S", kDrawer).error(), text) << path;
     EXPECT_EQ(render_page_png(path, "S", 0, 1, kDrawer).error(), text) << path;
   }
-  auto not_pdf = page_sizes(dir / "text.pdf", "S");
+  auto not_pdf = page_sizes(dir / "text.pdf", "S", kDrawer);
   ASSERT_FALSE(not_pdf);
   EXPECT_TRUE(not_pdf.error().starts_with("Could not read PDF S: ")) << not_pdf.error();
-  EXPECT_TRUE(page_sizes(dir / "link.pdf", "S"));
+  EXPECT_TRUE(page_sizes(dir / "link.pdf", "S", kDrawer));
 }
 
 // A PDF of one page (object 4, its content object 3) with `objects` numbered from 5.

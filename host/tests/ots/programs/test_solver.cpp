@@ -13,6 +13,7 @@
 //   session S                  leave a program behind in a session of its own (out of the process
 //                              group), holding neither console stream, for S seconds
 //   signal N                   end by signal N
+//   parent N / grandparent N   send signal N to its parent (the keeper) / its parent's parent
 //   exit N                     end with exit code N
 #include <unistd.h>
 
@@ -100,6 +101,17 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::seconds(std::stol(rest)));
         _exit(0);
       }
+    } else if (verb == "parent" || verb == "grandparent") {
+      pid_t to = ::getppid();
+      if (verb == "grandparent") {
+        // "/proc/{pid}/stat": "pid (name) state ppid ..."; the name ends at the last ')'.
+        std::ifstream stat("/proc/" + std::to_string(to) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream after(text.substr(text.rfind(')') + 2));
+        std::string state;
+        after >> state >> to;
+      }
+      ::kill(to, std::stoi(rest));
     } else if (verb == "signal") {
       std::signal(std::stoi(rest), SIG_DFL);
       std::raise(std::stoi(rest));
