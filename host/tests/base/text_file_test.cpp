@@ -440,7 +440,9 @@ TEST(FinishCutSave, AppliesAJournalOnlyWhenItProvesItselfAndKeepsEveryOtherAside
     fs::path kept;
     EXPECT_EQ(finish_cut_save(dir / "link.txt", &kept), c.told);
     EXPECT_EQ(fs::exists(file) ? file_bytes(file) : "(none)", c.left);
-    if (fs::exists(file) && fs::equivalent(file, dir / "second.txt")) EXPECT_EQ(file_bytes(dir / "second.txt"), c.left);
+    if (fs::exists(file) && fs::equivalent(file, dir / "second.txt")) {
+      EXPECT_EQ(file_bytes(dir / "second.txt"), c.left);
+    }
     EXPECT_FALSE(fs::exists(journal));
     if (c.told == CutSave::set_aside) {
       EXPECT_EQ(kept, dir / "return.txt.unfinished-save");
