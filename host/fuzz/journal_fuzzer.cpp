@@ -67,6 +67,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (::mkdtemp(in_memory)) folder = in_memory;
   else if (::mkdtemp(on_disk)) folder = on_disk;
   else std::abort();
+  // Memory held by a folder in /dev/shm outlives the process.
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  });
   put(folder / "return.txt", "");
   fs::create_hard_link(folder / "return.txt", folder / "second.txt");
   return 0;
