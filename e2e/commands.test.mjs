@@ -45,9 +45,11 @@ test("write_text_file then read_text_file give back the same bytes", async () =>
   const path = join(scratch, "return.txt");
   const content = "\uFEFFL1  1000 ;\r\nL2 é ;";
   const written = await app.invoke("write_text_file", { path, content });
-  // The stamp names the version written: device, inode, size and modification time.
-  const { dev, ino, size, mtimeNs } = await stat(path, { bigint: true });
-  const stamp = `${dev}:${ino}:${size}:${mtimeNs}`;
+  // The stamp names the version written: device, inode, size, modification and change times, and
+  // the inode's generation where the file system keeps one.
+  const { dev, ino, size, mtimeNs, ctimeNs } = await stat(path, { bigint: true });
+  const stamp = written.value.stamp;
+  assert.match(stamp, new RegExp(`^${dev}:${ino}:${size}:${mtimeNs}:${ctimeNs}(:\\d+)?$`));
   assert.deepEqual(written, { value: { path, stamp } });
   assert.deepEqual(await readFile(path), Buffer.from(content, "utf8"));
   assert.deepEqual(await app.invoke("read_text_file", { path }), { value: { content, stamp } });
@@ -55,6 +57,22 @@ test("write_text_file then read_text_file give back the same bytes", async () =>
     rejected: "Could not read file : No such file or directory (os error 2)",
     type: "string",
   });
+});
+
+// Window commands and the command table alike: a NUL would cut a name short for the system.
+test("a name holding a NUL is refused by every command, the window's too", async () => {
+  const nul = join(scratch, "a\u0000b.txt");
+  const refused = { rejected: "Path must not contain a NUL character.", type: "string" };
+  assert.deepEqual(await app.invoke("watch_file", { path: nul }), refused);
+  assert.deepEqual(await app.invoke("keep_working_text", { text: "L1 5 ;\u0000", path: nul }), refused);
+  assert.deepEqual(await app.invoke("set_unsaved_changes", { unsaved: true, fileName: "a\u0000b.txt" }), {
+    rejected: "File name must not contain a NUL character.",
+    type: "string",
+  });
+  assert.deepEqual(await app.invoke("read_text_file", { path: nul }), refused);
+  // A file's text may hold one like any other character.
+  assert.deepEqual(await app.invoke("keep_working_text", { text: "L1 5 ;\u0000", path: join(scratch, "r.txt") }), { value: {} });
+  assert.deepEqual(await app.invoke("keep_working_text", { text: null, path: "" }), { value: {} });
 });
 
 test("run_solver runs a solver in a named folder and answers with the whole record", async () => {

@@ -1,10 +1,12 @@
 #pragma once
 // Whole-file text reads and saves of regular files, with the failure texts the commands give.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -23,6 +25,7 @@ struct FileQuote {
   Failure not_utf8() const;
   Failure not_regular() const;
   Failure too_large() const;
+  Failure too_large(uint64_t size, size_t limit) const;
 };
 
 // Links at the end of a path are followed by reads and saves alike under one rule, the kernel's
@@ -34,19 +37,24 @@ struct FileQuote {
 enum class CutSave {
   none,       // there was none, or it is not this user's to finish
   completed,  // the file now holds the content that save was writing
-  dropped,    // the file was replaced or removed since: it stays as it is, that save's content is gone
+  set_aside,  // that save's journal could not be trusted for the file as it is now (the file was
+              // changed, replaced or removed since, or the journal is damaged or not only our own):
+              // the file stays as it is and the journal is kept under another name
 };
 
 // Finishes a save of the file at `path` (links followed as a read follows them) that was cut short
-// in the middle, and tells what it did. Reads and saves of the name do the same unasked; this is
-// for telling the user.
-CutSave finish_cut_save(const std::filesystem::path& path);
+// in the middle, and tells what it did; where the journal was set aside, `kept` (when given) takes
+// the path it is kept at. Reads and saves of the name do the same unasked; this is for telling the
+// user.
+CutSave finish_cut_save(const std::filesystem::path& path, std::filesystem::path* kept = nullptr);
 
 // The file's whole content when it is a regular file (or a folder's system refusal), at most
-// kMaxTextBytes long and valid UTF-8. Refuses other kinds of file before reading, so a pipe or a
+// `max_bytes` (at most kMaxTextBytes) long and valid UTF-8; a longer file gives too_large (with
+// `max_bytes` given, "{shown} is {size}, more than the {max_bytes} this file may be."). Refuses other kinds of file before reading, so a pipe or a
 // device never blocks or floods the read. A save of the file cut short in the middle (see
 // write_text) is completed first.
-Result<std::string> read_text(const std::filesystem::path& path, const FileQuote& quote);
+Result<std::string> read_text(const std::filesystem::path& path, const FileQuote& quote,
+                              size_t max_bytes = kMaxTextBytes);
 
 // The same for the file `name` in the open folder `folder`: what is read is in the folder that
 // descriptor holds, whatever has since been put at the folder's path.
@@ -65,5 +73,21 @@ Result<std::string> read_text_at(int folder, const std::string& name, const File
 // save cut short in the middle is completed by the next read or save of that name. A path that
 // exists but is not a regular file is refused before it is opened.
 Result<void> write_text(const std::filesystem::path& path, std::string_view content, const FileQuote& quote);
+
+// A file for create_text_files: its plain name (no folder in it) and its text.
+struct NewTextFile {
+  std::string name;
+  std::string content;
+};
+
+// Makes every one of `files` as a new file in the folder at `folder` (`shown` as the user knows
+// it), all or none, each only where nothing at all has its name: a file, a folder or a link, even
+// one to nowhere. Each is written and flushed unnamed first, then given its name in the folder as
+// opened at the start by a link that never replaces; when a name is taken or cannot be made, the
+// files already named are removed again. Links to the folder itself follow the link rule above.
+// A taken name fails as "{name} is already in {shown}." (exists); any other failure is the
+// system's, for "{shown}/{name}".
+Result<void> create_text_files(const std::filesystem::path& folder, const std::vector<NewTextFile>& files,
+                               std::string_view shown);
 
 }  // namespace velltax::base

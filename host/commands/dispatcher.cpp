@@ -10,6 +10,7 @@
 #include "commands/link_commands.h"
 #include "commands/pdf_commands.h"
 #include "commands/reply.h"
+#include "commands/request.h"
 #include "commands/return_folder_commands.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
@@ -38,13 +39,13 @@ Reply read_template(nlohmann::json& args, const ots::AppContext& ctx) {
   return content_response(text.value());
 }
 
-// "completed" or "dropped" for a save found cut short; nothing when there was none.
+// "completed" or "set_aside" for a save found cut short; nothing when there was none.
 std::optional<std::string> cut_save_name(base::CutSave cut) {
   switch (cut) {
     case base::CutSave::completed:
       return "completed";
-    case base::CutSave::dropped:
-      return "dropped";
+    case base::CutSave::set_aside:
+      return "set_aside";
     case base::CutSave::none:
       break;
   }
@@ -54,21 +55,31 @@ std::optional<std::string> cut_save_name(base::CutSave cut) {
 Reply read_text_file(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("read_text_file", args);
   std::string path = in.take("path");
+  // Optional: the most the page will take of this file; a larger one is refused with its size.
+  size_t max_bytes = base::kMaxTextBytes;
+  if (args.is_object() && args.contains("maxBytes")) {
+    double most = in.take_number("maxBytes");
+    if (!in.failure() && !(most >= 0 && most <= static_cast<double>(base::kMaxTextBytes)))
+      in.fail("maxBytes", "expected a number of bytes up to 268435456");
+    if (!in.failure()) max_bytes = static_cast<size_t>(most);
+  }
   if (in.failure()) return *in.failure();
 
   std::filesystem::path file = base::expand_home(path);
   // A save of the file cut short (Velltax killed, the power gone) is finished first, so that the
   // stamp is the finished file's and the page can say what became of that save.
-  std::optional<std::string> unfinished = cut_save_name(base::finish_cut_save(file));
+  std::filesystem::path kept;
+  std::optional<std::string> unfinished = cut_save_name(base::finish_cut_save(file, &kept));
   // Looked at before the read: a change made during the read shows as a change later, never the
   // other way round.
   std::optional<std::string> stamp = base::file_stamp(file);
-  auto text = base::read_text(file, {"Could not read file ", path});
+  auto text = base::read_text(file, {"Could not read file ", path}, max_bytes);
   if (!text) return text.failure();
-  JsonRecord record(json_text_room(text.value()));
+  JsonRecord record(json_text_room(text.value()) + json_text_room(kept.native()));
   record.text("content", text.value()).optional_text("stamp", stamp);
   // Only when there was one: the usual answer stays as it was.
   if (unfinished) record.text("unfinished_save", *unfinished);
+  if (!kept.empty()) record.text("kept_as", base::display_path(kept));
   return succeeded(record);
 }
 
@@ -91,6 +102,31 @@ Reply write_text_file(nlohmann::json& args, const ots::AppContext&) {
   if (expected && base::file_stamp(file) != expected) return failed(base::ErrorKind::changed, changed_on_disk(path));
   if (auto saved = base::write_text(file, content, {"Could not write file ", path}); !saved) return saved.failure();
   return succeeded(JsonRecord(json_text_room(path)).text("path", path).optional_text("stamp", base::file_stamp(file)));
+}
+
+// New files in one folder, all or none, each only where its name is free (New return).
+Reply create_text_files(nlohmann::json& args, const ots::AppContext&) {
+  ArgumentReader in("create_text_files", args);
+  std::string folder = in.take("folder");
+  nlohmann::json list = in.take_any("files");
+  if (!in.failure() && !list.is_array()) in.fail("files", describe_type_mismatch(list, "a list"));
+  std::vector<base::NewTextFile> files;
+  if (!in.failure()) {
+    for (auto& item : list) {
+      ArgumentReader file("create_text_files", item);
+      std::string name = file.take("name");
+      std::string content = file.take("content");
+      if (file.failure()) return *file.failure();
+      files.push_back({std::move(name), std::move(content)});
+    }
+  }
+  if (in.failure()) return *in.failure();
+
+  std::string path = base::expand_home(folder);
+  // "/x/" is the folder "/x"; "/" stays.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (auto made = base::create_text_files(path, files, folder); !made) return made.failure();
+  return succeeded(JsonRecord().optional_integer("created", static_cast<int32_t>(files.size())));
 }
 
 // The stamp of the file at `path` now; null when there is none.
@@ -154,49 +190,11 @@ Reply stop_solver(nlohmann::json&, const ots::AppContext& ctx) {
   return std::string(stopped ? "{\"stopped\":true}" : "{\"stopped\":false}");
 }
 
-// How a name argument is called in the refusal of a NUL in it.
-std::string name_label(const std::string& key) {
-  static const std::pair<const char*, const char*> labels[] = {
-      {"path", "Path"},
-      {"inputFileName", "Input file name"},
-      {"solverName", "Solver name"},
-      {"otsRoot", "OpenTaxSolver folder"},
-      {"formDataName", "PDF form data name"},
-      {"outputPath", "Output path"},
-      {"templatePath", "Template path"},
-      {"folder", "Folder"},
-  };
-  for (const auto& [k, label] : labels) {
-    if (key == k) return label;
-  }
-  return key;
-}
-
-// A NUL ends a name early for the system, so the command would act on another file than the one
-// named: every name (any string argument but a file's content) holding one is refused.
-base::Result<void> free_of_nul(const nlohmann::json& value, const std::string& key) {
-  if (value.is_string()) {
-    if (value.get_ref<const std::string&>().find('\0') == std::string::npos) return {};
-    return base::Failure{name_label(key) + " must not contain a NUL character.", base::ErrorKind::invalid};
-  }
-  if (value.is_object()) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      if (it.key() == "content") continue;
-      if (auto named = free_of_nul(it.value(), it.key()); !named) return named;
-    }
-  }
-  if (value.is_array()) {
-    for (const auto& item : value) {
-      if (auto named = free_of_nul(item, key); !named) return named;
-    }
-  }
-  return {};
-}
-
 constexpr Command kCommands[] = {
     {"read_template", read_template, RunsOn::window},
     {"read_text_file", read_text_file, RunsOn::worker},
     {"write_text_file", write_text_file, RunsOn::worker},
+    {"create_text_files", create_text_files, RunsOn::worker},
     {"file_stamp", file_stamp, RunsOn::window},
     {"run_solver", run_solver, RunsOn::worker},
     {"run_solver_on_file", run_solver_on_file, RunsOn::worker},
@@ -230,7 +228,8 @@ const Command* find_command(std::string_view name) {
 }
 
 Reply dispatch(std::string_view name, nlohmann::json args, const ots::AppContext& ctx) {
-  if (auto named = free_of_nul(args, ""); !named) return named.failure();
+  // The router checks a page's messages before either table; this is for every other caller.
+  if (auto named = names_free_of_nul(args); !named) return named.failure();
   const Command* command = find_command(name);
   if (!command) return failed(base::ErrorKind::invalid, "Command " + std::string(name) + " not found");
   return command->run(args, ctx);

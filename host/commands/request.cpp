@@ -183,6 +183,53 @@ class PlainReader {
 
 }  // namespace
 
+namespace {
+
+// How a name argument is called in the refusal of a NUL in it.
+std::string name_label(const std::string& key) {
+  static const std::pair<const char*, const char*> labels[] = {
+      {"path", "Path"},
+      {"inputFileName", "Input file name"},
+      {"solverName", "Solver name"},
+      {"otsRoot", "OpenTaxSolver folder"},
+      {"formDataName", "PDF form data name"},
+      {"outputPath", "Output path"},
+      {"templatePath", "Template path"},
+      {"folder", "Folder"},
+      {"fileName", "File name"},
+      {"startPath", "Start folder"},
+      {"name", "File name"},
+  };
+  for (const auto& [k, label] : labels) {
+    if (key == k) return label;
+  }
+  return key;
+}
+
+base::Result<void> free_of_nul(const nlohmann::json& value, const std::string& key) {
+  if (value.is_string()) {
+    if (value.get_ref<const std::string&>().find('\0') == std::string::npos) return {};
+    return base::Failure{name_label(key) + " must not contain a NUL character.", base::ErrorKind::invalid};
+  }
+  if (value.is_object()) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      // A file's text may hold NUL like any other character.
+      if (it.key() == "content" || it.key() == "text") continue;
+      if (auto named = free_of_nul(it.value(), it.key()); !named) return named;
+    }
+  }
+  if (value.is_array()) {
+    for (const auto& item : value) {
+      if (auto named = free_of_nul(item, key); !named) return named;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<void> names_free_of_nul(const nlohmann::json& args) { return free_of_nul(args, ""); }
+
 std::optional<nlohmann::json> read_plain_message(std::string_view message) {
   return PlainReader(message).message();
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace velltax::commands {
 
 struct Request {
@@ -21,6 +23,12 @@ struct Request {
 
 // The request in `message`, or nothing when it is not such a message.
 std::optional<Request> read_request(std::string_view message);
+
+// A NUL ends a name early for the system, so a command would act on another file than the one
+// named: the arguments of every command, of the command table and the window's alike, are refused
+// when any name in them (any text but a file's text, `content` or `text`) holds one, with
+// "{what} must not contain a NUL character.".
+base::Result<void> names_free_of_nul(const nlohmann::json& args);
 
 // The shortcut alone: nothing when it leaves the message to the general parser.
 std::optional<nlohmann::json> read_plain_message(std::string_view message);

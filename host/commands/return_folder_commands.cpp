@@ -41,10 +41,14 @@ std::optional<int64_t> regular_file_time(int dir, const std::string& name) {
   return milliseconds(st.st_mtim);
 }
 
+// The file's first line, read only from a plain file of the folder itself: not through a link (a
+// "x.txt" leading to /proc/kmsg or a device would be read, or drained), not from a pipe or device
+// put there since the look, and never blocking. Anything else has none.
 std::string first_line_of(int dir, const std::string& name) {
-  // Not blocking: a pipe that stands in for a file between the look and the open must not hold the listing.
-  base::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  base::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY));
   if (fd.get() < 0) return "";
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   std::string bytes(kFirstLineRoom, '\0');
   size_t got = 0;
   while (got < bytes.size()) {
@@ -71,18 +75,26 @@ Reply list_return_folder(nlohmann::json& args, const ots::AppContext&) {
   if (path.find('\0') != std::string::npos) return cannot(EINVAL);
   base::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return cannot(errno);
-  std::vector<FolderEntry> entries;
+  // Names first, which costs little; only the first kMaxListedFiles by name are looked at and read.
+  std::vector<std::string> names;
   auto listed = base::for_each_name(dir.get(), [&](const char* entry) {
     std::string name = entry;
     // A name that is not UTF-8 could not come back from the page as the same name.
     if (!name.ends_with(".txt") || !base::is_valid_utf8(name)) return;
-    auto modified = regular_file_time(dir.get(), name);
-    if (!modified) return;
-    entries.push_back({name, first_line_of(dir.get(), name), *modified,
-                       regular_file_time(dir.get(), ots::output_file_name(name))});
+    names.push_back(std::move(name));
   });
   if (!listed) return base::with_stem("Could not list folder " + folder + ": ", listed.failure());
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::sort(names.begin(), names.end());
+  size_t left_out = names.size() > kMaxListedFiles ? names.size() - kMaxListedFiles : 0;
+  names.resize(names.size() - left_out);
+  std::vector<FolderEntry> entries;
+  for (auto& name : names) {
+    auto modified = regular_file_time(dir.get(), name);
+    if (!modified) continue;
+    std::string first_line = first_line_of(dir.get(), name);
+    auto output_modified = regular_file_time(dir.get(), ots::output_file_name(name));
+    entries.push_back({std::move(name), std::move(first_line), *modified, output_modified});
+  }
 
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (const auto& e : entries) {
@@ -95,6 +107,8 @@ Reply list_return_folder(nlohmann::json& args, const ots::AppContext&) {
   }
   nlohmann::ordered_json record;
   record["files"] = std::move(files);
+  // Only when the folder holds more than the listing takes.
+  if (left_out > 0) record["left_out"] = left_out;
   return succeeded(record);
 }
 

@@ -105,6 +105,8 @@ void route_page_message(Shell& shell, JSCValue* message, WebKitScriptMessageRepl
   // The arguments hold their own copies now; a large message need not stay for the command.
   g_free(text);
   if (!request) return reply.send(malformed());
+  // One check for both tables: no name of any command may hold a NUL.
+  if (auto named = commands::names_free_of_nul(request->args); !named) return reply.send(named.failure());
 
   if (const WindowCommand* command = find_window_command(request->command))
     return command->run(shell, request->args, std::move(reply));

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/file_stamp.h"
+#include "base/save_journal.h"
 #include "base/text.h"
 #include "test_support.h"
 
@@ -335,67 +337,182 @@ TEST(WriteText, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewContentAndNothingElse)
   if (in_memory) ::umount2(dir.path().c_str(), MNT_DETACH);
 }
 
-TEST(WriteText, ASaveCutShortInPlaceIsCompletedFromItsJournalOnlyForTheSameFile) {
-  // The folder as an in-place save of "return.txt" killed mid-write leaves it.
-  auto journal = [](const fs::path& file, const std::string& content) {
-    struct stat st;
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    put_file(file.parent_path() / ("." + file.filename().string() + ".velltax-journal"),
-             "velltax journal " + std::to_string(st.st_ino) + "\n" + content);
+// Plants the journal an in-place save of `file` leaves for `text`, made for the file as it is now
+// (its identity, and its stamp as the save began unless `stamp_before` is given).
+fs::path plant_journal(const fs::path& file, std::string_view text, std::optional<std::string> stamp_before = {},
+                       std::optional<std::string> name = {}) {
+  struct stat st;
+  EXPECT_EQ(::stat(file.c_str(), &st), 0);
+  SaveJournal journal{name.value_or(file.filename().string()), st.st_dev, st.st_ino,
+                      stamp_before.value_or(file_stamp(file).value_or("")), text};
+  fs::path at = file.parent_path() / ("." + file.filename().string() + ".velltax-journal");
+  put_file(at, journal_bytes(journal));
+  fs::permissions(at, fs::perms(0600));
+  return at;
+}
+
+// Writes in place, as another program (or the cut-short save itself) would: the inode stays.
+void write_in_place(const fs::path& p, const std::string& bytes) {
+  int fd = ::open(p.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// What the next read does with a save cut short: finishes it when the journal proves it is for the
+// file as it is now, and otherwise leaves the file alone and keeps the journal in plain sight.
+TEST(FinishCutSave, AppliesAJournalOnlyWhenItProvesItselfAndKeepsEveryOtherAside) {
+  const std::string old_text = "old text\n", new_text = "new text\n";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file, fs::path& journal)> after;  // what happened after the journal was made
+    CutSave told;
+    const char* left;  // the file's content afterwards, "(none)" for no file
   };
+  const Case cases[] = {
+      {"cut short in the middle of the write", [](const fs::path& f, fs::path&) { write_in_place(f, "new te"); },
+       CutSave::completed, "new text\n"},
+      {"killed before the first byte", [](const fs::path&, fs::path&) {}, CutSave::completed, "new text\n"},
+      {"killed before the first byte, then edited by another program to the same size with the times put back",
+       [](const fs::path& f, fs::path&) {
+         struct stat st;
+         ASSERT_EQ(::stat(f.c_str(), &st), 0);
+         write_in_place(f, "OLD TEXT\n");
+         struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+       },
+       CutSave::set_aside, "OLD TEXT\n"},
+      {"cut short, then changed by another program in place",
+       [](const fs::path& f, fs::path&) { write_in_place(f, "another program's\n"); }, CutSave::set_aside,
+       "another program's\n"},
+      {"replaced by another program",
+       [](const fs::path& f, fs::path&) {
+         put_file(f.parent_path() / "other.txt", "another program's\n");
+         fs::rename(f.parent_path() / "other.txt", f);
+       },
+       CutSave::set_aside, "another program's\n"},
+      {"removed", [](const fs::path& f, fs::path&) { fs::remove(f); }, CutSave::set_aside, "(none)"},
+      {"the journal cut short",
+       [](const fs::path& f, fs::path& j) {
+         write_in_place(f, "new te");
+         fs::resize_file(j, fs::file_size(j) - 1);
+       },
+       CutSave::set_aside, "new te"},
+      {"the journal empty",
+       [](const fs::path& f, fs::path& j) {
+         write_in_place(f, "");
+         fs::resize_file(j, 0);
+       },
+       CutSave::set_aside, ""},
+      {"the journal with a second link, which could bring it back after a later save",
+       [](const fs::path& f, fs::path& j) {
+         write_in_place(f, "new te");
+         fs::create_hard_link(j, f.parent_path() / "held");
+       },
+       CutSave::set_aside, "new te"},
+      {"the journal of a later save brought back after the file changed again",
+       [&](const fs::path& f, fs::path& j) {
+         fs::remove(j);
+         write_in_place(f, "new");  // a beginning of the journal's text, but written before it
+         // Past the clock's step, so that the journal is plainly the later of the two.
+         ::usleep(30000);
+         j = plant_journal(f, new_text, "1:2:3:4:5");
+       },
+       CutSave::set_aside, "new"},
+      {"the journal made for another name",
+       [&](const fs::path& f, fs::path& j) {
+         fs::remove(j);
+         j = plant_journal(f, new_text, std::nullopt, "other.txt");
+       },
+       CutSave::set_aside, "old text\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::path file = dir / "return.txt";
+    put_file(file, old_text);
+    fs::create_hard_link(file, dir / "second.txt");
+    fs::path journal = plant_journal(file, new_text);
+    c.after(file, journal);
+    std::string journal_held = file_bytes(journal);
+    // Through a link too, as the file is read.
+    fs::create_symlink(file, dir / "link.txt");
+    fs::path kept;
+    EXPECT_EQ(finish_cut_save(dir / "link.txt", &kept), c.told);
+    EXPECT_EQ(fs::exists(file) ? file_bytes(file) : "(none)", c.left);
+    if (fs::exists(file) && fs::equivalent(file, dir / "second.txt")) {
+      EXPECT_EQ(file_bytes(dir / "second.txt"), c.left);
+    }
+    EXPECT_FALSE(fs::exists(journal));
+    if (c.told == CutSave::set_aside) {
+      EXPECT_EQ(kept, dir / "return.txt.unfinished-save");
+      EXPECT_EQ(file_bytes(dir / "return.txt.unfinished-save"), journal_held);
+    } else {
+      EXPECT_TRUE(kept.empty());
+      EXPECT_FALSE(fs::exists(dir / "return.txt.unfinished-save"));
+    }
+    // Told once: the journal is gone.
+    EXPECT_EQ(finish_cut_save(file), CutSave::none);
+  }
+}
+
+TEST(FinishCutSave, KeepsEachJournalSetAsideUnderANameOfItsOwn) {
   TempDir dir;
-  put_file(dir / "return.txt", "new te");  // cut short
+  fs::path file = dir / "return.txt";
+  put_file(file, "mine\n");
+  put_file(dir / "return.txt.unfinished-save", "kept before");
+  for (int round = 0; round < 2; ++round) {
+    plant_journal(file, "text\n", std::nullopt, "other.txt");
+    EXPECT_EQ(read_outcome(file), "content mine\n");
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "return.txt.unfinished-save",
+                                                             "return.txt.unfinished-save-2",
+                                                             "return.txt.unfinished-save-3"}));
+  EXPECT_EQ(file_bytes(dir / "return.txt.unfinished-save"), "kept before");
+}
+
+TEST(WriteText, ASaveCutShortInPlaceIsCompletedByTheNextSaveOnlyForTheSameFile) {
+  TempDir dir;
+  put_file(dir / "return.txt", "old text\n");
   fs::create_hard_link(dir / "return.txt", dir / "second.txt");
-  journal(dir / "return.txt", "new text\n");
+  plant_journal(dir / "return.txt", "new text\n");
+  write_in_place(dir / "return.txt", "new te");
   EXPECT_EQ(read_outcome(dir / "return.txt"), "content new text\n");
   EXPECT_EQ(file_bytes(dir / "second.txt"), "new text\n");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "second.txt"}));
 
-  // A journal made for a file since replaced by another program is dropped, the file untouched.
-  journal(dir / "return.txt", "stale\n");
+  // A journal made for a file since replaced by another program is set aside, the file untouched
+  // but for the save itself.
+  plant_journal(dir / "return.txt", "stale\n");
   put_file(dir / "replacement.txt", "another program's\n");
   fs::rename(dir / "replacement.txt", dir / "return.txt");
   EXPECT_EQ(write_text(dir / "return.txt", "saved\n"), std::nullopt);
   EXPECT_EQ(file_bytes(dir / "second.txt"), "new text\n");
   EXPECT_EQ(file_bytes(dir / "return.txt"), "saved\n");
-  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "second.txt"}));
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "return.txt.unfinished-save", "second.txt"}));
 }
 
-// What the next start tells the user about a save cut short: finished when the file is still the
-// one it was writing, dropped when another program replaced or removed it since.
-TEST(FinishCutSave, TellsWhatBecameOfTheSaveAndLeavesNoJournal) {
-  struct Case {
-    const char* what;
-    std::function<void(const fs::path&)> after_the_kill;
-    CutSave told;
-    const char* left;  // the file's content afterwards, "(none)" for no file
-  };
-  const Case cases[] = {
-      {"nothing happened since", [](const fs::path&) {}, CutSave::completed, "new text\n"},
-      {"replaced by another program",
-       [](const fs::path& file) {
-         put_file(file.parent_path() / "other.txt", "another program's\n");
-         fs::rename(file.parent_path() / "other.txt", file);
-       },
-       CutSave::dropped, "another program's\n"},
-      {"removed", [](const fs::path& file) { fs::remove(file); }, CutSave::dropped, "(none)"},
-  };
-  for (const auto& c : cases) {
-    TempDir dir;
-    fs::path file = dir / "return.txt";
-    put_file(file, "new te");  // cut short
-    struct stat st;
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    put_file(dir / ".return.txt.velltax-journal", "velltax journal " + std::to_string(st.st_ino) + "\nnew text\n");
-    c.after_the_kill(file);
-    // Through a link too, as the file is read.
-    fs::create_symlink(file, dir / "link.txt");
-    EXPECT_EQ(finish_cut_save(dir / "link.txt"), c.told) << c.what;
-    EXPECT_EQ(fs::exists(file) ? file_bytes(file) : "(none)", c.left) << c.what;
-    EXPECT_FALSE(fs::exists(dir / ".return.txt.velltax-journal")) << c.what;
-    // Told once: the journal is gone.
-    EXPECT_EQ(finish_cut_save(file), CutSave::none) << c.what;
+// Two long names alike in their first 200 bytes once shared one journal name: a read of one
+// removed the other's journal.
+TEST(WriteText, LongNamesAlikeInTheirFirst200BytesKeepTheirJournalsApart) {
+  TempDir dir;
+  const std::string one = std::string(210, 'a') + "-one.txt", two = std::string(210, 'a') + "-two.txt";
+  for (const auto& n : {one, two}) {
+    put_file(dir / n, "old\n");
+    fs::create_hard_link(dir / n, dir / (n.substr(200) + ".link"));
   }
+  // A cut-short save of the first, with its journal where a save of that name puts it.
+  struct stat st;
+  ASSERT_EQ(::stat((dir / one).c_str(), &st), 0);
+  fs::path journal = dir / ("." + one.substr(0, 100) + "." + fnv1a_hex(one) + ".velltax-journal");
+  put_file(journal, journal_bytes({one, st.st_dev, st.st_ino, "0", "new text\n"}));
+  write_in_place(dir / one, "new");
+  EXPECT_EQ(read_outcome(dir / two), "content old\n");
+  EXPECT_EQ(write_text(dir / two, "saved\n"), std::nullopt);
+  EXPECT_TRUE(fs::exists(journal));
+  EXPECT_EQ(read_outcome(dir / one), "content new text\n");
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(file_bytes(dir / two), "saved\n");
 }
 
 TEST(WriteText, AJournalOfAnotherUserIsNeverApplied) {
@@ -403,10 +520,7 @@ TEST(WriteText, AJournalOfAnotherUserIsNeverApplied) {
   TempDir dir;
   put_file(dir / "return.txt", "mine\n");
   fs::create_hard_link(dir / "return.txt", dir / "second.txt");
-  struct stat st;
-  ASSERT_EQ(::stat((dir / "return.txt").c_str(), &st), 0);
-  fs::path planted = dir / ".return.txt.velltax-journal";
-  put_file(planted, "velltax journal " + std::to_string(st.st_ino) + "\nFORGED\n");
+  fs::path planted = plant_journal(dir / "return.txt", "FORGED\n");
   ASSERT_EQ(::chown(planted.c_str(), kOther, kOther), 0);
   EXPECT_EQ(finish_cut_save(dir / "return.txt"), CutSave::none);
   EXPECT_EQ(read_outcome(dir / "return.txt"), "content mine\n");
@@ -415,6 +529,31 @@ TEST(WriteText, AJournalOfAnotherUserIsNeverApplied) {
   EXPECT_EQ(write_text(dir / "return.txt", "saved\n"), std::nullopt);
   EXPECT_EQ(file_bytes(dir / "second.txt"), "saved\n");
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"return.txt", "second.txt"}));
+}
+
+// A journal's reading refuses anything but a whole journal: each part missing, changed or cut short.
+TEST(SaveJournal, ReadsBackExactlyWhatWasWrittenAndNothingDamaged) {
+  SaveJournal written{"my return.txt", 2049, 1234567, "2049:1234567:9:1700000000000000000:1700000000000000001", "L1 5 ;\n"};
+  std::string bytes = journal_bytes(written);
+  auto read = read_journal(bytes);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::tie(read->name, read->device, read->inode, read->stamp_before, read->text),
+            std::tie(written.name, written.device, written.inode, written.stamp_before, written.text));
+  EXPECT_FALSE(read_journal(""));
+  for (size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(read_journal(bytes.substr(0, cut))) << cut;
+  EXPECT_FALSE(read_journal(bytes + "x"));
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    std::string changed = bytes;
+    changed[at] ^= 0x01;
+    auto r = read_journal(changed);
+    // A changed byte of the name, identity or stamp may still read (the file then does not match
+    // it); every other change is refused.
+    if (r) {
+      EXPECT_TRUE(r->name != written.name || r->device != written.device || r->inode != written.inode ||
+                  r->stamp_before != written.stamp_before)
+          << at;
+    }
+  }
 }
 
 // What a save may change of a file: only the content. Owner, group, mode, links and extended
@@ -634,6 +773,121 @@ TEST(LinkRule, ReadsAndSavesFollowOnlyTheLinksTheKernelsProtectionWouldFollow) {
     EXPECT_EQ(file_bytes(theirs / "shared.txt"), changed == "theirs" ? "the return" : "old");
     EXPECT_EQ(names_in(theirs), std::vector<std::string>{"shared.txt"});
   }
+}
+
+// New return's files: each made only where nothing has its name, all or none, never through a link.
+TEST(CreateTextFiles, MakesEveryFileOrNoneAndNeverWritesThroughWhatHasTheName) {
+  const std::vector<NewTextFile> files{{"US_1040.txt", "us\n"}, {"Form_8960.txt", "f\n"}, {"CA_540.txt", "ca\n"}};
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& folder, const fs::path& outside)> plant;
+    std::string told;  // "" when made
+  };
+  const Case cases[] = {
+      {"nothing there", [](const fs::path&, const fs::path&) {}, ""},
+      {"a file", [](const fs::path& f, const fs::path&) { put_file(f / "Form_8960.txt", "theirs"); },
+       "fail Form_8960.txt is already in F."},
+      {"a link to nowhere", [](const fs::path& f, const fs::path& o) { fs::create_symlink(o / "new.txt", f / "Form_8960.txt"); },
+       "fail Form_8960.txt is already in F."},
+      {"a link to another file", [](const fs::path& f, const fs::path& o) { fs::create_symlink(o / "mine.txt", f / "CA_540.txt"); },
+       "fail CA_540.txt is already in F."},
+      {"a folder", [](const fs::path& f, const fs::path&) { fs::create_directory(f / "US_1040.txt"); },
+       "fail US_1040.txt is already in F."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::path folder = dir / "return", outside = dir / "outside";
+    fs::create_directories(folder);
+    fs::create_directories(outside);
+    put_file(outside / "mine.txt", "untouched");
+    c.plant(folder, outside);
+    std::vector<std::string> before = names_in(folder);
+    auto made = create_text_files(folder, files, "F");
+    EXPECT_EQ(made ? "" : "fail " + made.error(), c.told);
+    if (c.told.empty()) {
+      for (const auto& f : files) EXPECT_EQ(file_bytes(folder / f.name), f.content);
+      EXPECT_EQ(names_in(folder).size(), files.size());
+    } else {
+      EXPECT_EQ(made.kind(), ErrorKind::exists);
+      EXPECT_EQ(names_in(folder), before);
+    }
+    EXPECT_EQ(names_in(outside), std::vector<std::string>{"mine.txt"});
+    EXPECT_EQ(file_bytes(outside / "mine.txt"), "untouched");
+  }
+  TempDir dir;
+  for (const char* name : {"", ".", "..", "a/b.txt"}) {
+    auto made = create_text_files(dir.path(), {{"ok.txt", "x"}, {name, "x"}}, "F");
+    EXPECT_FALSE(made) << name;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << name;
+  }
+}
+
+// Another user who can write in the folder (a shared sticky folder) plants a link at a name after
+// the listing: the new return refuses, and the user's own file the link leads to is not touched.
+TEST(CreateTextFiles, ALinkAnotherUserPlantsInASharedFolderIsRefusedNotFollowed) {
+  testing::ScopedUser victim;
+  if (!victim.made()) GTEST_SKIP() << victim.why();
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  fs::path shared = dir / "shared", home = dir / "home";
+  fs::create_directory(shared);
+  fs::create_directory(home);
+  fs::permissions(shared, fs::perms(01777));
+  ASSERT_EQ(::chown(home.c_str(), victim.uid(), victim.gid()), 0);
+  put_owned(home / "secret.txt", victim.uid(), victim.gid(), 0600);
+  fs::create_symlink(home / "secret.txt", shared / "US_1040.txt");
+  ASSERT_EQ(::lchown((shared / "US_1040.txt").c_str(), kOther, kOther), 0);
+  std::string got = as_ids({victim.uid(), victim.gid(), {}}, [&] {
+    auto made = create_text_files(shared, {{"CA_540.txt", "ca\n"}, {"US_1040.txt", "us\n"}}, "S");
+    return made ? std::string("made") : made.error();
+  });
+  EXPECT_EQ(got, "US_1040.txt is already in S.");
+  EXPECT_EQ(file_bytes(home / "secret.txt"), "old");
+  EXPECT_EQ(names_in(shared), std::vector<std::string>{"US_1040.txt"});
+}
+
+TEST(ReadText, RefusesAFileOverTheGivenMostWithItsSizeInWords) {
+  TempDir dir;
+  const size_t most = size_t{4} << 20;
+  put_file(dir / "at.txt", std::string(most, 'x'));
+  put_file(dir / "over.txt", std::string(most + 1, 'x'));
+  put_file(dir / "big.txt", std::string(size_t{200} << 20 >> 4, 'x'));  // 12.5 MB
+  auto at = read_text(dir / "at.txt", kQuote, most);
+  EXPECT_TRUE(at && at.value().size() == most);
+  auto over = read_text(dir / "over.txt", kQuote, most);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), "P is 4,194,305 bytes, more than the 4 MB this file may be.");
+  EXPECT_EQ(over.kind(), ErrorKind::too_large);
+  EXPECT_EQ(read_text(dir / "big.txt", kQuote, most).error(), "P is 13 MB, more than the 4 MB this file may be.");
+  EXPECT_EQ(read_text(dir / "over.txt", kQuote, 1000).error(), "P is 4 MB, more than the 1000 bytes this file may be.");
+}
+
+// The stamp is what tells a later change by another program: every change of the content, or
+// of the file at the name, gives another one, even with the size and modification time kept.
+TEST(FileStamp, ChangesWithEveryChangeOfTheFileAndOnlyThen) {
+  TempDir dir;
+  fs::path file = dir / "return.txt";
+  put_file(file, "L1 5 ;\n");
+  auto first = file_stamp(file);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(file_stamp(file), first);
+  (void)file_bytes(file);
+  EXPECT_EQ(file_stamp(file), first) << "a read changes nothing";
+  // The same size, the modification time put back.
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  write_in_place(file, "L1 6 ;\n");
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  auto second = file_stamp(file);
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  put_file(dir / "other.txt", "L1 6 ;\n");
+  fs::rename(dir / "other.txt", file);
+  EXPECT_NE(file_stamp(file), second);
+  EXPECT_EQ(file_stamp(dir / "missing.txt"), std::nullopt);
+  EXPECT_EQ(file_stamp(std::string("return.txt\0x", 12)), std::nullopt);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/file_stamp.h"
+#include "base/save_journal.h"
 #include "ots/scratch_folder.h"
 #include "test_support.h"
 
@@ -130,21 +131,57 @@ TEST_F(Dispatch, PathsWithATildeMeanTheHomeFolderAndFailuresQuoteThemAsReceived)
 }
 
 // A read that finishes a save cut short says so, with the finished file's stamp; later reads do not.
-TEST_F(Dispatch, AReadTellsOfASaveCutShortItFinished) {
+TEST_F(Dispatch, AReadTellsOfASaveCutShortItFinishedOrSetAside) {
   fs::path file = dir / "return.txt";
-  put_file(file, "L1 ");
-  struct stat st;
-  ASSERT_EQ(::stat(file.c_str(), &st), 0);
-  put_file(dir / ".return.txt.velltax-journal", "velltax journal " + std::to_string(st.st_ino) + "\nL1 5\n");
+  put_file(file, "L1 4\n");
+  auto plant = [&](std::string_view text) {
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    put_file(dir / ".return.txt.velltax-journal", base::journal_bytes({"return.txt", st.st_dev, st.st_ino, "0", text}));
+  };
+  plant("L1 5\n");
+  put_file(file, "L1 ");  // the save's write, cut short
   std::string first = call("read_text_file", {{"path", "~/return.txt"}});
   std::string stamp = json(*base::file_stamp(file)).dump();
   EXPECT_EQ(first, "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + ",\"unfinished_save\":\"completed\"}");
   EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}), "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + "}");
 
-  // The file replaced since: that save's text is dropped and the file read as it is.
-  put_file(dir / ".return.txt.velltax-journal", "velltax journal " + std::to_string(st.st_ino + 1) + "\nL1 6\n");
+  // The file changed since in a way that save could not have left: its text is kept aside, where
+  // the answer says, and the file read as it is.
+  plant("L1 6\n");
   EXPECT_EQ(call("read_text_file", {{"path", "~/return.txt"}}),
-            "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + ",\"unfinished_save\":\"dropped\"}");
+            "ok {\"content\":\"L1 5\\n\",\"stamp\":" + stamp + ",\"unfinished_save\":\"set_aside\",\"kept_as\":" +
+                json((dir / "return.txt.unfinished-save").string()).dump() + "}");
+  EXPECT_TRUE(fs::exists(dir / "return.txt.unfinished-save"));
+}
+
+TEST_F(Dispatch, AReadGivenAMostRefusesALargerFileWithItsSize) {
+  put_file(dir / "last.txt", std::string(5 << 20, 'x'));
+  EXPECT_EQ(call("read_text_file", {{"path", "~/last.txt"}, {"maxBytes", 4 << 20}}),
+            "fail ~/last.txt is 5 MB, more than the 4 MB this file may be.");
+  EXPECT_EQ(dispatch("read_text_file", {{"path", "~/last.txt"}, {"maxBytes", 4 << 20}}, ctx).kind(), base::ErrorKind::too_large);
+  EXPECT_EQ(call("read_text_file", {{"path", "~/last.txt"}, {"maxBytes", 5 << 20}}).substr(0, 14), "ok {\"content\":");
+  EXPECT_EQ(call("read_text_file", {{"path", "~/last.txt"}, {"maxBytes", -1}}),
+            "fail invalid args `maxBytes` for command `read_text_file`: expected a number of bytes up to 268435456");
+}
+
+// New return's forms: made together or not at all, and never over anything at their names.
+TEST_F(Dispatch, CreateTextFilesMakesEveryFileOrNone) {
+  json files = json::array({{{"name", "US_1040.txt"}, {"content", "us\n"}}, {{"name", "CA_540.txt"}, {"content", "ca\n"}}});
+  fs::create_directories(dir / "r");
+  EXPECT_EQ(call("create_text_files", {{"folder", "~/r/"}, {"files", files}}), "ok {\"created\":2}");
+  EXPECT_EQ(file_bytes(dir / "r/US_1040.txt"), "us\n");
+  EXPECT_EQ(file_bytes(dir / "r/CA_540.txt"), "ca\n");
+  fs::create_directories(dir / "s");
+  fs::create_symlink(dir / "elsewhere.txt", dir / "s/CA_540.txt");
+  Reply refused = dispatch("create_text_files", {{"folder", "~/s"}, {"files", files}}, ctx);
+  EXPECT_EQ(show(refused), "fail CA_540.txt is already in ~/s.");
+  EXPECT_EQ(refused.kind(), base::ErrorKind::exists);
+  EXPECT_EQ(testing::names_in(dir / "s"), std::vector<std::string>{"CA_540.txt"});
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.txt"));
+  EXPECT_EQ(call("create_text_files", {{"folder", "~/s"}, {"files", json::array({{{"name", "a.txt"}}})}}),
+            "fail invalid args `content` for command `create_text_files`: command create_text_files missing required key content");
+  EXPECT_EQ(find_command("create_text_files")->runs_on, RunsOn::worker);
 }
 
 // The saves the file monitor must not take for another program's change.

@@ -85,5 +85,29 @@ TEST(ReadRequest, TakesTheNameAndTheArgumentObject) {
     EXPECT_FALSE(read_request(message)) << message;
 }
 
+// The router's one check, for the window's commands as for the table's: every name refused with
+// its own label, wherever it stands; a file's text ("content", "text") may hold a NUL.
+TEST(NamesFreeOfNul, RefusesANulInAnyNameAndNoneInAFilesText) {
+  const std::string nul("\0", 1);
+  const std::pair<json, std::string> cases[] = {
+      {{{"path", "/r/a" + nul + ".txt"}}, "Path must not contain a NUL character."},
+      {{{"text", "L1 5" + nul}, {"path", "/r" + nul}}, "Path must not contain a NUL character."},
+      {{{"unsaved", true}, {"fileName", "a" + nul}}, "File name must not contain a NUL character."},
+      {{{"purpose", "open"}, {"startPath", nul}}, "Start folder must not contain a NUL character."},
+      {{{"folder", "/r"}, {"files", json::array({{{"name", "a" + nul}, {"content", "x"}}})}}, "File name must not contain a NUL character."},
+      {{{"otsRoot", ""}, {"forms", json::array({{{"templatePath", "t" + nul}}})}}, "Template path must not contain a NUL character."},
+      {{{"text", "a" + nul}, {"path", "/r/a.txt"}}, ""},
+      {{{"path", "/r/a.txt"}, {"content", nul}}, ""},
+      {{{"folder", "/r"}, {"files", json::array({{{"name", "a.txt"}, {"content", nul}}})}}, ""},
+  };
+  for (const auto& [args, refusal] : cases) {
+    auto checked = names_free_of_nul(args);
+    EXPECT_EQ(checked ? "" : checked.error(), refusal) << args.dump();
+    if (!checked) {
+      EXPECT_EQ(checked.kind(), base::ErrorKind::invalid);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velltax::commands

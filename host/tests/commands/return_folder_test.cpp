@@ -2,9 +2,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "commands/dispatcher.h"
+#include "commands/return_folder_commands.h"
 #include "test_support.h"
 
 namespace velltax::commands {
@@ -80,6 +84,49 @@ TEST(ListReturnFolder, FailsInOneLineForAFolderItCannotList) {
   EXPECT_EQ(r.error(), "invalid args `folder` for command `list_return_folder`: command list_return_folder missing required key folder");
   EXPECT_EQ(r.kind(), base::ErrorKind::invalid);
   EXPECT_EQ(find_command("list_return_folder")->runs_on, RunsOn::worker);
+}
+
+// A listed name may lead anywhere: its first line is read only from a plain file of the folder,
+// never through a link (to /proc/kmsg, which a read drains, or a device) nor from a pipe.
+TEST(ListReturnFolder, ReadsTitlesOnlyFromPlainFilesOfTheFolderItself) {
+  TempDir dir;
+  put_file(dir / "plain.txt", "Title: Plain\n");
+  put_file(dir / "elsewhere/form.txt", "Title: Elsewhere\n");
+  fs::create_symlink(dir / "elsewhere/form.txt", dir / "link.txt");
+  fs::create_symlink("/proc/kmsg", dir / "kmsg.txt");
+  fs::create_symlink("/dev/zero", dir / "zero.txt");
+  ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo.txt", dir / "to-fifo.txt");
+  Reply r = list(dir.path());
+  ASSERT_TRUE(r) << r.error();
+  json listing = json::parse(r.value());
+  std::map<std::string, std::string> titles;
+  for (const auto& f : listing["files"]) titles[f["name"].get<std::string>()] = f["first_line"].get<std::string>();
+  // A link to a regular file is still listed (/proc/kmsg says it is one), without its title.
+  std::map<std::string, std::string> expected{{"plain.txt", "Title: Plain"}, {"link.txt", ""}};
+  if (fs::exists("/proc/kmsg")) expected["kmsg.txt"] = "";
+  EXPECT_EQ(titles, expected);
+}
+
+// A folder of many thousands of ".txt" files must not hold the Return view: only the first names
+// are looked at, and the listing says how many more there were.
+TEST(ListReturnFolder, ListsAtMostItsCapAndSaysHowManyWereLeftOut) {
+  TempDir dir;
+  char name[32];
+  for (size_t i = 0; i < kMaxListedFiles + 5; ++i) {
+    std::snprintf(name, sizeof name, "f%05zu.txt", i);
+    put_file(dir / name, "Title: x\n");
+  }
+  put_file(dir / "zz-notes.md", "not listed, not counted");
+  Reply r = list(dir.path());
+  ASSERT_TRUE(r) << r.error();
+  json listing = json::parse(r.value());
+  ASSERT_EQ(listing["files"].size(), kMaxListedFiles);
+  EXPECT_EQ(listing["files"][0]["name"], "f00000.txt");
+  EXPECT_EQ(listing["files"].back()["name"], "f01999.txt");
+  EXPECT_EQ(listing["left_out"], 5);
+  for (const char* gone : {"f00000.txt", "f00001.txt", "f00002.txt", "f00003.txt", "f00004.txt"}) fs::remove(dir / gone);
+  EXPECT_FALSE(json::parse(list(dir.path()).value()).contains("left_out"));
 }
 
 }  // namespace

@@ -38,12 +38,16 @@ export function isOtsTemplateFile(path: string, root: string): boolean {
   return tidy(path).startsWith(folder);
 }
 
-/** What became of a save of a file cut short, as the read that found it tells. */
-export type UnfinishedSave = "completed" | "dropped";
+/**
+ * What became of a save of a file cut short, as the read that found it tells: finished, or set
+ * aside (the file had been changed since, or the save's record was damaged) with the text it was
+ * saving kept at `keptAs`.
+ */
+export type UnfinishedSave = "completed" | { keptAs: string };
 
 /** The banner's words for a save of `path` found cut short when the file was read again. */
 export function unfinishedSaveText(path: string, outcome: UnfinishedSave): string {
   return outcome === "completed"
     ? `The last save of ${path} was cut short; Velltax has now finished it.`
-    : `The last save of ${path} was cut short and could not be finished: another program replaced the file since. It is shown as it is now.`;
+    : `The last save of ${path} was cut short and could not be finished: the file was changed by another program since, or the save's record is damaged. The file is shown as it is now; the text that save was writing is kept in ${outcome.keptAs}.`;
 }

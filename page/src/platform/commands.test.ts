@@ -60,7 +60,11 @@ describe("command client", () => {
   it.each([
     [{ content: "x" }, { content: "x", stamp: null }],
     [{ content: "x", stamp: "s1" }, { content: "x", stamp: "s1" }],
-    [{ content: "x", stamp: null, unfinished_save: "dropped" }, { content: "x", stamp: null, unfinishedSave: "dropped" }],
+    [{ content: "x", stamp: null, unfinished_save: "completed" }, { content: "x", stamp: null, unfinishedSave: "completed" }],
+    [
+      { content: "x", stamp: null, unfinished_save: "set_aside", kept_as: "/r/a.txt.unfinished-save" },
+      { content: "x", stamp: null, unfinishedSave: { keptAs: "/r/a.txt.unfinished-save" } },
+    ],
   ])("reads %j as the page's file record %j", async (answer, record) => {
     expect(await clientAnswering(answer).client.readTextFile("a.txt")).toEqual(record);
   });
@@ -170,6 +174,9 @@ describe("commands beyond the file and solver four", () => {
     ["findOtsFolders", (c) => c.findOtsFolders(), "find_ots_folders", {}, { paths: ["/opt/OpenTaxSolver2025_1"] }],
     ["listOutputFiles", (c) => c.listOutputFiles("/r"), "list_output_files", { folder: "/r" }, { names: ["a_out.txt"] }],
     ["listReturnFolder", (c) => c.listReturnFolder("/r"), "list_return_folder", { folder: "/r" }, { files: [{ name: "a.txt", first_line: "Title: US 1040", modified: 1, output_modified: null }] }, { files: [{ name: "a.txt", firstLine: "Title: US 1040", modified: 1, outputModified: null }] }],
+    ["listReturnFolder cut short", (c) => c.listReturnFolder("/r"), "list_return_folder", { folder: "/r" }, { files: [], left_out: 18000 }, { files: [], leftOut: 18000 }],
+    ["readTextFile with a most", (c) => c.readTextFile("/old/a.txt", 4194304), "read_text_file", { path: "/old/a.txt", maxBytes: 4194304 }, { content: "x", stamp: "s" }],
+    ["createTextFiles", (c) => c.createTextFiles("/r", [{ name: "a.txt", content: "A" }, { name: "b.txt", content: "" }]), "create_text_files", { folder: "/r", files: [{ name: "a.txt", content: "A" }, { name: "b.txt", content: "" }] }, { created: 2 }],
     ["fillPdfForms", (c) => c.fillPdfForms("__bundled__", "f1040", "/r/a_out.txt", false), "fill_pdf_forms", { otsRoot: "__bundled__", formDataName: "f1040", outputPath: "/r/a_out.txt", wholeDollars: false }, { pdf_path: "/r/a.pdf", stdout: "", stderr: "" }, { pdfPath: "/r/a.pdf", stdout: "", stderr: "" }],
     ["pdfPageCount", (c) => c.pdfPageCount("/r/a.pdf"), "pdf_page_count", { path: "/r/a.pdf" }, { pages: [{ width: 612, height: 792 }] }],
     ["renderPdfPage", (c) => c.renderPdfPage("/r/a.pdf", 0, 1.5), "render_pdf_page", { path: "/r/a.pdf", page: 0, scale: 1.5 }, { png: "iVBORw0KGgo=" }],

@@ -1,4 +1,5 @@
 import type { FolderFacts } from "../model/folderCheck";
+import type { UnfinishedSave } from "../model/openFile";
 import type { FolderFile } from "../model/returnForms";
 import { array, assert, boolean, enums, nullable, number, object, optional, string, type Infer, type Struct } from "superstruct";
 
@@ -17,10 +18,11 @@ export const FileContentResponse = object({
   stamp: optional(nullable(string())),
   /**
    * Only when the read found a save of the file cut short (Velltax killed mid-save): "completed"
-   * when it finished that save, "dropped" when the file had been replaced since and that save's
-   * text was given up.
+   * when it finished that save, "set_aside" when the file had been changed or replaced since (or
+   * the save's record was damaged) and that save's text was kept under another name, `kept_as`.
    */
-  unfinished_save: optional(enums(["completed", "dropped"])),
+  unfinished_save: optional(enums(["completed", "set_aside"])),
+  kept_as: optional(string()),
 });
 /** A save's path as sent, with the stamp of the version it wrote. */
 export const SavedResponse = object({ path: string(), stamp: optional(nullable(string())) });
@@ -49,7 +51,10 @@ export const FoundOtsFolders = object({ paths: array(string()) });
 export const OutputFileNames = object({ names: array(string()) });
 export const ReturnFolderListing = object({
   files: array(object({ name: string(), first_line: string(), modified: number(), output_modified: nullable(number()) })),
+  /** Only when the folder holds more ".txt" files than the host lists: how many were left out. */
+  left_out: optional(number()),
 });
+export const CreatedFiles = object({ created: number() });
 export const PdfFillResponse = object({ pdf_path: string(), stdout: string(), stderr: string() });
 export const PdfPages = object({ pages: array(object({ width: number(), height: number() })) });
 export const PdfPageImage = object({ png: string() });
@@ -71,7 +76,7 @@ export interface FileText {
   content: string;
   stamp?: string | null;
   /** Only when the read found a save of the file cut short. */
-  unfinishedSave?: "completed" | "dropped";
+  unfinishedSave?: UnfinishedSave;
 }
 /** A save's path as sent, with the stamp of the version it wrote. */
 export interface SavedFile {
@@ -108,6 +113,13 @@ export interface SolverRun {
 export type { FolderFile };
 export interface ReturnFolderListing {
   files: FolderFile[];
+  /** Only when the folder holds more ".txt" files than were listed: how many were left out. */
+  leftOut?: number;
+}
+/** A new file for createTextFiles: its plain name in the folder and its text. */
+export interface NewTextFile {
+  name: string;
+  content: string;
 }
 
 export type ChooserPurpose = "open" | "save" | "folder";
@@ -122,7 +134,13 @@ export type Invoke = (command: string, args: Record<string, unknown>) => Promise
 
 export interface CommandClient {
   readTemplate(otsRoot: string, templatePath: string): Promise<ContentResponse>;
-  readTextFile(path: string): Promise<FileText>;
+  /** With `maxBytes`, a larger file is refused ("too_large", its size in words) before it is read. */
+  readTextFile(path: string, maxBytes?: number): Promise<FileText>;
+  /**
+   * New files in one folder, all or none: refused ("exists") when anything at all already has one
+   * of the names, and then nothing is left of the others.
+   */
+  createTextFiles(folder: string, files: NewTextFile[]): Promise<{ created: number }>;
   /**
    * Saves the text. With `expectedStamp` the host refuses ("... was changed by another program
    * since you opened it.") when the file on disk is no longer that version.
@@ -186,10 +204,15 @@ async function call<T>(invoke: Invoke, command: string, args: Record<string, unk
 export function createCommandClient(invoke: Invoke): CommandClient {
   return {
     readTemplate: (otsRoot, templatePath) => call(invoke, "read_template", { otsRoot, templatePath }, ContentResponse),
-    readTextFile: async (path) => {
-      const { content, stamp, unfinished_save } = await call(invoke, "read_text_file", { path }, FileContentResponse);
-      return { content, stamp: stamp ?? null, ...(unfinished_save !== undefined ? { unfinishedSave: unfinished_save } : {}) };
+    readTextFile: async (path, maxBytes) => {
+      const args = maxBytes === undefined ? { path } : { path, maxBytes };
+      const { content, stamp, unfinished_save, kept_as } = await call(invoke, "read_text_file", args, FileContentResponse);
+      if (unfinished_save === undefined) return { content, stamp: stamp ?? null };
+      const unfinishedSave: UnfinishedSave = unfinished_save === "completed" ? "completed" : { keptAs: kept_as ?? "" };
+      return { content, stamp: stamp ?? null, unfinishedSave };
     },
+    createTextFiles: (folder, files) =>
+      call(invoke, "create_text_files", { folder, files: files.map(({ name, content }) => ({ name, content })) }, CreatedFiles),
     writeTextFile: async (path, content, expectedStamp = null) => {
       const saved = await call(invoke, "write_text_file", { path, content, ...(expectedStamp !== null ? { expectedStamp } : {}) }, SavedResponse);
       return { path: saved.path, stamp: saved.stamp ?? null };
@@ -228,9 +251,10 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     findOtsFolders: () => call(invoke, "find_ots_folders", {}, FoundOtsFolders),
     listOutputFiles: (folder) => call(invoke, "list_output_files", { folder }, OutputFileNames),
     listReturnFolder: async (folder) => {
-      const { files } = await call(invoke, "list_return_folder", { folder }, ReturnFolderListing);
+      const { files, left_out } = await call(invoke, "list_return_folder", { folder }, ReturnFolderListing);
       return {
         files: files.map((file) => ({ name: file.name, firstLine: file.first_line, modified: file.modified, outputModified: file.output_modified })),
+        ...(left_out !== undefined ? { leftOut: left_out } : {}),
       };
     },
     fillPdfForms: async (otsRoot, formDataName, outputPath, wholeDollars) => {

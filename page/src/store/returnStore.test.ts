@@ -3,6 +3,7 @@ import { findForm } from "../model/catalogue";
 import { statusText } from "../model/returnForms";
 import { parseRunFailures, serializeRunFailures } from "../model/runFailures";
 import { parseTemplate } from "../model/template";
+import { CommandFailure } from "../platform/invoke";
 import { fakeHost, type FakeHost, type FakeRequest } from "../testing/fakeHost";
 import { ReturnStore, type ReturnEditor } from "./returnStore";
 
@@ -70,7 +71,10 @@ function returnFolder(): Map<string, DiskFile> {
 }
 
 class Failure {
-  constructor(readonly text: string) {}
+  constructor(
+    readonly text: string,
+    readonly code = "failed",
+  ) {}
 }
 
 function world(disk = returnFolder(), solvers = SOLVERS) {
@@ -87,7 +91,17 @@ function world(disk = returnFolder(), solvers = SOLVERS) {
       }
       case "read_text_file": {
         const file = disk.get(args.path);
+        const most = (r.args as { maxBytes?: number }).maxBytes;
+        if (file && most !== undefined && file.text.length > most) return new Failure(`${args.path} is too large.`, "too_large");
         return file ? { content: file.text } : new Failure(`Could not read file ${args.path}: No such file or directory (os error 2)`);
+      }
+      case "create_text_files": {
+        // As the host does: all or none, each only where nothing has its name.
+        const { folder, files } = r.args as { folder: string; files: { name: string; content: string }[] };
+        const taken = files.find((file) => disk.has(`${folder}/${file.name}`));
+        if (taken) return new Failure(`${taken.name} is already in ${folder}.`, "exists");
+        for (const file of files) write(`${folder}/${file.name}`, file.content);
+        return { created: files.length };
       }
       case "write_text_file":
         write(args.path, args.content);
@@ -127,7 +141,7 @@ function world(disk = returnFolder(), solvers = SOLVERS) {
   };
   const answer = (r: FakeRequest) => {
     const reply = respond(r);
-    return reply instanceof Failure ? r.fail(reply.text) : r.answer(reply);
+    return reply instanceof Failure ? r.fail(new CommandFailure(reply.text, reply.code)) : r.answer(reply);
   };
   /** Answers every request until the action ends, or until `hold` picks one, which is left open and returned. */
   const drive = async (action: Promise<unknown>, hold?: (r: FakeRequest) => boolean): Promise<FakeRequest | undefined> => {
@@ -440,6 +454,47 @@ describe("New return", () => {
     await w.drive(store.newReturn("/r", ["us-1040", "ca-540"]));
     expect([...w.disk.keys()]).toEqual(["/r/CA_540.txt"]);
     expect(store.getState().outcome).toBe("CA_540.txt already in /r: nothing was written. Choose an empty folder.");
+    expect(editor.openFile).not.toHaveBeenCalled();
+  });
+
+  // A name taken after the folder was listed (by another program, or a link planted there): the
+  // forms go to the host in one request, made all or none, and New return says what stopped it.
+  it("makes every form in one request and leaves nothing when the host refuses a name taken since the listing", async () => {
+    const w = world(new Map());
+    const editor = editorOn(w, "");
+    const store = new ReturnStore(w.host.client, editor);
+    const creating = await w.drive(store.newReturn("/r", ["us-1040", "form-8960", "ca-540"]), (r) => r.command === "create_text_files");
+    expect(creating!.args).toEqual({
+      folder: "/r",
+      files: [
+        { name: "US_1040.txt", content: expect.stringContaining("Form8960FileName:") },
+        { name: "Form_8960.txt", content: expect.any(String) },
+        { name: "CA_540.txt", content: expect.any(String) },
+      ],
+    });
+    w.disk.set("/r/Form_8960.txt", { text: "another program's", mtime: 1 });
+    await w.answer(creating!);
+    await w.drive(Promise.resolve());
+    expect([...w.disk.keys()]).toEqual(["/r/Form_8960.txt"]);
+    expect(w.disk.get("/r/Form_8960.txt")!.text).toBe("another program's");
+    expect(store.getState().outcome).toBe("New return: Form_8960.txt is already in /r. Nothing was written. Choose an empty folder.");
+    expect(editor.openFile).not.toHaveBeenCalled();
+  });
+
+  it("Start from last year reads last year's files only up to 4 MB and writes nothing when one is larger", async () => {
+    const huge = `Title: ${TITLES["us-1040"].replace("2025", "2024")}\n${"x".repeat(4 * 1024 * 1024)}\n`;
+    const w = world(new Map([["/old/US_1040_2024.txt", { text: huge, mtime: 1 }]]));
+    const editor = editorOn(w, "");
+    const store = new ReturnStore(w.host.client, editor);
+    const reads: unknown[] = [];
+    const reading = w.drive(store.newReturn("/new", ["us-1040"], "/old"), (r) => {
+      if (r.command === "read_text_file") reads.push(r.args);
+      return false;
+    });
+    await reading;
+    expect(reads).toEqual([{ path: "/old/US_1040_2024.txt", maxBytes: 4 * 1024 * 1024 }]);
+    expect(store.getState().outcome).toBe("Start from last year: /old/US_1040_2024.txt is too large.");
+    expect([...w.disk.keys()]).toEqual(["/old/US_1040_2024.txt"]);
     expect(editor.openFile).not.toHaveBeenCalled();
   });
 });

@@ -23,6 +23,7 @@ import { lastYearFiles } from "../model/lastYear";
 import { parseTemplate, rewriteField } from "../model/template";
 import { fileLinks, looksFrom, lookRequest, planLinks, type FileLink, type RunFolder } from "../model/fileLinks";
 import type { CommandClient, SolverRun } from "../platform/commands";
+import { failureCode } from "../platform/invoke";
 import { errorText } from "../ui/errorText";
 import type { CarryQuestion } from "./editorState";
 import {
@@ -72,6 +73,9 @@ interface FolderForm extends ReturnForm {
 }
 
 class Stopped extends Error {}
+
+/** The most of a file of last year's return that "Start from last year" reads: a return is a few kilobytes. */
+export const LAST_YEAR_MAX_BYTES = 4 * 1024 * 1024;
 
 /**
  * What "Compute all" already holds when it reads the folder again at its end: each form's text
@@ -421,7 +425,8 @@ export class ReturnStore {
       const name = found.get(form.id);
       if (name === undefined) continue;
       const path = `${lastYear === "/" ? "" : lastYear}/${name}`;
-      const source = (await this.client.readTextFile(path)).content;
+      // Refused by the host, with its size, before a huge file reaches the page to be read whole.
+      const source = (await this.client.readTextFile(path, LAST_YEAR_MAX_BYTES)).content;
       const changes = carryChanges(target, source, templateModel);
       if (changes.length === 0) continue;
       const { unplaced } = carryValues(target, source, templateModel);
@@ -439,8 +444,10 @@ export class ReturnStore {
   /**
    * "New return": copies each chosen form's blank template into the folder under
    * its plain name, each naming the full path of the outputs it reads among the
-   * chosen forms, then opens the first. Writes nothing when a name is taken. With
-   * `lastYear`, each form first takes the values of last year's file that the user picks.
+   * chosen forms, then opens the first. Writes nothing when a name is taken: the forms are
+   * made together by the host, each only where nothing has its name, and none is left when one
+   * cannot be made (a name taken since the folder was listed, a full disk). With `lastYear`,
+   * each form first takes the values of last year's file that the user picks.
    */
   newReturn = async (folder: string, formIds: readonly string[], lastYear?: string): Promise<boolean> => {
     const forms = formCatalogue.filter((form) => formIds.includes(form.id));
@@ -467,9 +474,13 @@ export class ReturnStore {
         texts.set(form, text);
       }
       if (lastYear !== undefined) brought = await this.bringLastYear(lastYear.replace(/\/+$/, "") || "/", otsRoot, texts);
-      for (const [form, text] of texts) await this.client.writeTextFile(pathOf(form), text);
+      await this.client.createTextFiles(
+        base,
+        [...texts].map(([form, content]) => ({ name: plainFileName(form), content })),
+      );
     } catch (failure) {
-      this.update({ outcome: `${lastYear === undefined ? "New return" : "Start from last year"}: ${errorText(failure)}` });
+      const taken = failureCode(failure) === "exists" ? " Nothing was written. Choose an empty folder." : "";
+      this.update({ outcome: `${lastYear === undefined ? "New return" : "Start from last year"}: ${errorText(failure)}${taken}` });
       return false;
     }
     await this.editor.openFile(pathOf(forms[0] ?? findForm("us-1040")));
