@@ -93,11 +93,12 @@ describe("a failed run", () => {
     ["names a key found out of place", "ERROR1: Found 'L2' when expecting 'L1b'\n", "Solver exited with status 1. ERROR1: Found 'L2' when expecting 'L1b'", "L2"],
     ["names a missing key after one that is not in the text", "ERROR1: Found 'L9' when expecting 'L1a'\n", "Solver exited with status 1. ERROR1: Found 'L9' when expecting 'L1a'", "L1a"],
     ["names a text key without its colon", "Error reading 'YourName'\n", "Solver exited with status 1. Error reading 'YourName'", "YourName:"],
-    ["names no key", "Warning: Looks like wrong Program for this Form-file\n", "Solver exited with status 1. Warning: Looks like wrong Program for this Form-file", undefined],
+    ["names no key", "Warning: Looks like wrong Program for this Form-file\n", "The solver says this file is not of its form, so its figures are wrong. Wrong solver for this file.", undefined],
     ["gives no reason", "L1a = 0\n", "Solver exited with status 1.", undefined],
-  ])("that %s shows its reason and leads to that field", async (_name, stdout, error, key) => {
+    ["exits 0 with an ERROR line", "ERROR: Bad float 'abc', reading L2\n", "The solver reported an error, so its figures are wrong: ERROR: Bad float 'abc', reading L2", "L2", 0],
+  ])("that %s shows its reason and leads to that field", async (_name, stdout, error, key, status = 1) => {
     const { state, compute } = setUp();
-    await compute(run("", 1, stdout));
+    await compute(run("", status, stdout));
     expect(state().error).toBe(error);
     expect(faultyField(state(), fields)?.key).toBe(key);
   });
