@@ -174,9 +174,9 @@ describe("what is out of date", () => {
     ["a read form edited since it was computed, whatever its output holds", [30, 20], [1, 21], [1, 22], read("u1", "n1"), outputs("u1", "n1"), ["Edited since computed", "Computed before US 1040 changed", "Computed before US 1040 changed"]],
   ] as const)("by content: %s", (_name, us, f8960, ca, lastRead, now, expected) => {
     const forms = [
-      form("US_1040.txt", ...us, ["Form_8960_out.txt"]),
-      form("Form_8960.txt", ...f8960, ["US_1040_out.txt"]),
-      form("CA_540.txt", ...ca, ["US_1040_out.txt"]),
+      form("US_1040.txt", us[0], us[1], ["Form_8960_out.txt"]),
+      form("Form_8960.txt", f8960[0], f8960[1], ["US_1040_out.txt"]),
+      form("CA_540.txt", ca[0], ca[1], ["US_1040_out.txt"]),
     ];
     const result = formStatuses(forms, readsOf("/r", forms, new Set(forms.map((f) => f.file.name))), { lastRead, outputs: now });
     expect([...result.values()].map(statusText)).toEqual(expected);

@@ -167,7 +167,10 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     // view says when the open form was computed before a form it reads changed.
     void returnStore.refresh();
   }, [activeTab, returnStore, state.filePath, state.savedText, state.result]);
-  const readChanged = returnState?.rows.find((row) => row.path === state.filePath && row.status.kind === "stale")?.status;
+  // A form computed before a form it reads changed, or from the output of a run that failed.
+  const readChanged = returnState?.rows.find(
+    (row) => row.path === state.filePath && (row.status.kind === "stale" || row.status.kind === "readsFailed"),
+  )?.status;
   // The results view shows the open form's latest answer: the editor's own run, or the output
   // beside the file when that is later (after "Compute all", after a restart, after a load).
   const resultAt = useMemo(() => Date.now(), [state.result]);
@@ -310,7 +313,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           </OutputFiles.Provider>
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
-        {activeTab === "results" && readChanged?.kind === "stale" && (
+        {activeTab === "results" && readChanged && (
           <p class="results-stale results-stale--read">{statusText(readChanged)}</p>
         )}
         {activeTab === "results" && (
