@@ -13,7 +13,7 @@ export interface RunRecord {
   text: string;
   /** The solver's reason when the run failed; "" for a good run. */
   failure: string;
-  /** Digest of each output of another form it read, by that output's full path; "" for one that was not there. */
+  /** Digest of each output of another form it read, by that output's full path. */
   read: Record<string, string>;
 }
 

@@ -14,6 +14,7 @@ import {
   formStatuses,
   linkField,
   linksOf,
+  linkTarget,
   MAX_ROUNDS,
   readsOf,
   recogniseForm,
@@ -122,7 +123,7 @@ export class ReturnStore {
 
   /**
    * The digest of each output a form's text names, as it is now (the run that just ended read
-   * it so): `known` holds outputs already in hand by full path; "" for one that is not there.
+   * it so): `known` holds outputs already in hand by full path.
    */
   private async readDigests(form: FormDefinition, text: string, path: string, known?: ReadonlyMap<string, string>): Promise<Record<string, string>> {
     const targets = [...new Set(linksOf(form, text, folderOf(path)).map((link) => link.target).filter((target) => target !== "" && target !== path))];
@@ -130,7 +131,8 @@ export class ReturnStore {
     await Promise.all(
       targets.map(async (target) => {
         const content = known?.get(target) ?? (await this.client.readTextFile(target).then((answer) => answer.content, () => null));
-        read[target] = content === null ? "" : textDigest(content);
+        // One that cannot be read is not kept: its form then goes by the times.
+        if (content !== null) read[target] = textDigest(content);
       }),
     );
     return read;
@@ -235,7 +237,7 @@ export class ReturnStore {
       if (current && record.failure === "") {
         const read = new Map<string, string>();
         for (const other of forms) {
-          const digest = record.read[`${folder}/${outputFileName(other.file.name)}`];
+          const digest = record.read[linkTarget(folder, outputFileName(other.file.name))];
           if (digest !== undefined) read.set(other.file.name, digest);
         }
         lastRead.set(file.name, read);
@@ -320,7 +322,7 @@ export class ReturnStore {
             const output = outputs[at];
             if (failure === null && output !== null && output !== undefined) {
               lastOutputs.set(member.path, output);
-              byOutput.set(`${folder}/${outputFileName(member.file.name)}`, output);
+              byOutput.set(linkTarget(folder, outputFileName(member.file.name)), output);
             }
             if (failure !== null) {
               outcome = `${member.form.title} failed: ${failure} The forms after it were not computed.`;
