@@ -84,7 +84,7 @@ const liveFigure = (pattern) =>
     pattern.source,
   );
 
-test("typing a wage shows the refund it gives before saving, and a refused wage greys it with the reason", async () => {
+test("typing a wage shows the refund it gives before saving, and a refused wage shows the reason in its place", async () => {
   await app.click(at.tab.raw);
   await app.type(at.folder, `${ots}\uE007`);
   await until("the made-up copy's template", async () => (await rawText(app)) === TEMPLATE);
