@@ -14,7 +14,7 @@ import { installShortcuts } from "./shortcuts";
 import { guardUnsavedWork } from "./unsavedGuard";
 import { FieldsView } from "./FieldsView";
 import { goToField } from "./goToField";
-import { faultyPlace, resultsStale } from "./resultState";
+import { faultyPlace, latestSavedOutput, resultsStale } from "./resultState";
 import { RawView } from "./RawView";
 import { Sidebar } from "./Sidebar";
 import { StandInNote } from "./FolderField";
@@ -31,7 +31,6 @@ import { useRememberedViews } from "./rememberedViews";
 import type { LiveFigureStore, LivePlace } from "../store/liveFigure";
 import { LiveFigure } from "./LiveFigure";
 import { lazyView } from "./lazyView";
-import type { SavedOutput } from "./ResultsView";
 
 // Shown only when asked for, so each comes in a script of its own the first time.
 const WizardView = lazyView("questionnaire", () => import("./WizardView").then((module) => module.WizardView));
@@ -174,14 +173,10 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   // The results view shows the open form's latest answer: the editor's own run, or the output
   // beside the file when that is later (after "Compute all", after a restart, after a load).
   const resultAt = useMemo(() => Date.now(), [state.result]);
-  const savedOutput = useMemo((): SavedOutput | null => {
-    const row = returnState?.rows.find((candidate) => candidate.path === state.filePath && candidate.form.id === selectedFormId);
-    if (!row?.output) return null;
-    const { result } = state;
-    if (result !== null && (row.output.modified <= resultAt || row.output.text === result.outputText)) return null;
-    const failure = row.status.kind === "failed" || row.status.kind === "readsFailed" ? statusText(row.status) : "";
-    return { ...row.output, formId: row.form.id, failure, stale: row.status.kind === "edited" };
-  }, [returnState, state.filePath, state.result, selectedFormId, resultAt]);
+  const savedOutput = useMemo(
+    () => latestSavedOutput(returnState?.rows ?? [], state.filePath, selectedFormId, state.result, resultAt),
+    [returnState, state.filePath, state.result, selectedFormId, resultAt],
+  );
   const panel = useRef<HTMLDivElement>(null);
   const onViewScroll = useRememberedViews(activeTab, panel);
 

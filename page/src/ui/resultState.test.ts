@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { EditorState } from "../store/editorState";
-import { faultyField, resultsStale } from "./resultState";
+import { faultyField, latestSavedOutput, resultsStale } from "./resultState";
+import { findForm } from "../model/catalogue";
+import type { ReturnRow } from "../store/returnState";
 import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
 import { CommandFailure } from "../platform/invoke";
@@ -150,5 +152,35 @@ describe("PDF forms", () => {
     await host.next().fail("Only PDF files can be opened in a viewer.");
     await opening;
     expect(state()).toMatchObject({ error: "Only PDF files can be opened in a viewer.", notice: "" });
+  });
+});
+
+describe("the open form's latest answer", () => {
+  const row = (changes: Partial<ReturnRow> = {}): ReturnRow => ({
+    name: "US_1040.txt",
+    path: "/r/US_1040.txt",
+    form: findForm("us-1040"),
+    status: { kind: "computed" },
+    figures: [],
+    output: { path: "/r/US_1040_out.txt", text: "L35a = 10.00\n", modified: 2000 },
+    ...changes,
+  });
+  const held = (outputText: string | null) => ({ statusCode: 0, stdout: "", stderr: "", outputPath: "/r/US_1040_out.txt", outputText });
+
+  it.each([
+    ["the output beside the file when the editor holds no run (a load, a restart)", [row()], null, 0, "L35a = 10.00\n"],
+    ["the output beside the file when it was computed again since the editor's run", [row()], held("L35a = 5.00\n"), 1000, "L35a = 10.00\n"],
+    ["the editor's run when it is the later one", [row()], held("L35a = 5.00\n"), 3000, null],
+    ["the editor's run when it left the output beside the file", [row()], held("L35a = 10.00\n"), 1000, null],
+    ["the editor's failed run that left no output, as the later one", [row()], held(null), 3000, null],
+    ["nothing of another form's file", [row({ path: "/r/CA_540.txt" })], null, 0, null],
+    ["nothing where there is no output", [row({ output: null })], null, 0, null],
+  ] as const)("is %s", (_name, rows, result, at, text) => {
+    expect(latestSavedOutput(rows, "/r/US_1040.txt", "us-1040", result, at)?.text ?? null).toBe(text);
+  });
+
+  it("carries the form's failure, so that no figure of it is shown", () => {
+    const failed = row({ status: { kind: "failed", reason: "Bad float 'x', reading L1a" } });
+    expect(latestSavedOutput([failed], "/r/US_1040.txt", "us-1040", null, 0)?.failure).toBe("Failed: Bad float 'x', reading L1a");
   });
 });
