@@ -74,7 +74,9 @@ describe("form catalogue", () => {
         expect(line.caption, form.id).toMatch(/^\S/);
         for (const code of line.lines) expect(code, form.id).toMatch(/^L\d+[a-z]?$/);
         // Only the rest of an overpayment may be figured rather than read, from the two lines it lies between.
-        if (line.lines.length === 0) expect([line.part, parts], form.id).toEqual(["rest", expect.arrayContaining(["overpaid", "refund"])]);
+        // A verdict is the output's own sentence after the check box it names.
+        if (line.part === "verdict") expect([line.lines, line.verdictAfter?.length], form.id).toEqual([[], expect.any(Number)]);
+        else if (line.lines.length === 0) expect([line.part, parts], form.id).toEqual(["rest", expect.arrayContaining(["overpaid", "refund"])]);
         if (line.uncertain || line.markedBy) expect(line.note, `${form.id} ${line.caption}`).toMatch(/\S/);
       }
       // A return: its refund, amount owed, total tax, the income its tax starts from and its taxable income.

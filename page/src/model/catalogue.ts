@@ -7,7 +7,7 @@
 import rows from "./catalogue.json";
 
 /** Where a figure stands among a return's refund and amount owed. */
-export type ResultPart = "overpaid" | "refund" | "rest" | "owed";
+export type ResultPart = "overpaid" | "refund" | "rest" | "owed" | "verdict";
 
 /** One figure of the results summary, as a form's output prints it. */
 export interface ResultLine {
@@ -28,6 +28,8 @@ export interface ResultLine {
   note?: string;
   /** The other form and line that take this figure, for the schedules and worksheets. */
   goesTo?: string;
+  /** For a verdict: the check-box lines after which the output says it in words. */
+  verdictAfter?: readonly string[];
 }
 
 /** One other form's output that a form reads, through the text line (or one-word line) `key` naming its file. */

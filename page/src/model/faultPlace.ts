@@ -15,6 +15,7 @@ export interface FaultPlace {
 
 const BAD_WORD = /'(.*)',\s+reading\s+'?([^\s']+)/;
 const EXPECTED_COMMENT = /Expected comment,\s+(\S+)\s+entry#(\d+)/;
+const QUOTED = /'([^']+)'/g;
 
 /** The entry holding the solver's word: the one the checks flag for it, else the one whose words hold it. */
 function entryOfWord(lines: readonly string[], field: TemplateField, word: string): number | null {
@@ -52,5 +53,11 @@ export function faultPlace(text: string, fields: readonly TemplateField[], reaso
     if (field !== undefined) return { field, entry: isList(field) ? entryOfWord(text.split("\n"), field, bad[1]) : null };
   }
   const field = fieldNamed(fields, reason.keys);
-  return field === undefined ? undefined : { field, entry: null };
+  if (field !== undefined) return { field, entry: null };
+  // "Could not open f8949 spreadsheet file 'trades.csv'": the line that names the file.
+  for (const [, quoted] of reason.line.matchAll(QUOTED)) {
+    const naming = fields.find((candidate) => (candidate.kind === "text" || candidate.kind === "word") && candidate.value.trim() === quoted.trim());
+    if (naming !== undefined && quoted.trim() !== "") return { field: naming, entry: null };
+  }
+  return undefined;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { findForm, formCatalogue } from "./catalogue";
-import { filterRows, groupedAmount, outputDescriptions, outputRows, resultSummary, repeatsOutput, runFailureText, solverReason } from "./results";
+import { filterRows, groupedAmount, outputDescriptions, outputRows, resultSummary, repeatsOutput, solverReason } from "./results";
 import { parseTemplate } from "./template";
 
 // Outputs written the way the solvers write them: headings, `{key} = {value}`
@@ -24,9 +24,10 @@ const federalRefund = [
 ].join("\n");
 
 describe("output rows", () => {
-  it("reads every `key = value` line and nothing else", () => {
-    expect(outputRows(federalRefund).slice(0, 3)).toEqual([
+  it("reads every value line, with or without `=`, and nothing else", () => {
+    expect(outputRows(federalRefund).slice(0, 4)).toMatchObject([
       { key: "Status", value: "Married/Joint (2)", words: "" },
+      { key: "CkMFJ", value: "X", words: "" },
       { key: "L1a", value: "64000.00", words: "" },
       { key: "L9", value: "64134.35", words: "" },
     ]);
@@ -263,7 +264,7 @@ describe("results summary", () => {
       ],
     ],
     ["Form 8959, the additional Medicare tax", "form-8959", "L7 = 450.00\nL18 = 450.00  Total Additional Medicare Tax\n", [["Additional Medicare tax", "L18", "450.00", "Total Additional Medicare Tax", false]]],
-    ["Form 2210, an uncertain penalty line", "form-2210", "L19 = 42.10\n", [["Penalty", "L19", "42.10", "", true]]],
+    ["Form 2210, whose L19 is the penalty typed in and no figure", "form-2210", "L19 = 42.10\n", []],
     // A state output with federal line numbers shows the state's own lines only.
     ["the state's lines, not the federal ones", "ca-540", "L11a = 5000\nL24 = 700\nL34 = 1\n", []],
     ["the first of repeated lines, none whose value is no amount", "us-1040", "L24 = none\nL15 = 12 (first)\nL15 = 20\n", [["Taxable income", "L15", "12", "(first)", false]]],
@@ -297,6 +298,50 @@ describe("results summary", () => {
   });
 });
 
+describe("value lines without `=`", () => {
+  // Form 2210 prints its sections as `KEY value`, and its verdict in words after the marked box.
+  const f2210 = [
+    "Form 2210 for Tax Year 2025",
+    "L4 = 9100.00",
+    "L9 = 8190.00  Required annual payment",
+    "CkL9Yes X",
+    "  You MUST file Form 2210.",
+    "  You must figure your penalty.",
+    "",
+    "SecA_10a 261.00",
+    "SecA_18b  1,204.50  Underpayment",
+    "Line 4 or Line 7 less than $1,000.",
+    "Form 2210 continues below",
+    "L19 = 0.00",
+    "",
+  ].join("\n");
+
+  it("are rows, and prose lines are not", () => {
+    expect(outputRows(f2210).map((row) => [row.key, row.value, row.words])).toEqual([
+      ["L4", "9100.00", ""],
+      ["L9", "8190.00", "Required annual payment"],
+      ["CkL9Yes", "X", ""],
+      ["SecA_10a", "261.00", ""],
+      ["SecA_18b", "1,204.50", "Underpayment"],
+      ["L19", "0.00", ""],
+    ]);
+  });
+
+  it.each([
+    ["the verdict after the marked box, and L9, never L19 as the penalty", f2210, [
+      ["Verdict", "CkL9Yes", "", "You MUST file Form 2210. You must figure your penalty.", false],
+      ["Required annual payment", "L9", "8,190.00", "Required annual payment", false],
+    ]],
+    ["the other verdict", "L9 = 500.00\nCkL9No X\nYou don't owe a penalty.  Don't file Form 2210.\n\nL19 = 0.00\n", [
+      ["Verdict", "CkL9No", "", "You don't owe a penalty.  Don't file Form 2210.", false],
+      ["Required annual payment", "L9", "500.00", "", false],
+    ]],
+    ["no verdict where no box is marked", "L9 = 500.00\nL19 = 0.00\n", [["Required annual payment", "L9", "500.00", "", false]]],
+  ])("Form 2210 shows %s", (_name, output, tiles) => {
+    expect(resultSummary(findForm("form-2210").resultLines, outputRows(output)).map((tile) => [tile.caption, tile.key, tile.amount, tile.words, tile.uncertain])).toEqual(tiles);
+  });
+});
+
 describe("the reason of a failed run", () => {
   it.each([
     ["a bad amount", "Bad float 'abc', reading L1a\n", "", "Bad float 'abc', reading L1a", ["L1a"]],
@@ -314,11 +359,6 @@ describe("the reason of a failed run", () => {
     expect(solverReason("", "")).toEqual(null);
   });
 
-  it("adds the reason to the status sentence", () => {
-    expect(runFailureText(1, "Bad float 'abc', reading L1a\n", "")).toBe("Solver exited with status 1. Bad float 'abc', reading L1a");
-    expect(runFailureText(null, "", "")).toBe("Solver exited with status unknown.");
-    expect(runFailureText(3, "done\n", "")).toBe("Solver exited with status 3.");
-  });
 });
 
 describe("standard output beside the output file", () => {

@@ -12,6 +12,8 @@ export interface OutputRow {
   value: string;
   /** The words the solver prints after an amount to say what the line is ("Taxable Income"); "" when none. */
   words: string;
+  /** For a marked check box, the sentences printed on the lines right after it ("You MUST file Form 2210."). */
+  after?: string;
 }
 
 export interface SummaryTile {
@@ -39,20 +41,53 @@ export interface SolverReason {
 }
 
 const ROW = /^\s*([A-Za-z][\w?#+/&.-]*:?)\s*=\s*(.*?)\s*$/;
+// A value line without "=" ("SecA_10a 261.00", "CkL9Yes X"): a code, then an amount or a check mark.
+const BARE_ROW = /^\s*([A-Za-z][\w?#+/&.-]*)\s+(\S.*?)\s*$/;
+// A code holds a digit or "_" ("L9", "SecA_10a"): prose ("Line 4 or Line 7 less than $1,000.") starts with a word.
+const CODE = /[\d_]/;
 // An amount, then words that start with a letter or "(" and whose first word holds
 // no digit: a record list echoed on one line goes on with dates and amounts instead.
 const OWN_WORDS = /^(\S+)\s+([A-Za-z(][^\s\d]*(?:\s.*)?)$/;
 
-/** Every `{key} = {value}` line of an output, in order; headings and other lines are left out. */
+/** A value line: `{key} = {value}`, or `{key} {value}` where the value is an amount or a check mark; null for any other line. */
+function valueLine(line: string): [key: string, value: string] | null {
+  const match = ROW.exec(line);
+  if (match) return [match[1], match[2]];
+  const bare = BARE_ROW.exec(line);
+  if (!bare) return null;
+  const first = bare[2].split(/\s/)[0];
+  if (first === "X" || (CODE.test(bare[1]) && groupedAmount(first) !== null)) return [bare[1], bare[2]];
+  return null;
+}
+
+/**
+ * Every value line of an output, in order; headings and other lines are left out, but
+ * the sentences printed right below a marked check box are kept with it.
+ */
 export function outputRows(text: string): OutputRow[] {
   const rows: OutputRow[] = [];
+  let prose: string[] | null = null;
+  const close = () => {
+    if (prose && prose.length > 0) rows[rows.length - 1].after = prose.join(" ");
+    prose = null;
+  };
   for (const line of text.split("\n")) {
-    const match = ROW.exec(line);
-    if (!match) continue;
-    const words = OWN_WORDS.exec(match[2]);
-    if (words && groupedAmount(words[1]) !== null) rows.push({ key: match[1], value: words[1], words: words[2] });
-    else rows.push({ key: match[1], value: match[2], words: "" });
+    const found = valueLine(line);
+    if (!found) {
+      const said = line.trim();
+      if (prose && said !== "") prose.push(said);
+      else if (prose && prose.length > 0) close();
+      continue;
+    }
+    close();
+    const [key, value] = found;
+    const words = OWN_WORDS.exec(value);
+    if (words && groupedAmount(words[1]) !== null) rows.push({ key, value: words[1], words: words[2] });
+    else rows.push({ key, value, words: "" });
+    // What a marked check box decides may follow it in words ("CkL9Yes X", then "You MUST file Form 2210.").
+    if (value.split(/\s/)[0] === "X") prose = [];
   }
+  close();
   return rows;
 }
 
@@ -142,6 +177,15 @@ export function resultSummary(lines: readonly ResultLine[], rows: readonly Outpu
     });
   for (const line of lines) {
     switch (line.part) {
+      case "verdict": {
+        // The output's own sentence after the check box that is marked ("CkL9Yes X").
+        const marked = rows.find((row) => line.verdictAfter?.includes(row.key) && row.value.split(/\s/)[0] === "X");
+        const said = marked && (marked.value.replace(/^X\s*/, "") || marked.after || "");
+        if (marked && said) {
+          tiles.push({ caption: line.caption, key: marked.key, amount: "", words: said, uncertain: false, note: "", goesTo: line.goesTo ?? "", part: "verdict" });
+        }
+        break;
+      }
       case "overpaid":
         if ((refundSide || !owedSide) && overpaid && (!refund || refund.cents !== overpaid.cents)) tile(line, overpaid);
         break;
@@ -189,12 +233,6 @@ export function solverReason(...texts: string[]): SolverReason | null {
     }
   }
   return null;
-}
-
-/** The banner text of a run that did not complete, with the solver's reason when it gives one. */
-export function runFailureText(status: number | null, stdout: string, stderr: string): string {
-  const reason = solverReason(stdout, stderr);
-  return `Solver exited with status ${status ?? "unknown"}.${reason ? ` ${reason.line}` : ""}`;
 }
 
 const lines = (text: string | null) => (text ?? "").replace(/[ \t\r]+$/gm, "").trim();

@@ -156,6 +156,42 @@ describe("what is out of date", () => {
     expect(statuses([...us], [...f8960], [...ca], session as never)).toEqual(expected);
   });
 
+  // What each form's last run read, by the form read: US 1040 and Form 8960 read each other; California reads US 1040.
+  const read = (us: string, f8960: string, ca = us) =>
+    new Map([
+      ["US_1040.txt", new Map([["Form_8960.txt", f8960]])],
+      ["Form_8960.txt", new Map([["US_1040.txt", us]])],
+      ["CA_540.txt", new Map([["US_1040.txt", ca]])],
+    ]);
+  const outputs = (us: string, f8960: string) => new Map([["US_1040.txt", us], ["Form_8960.txt", f8960]]);
+
+  it.each([
+    // The federal form computed again with no change: its output is newer, and holds the same.
+    ["an output computed again unchanged", [1, 20], [1, 21], [1, 12], read("u1", "n1"), outputs("u1", "n1"), ["Computed", "Computed", "Computed"]],
+    ["an output that now holds something else", [1, 20], [1, 21], [1, 12], read("u1", "n1"), outputs("u2", "n1"), ["Computed", "Computed before US 1040 changed", "Computed before US 1040 changed"]],
+    ["an older output put back, its time older than the reader's", [1, 5], [1, 11], [1, 12], read("u1", "n1"), outputs("u0", "n1"), ["Computed", "Computed before US 1040 changed", "Computed before US 1040 changed"]],
+    ["an output gone since it was read", [1, null], [1, 11], [1, 12], read("u1", "n1"), new Map([["Form_8960.txt", "n1"]]), ["Not computed yet", "Computed before US 1040 changed", "Computed before US 1040 changed"]],
+    ["a read form edited since it was computed, whatever its output holds", [30, 20], [1, 21], [1, 22], read("u1", "n1"), outputs("u1", "n1"), ["Edited since computed", "Computed before US 1040 changed", "Computed before US 1040 changed"]],
+  ] as const)("by content: %s", (_name, us, f8960, ca, lastRead, now, expected) => {
+    const forms = [
+      form("US_1040.txt", us[0], us[1], ["Form_8960_out.txt"]),
+      form("Form_8960.txt", f8960[0], f8960[1], ["US_1040_out.txt"]),
+      form("CA_540.txt", ca[0], ca[1], ["US_1040_out.txt"]),
+    ];
+    const result = formStatuses(forms, readsOf("/r", forms, new Set(forms.map((f) => f.file.name))), { lastRead, outputs: now });
+    expect([...result.values()].map(statusText)).toEqual(expected);
+  });
+
+  it("says that a form reads the output of a form whose last run failed", () => {
+    const forms = [form("US_1040.txt", 1, 10, []), form("CA_540.txt", 1, 12, ["US_1040_out.txt"])];
+    const failures = new Map([["US_1040.txt", "ERROR: Could not open f8949 spreadsheet file 'a.csv' for reading."]]);
+    const result = formStatuses(forms, readsOf("/r", forms, new Set(["US_1040.txt", "CA_540.txt"])), { failures });
+    expect([...result.values()].map(statusText)).toEqual([
+      "Failed: ERROR: Could not open f8949 spreadsheet file 'a.csv' for reading.",
+      "Reads the output of US 1040, whose last run failed",
+    ]);
+  });
+
   it("names a missing file before anything else but a failure", () => {
     const forms = [form("CA_540.txt", 1, 10, ["US_1040_out.txt"])];
     const result = formStatuses(forms, readsOf("/r", forms, new Set(["CA_540.txt"])));

@@ -176,22 +176,30 @@ export type FormStatus =
   | { kind: "edited" }
   | { kind: "stale"; changed: string }
   | { kind: "failed"; reason: string }
+  | { kind: "readsFailed"; form: string }
   | { kind: "missing"; file: string };
 
-/** What the page knows beyond the folder listing: the open form's unsaved edits and runs that failed. */
+/** What the page knows beyond the folder listing: the open form's unsaved edits, runs that failed and what runs read. */
 export interface SessionFacts {
   /** File name of the form open with unsaved edits, if it is in this folder. */
   editedOpen?: string;
-  /** File name -> the solver's reason, for forms whose last run failed. */
+  /** File name -> the solver's reason, for forms whose last run failed on the text the file still holds. */
   failures?: ReadonlyMap<string, string>;
+  /** File name -> file name of a form it reads -> digest of that form's output as its last good run read it. */
+  lastRead?: ReadonlyMap<string, ReadonlyMap<string, string>>;
+  /** File name -> digest of its output as it is now; absent when it has none. */
+  outputs?: ReadonlyMap<string, string>;
 }
 
 /**
- * Each form's status. A form is out of date when a form it reads was edited or
- * computed after it was computed. Within a loop a member is out of date only while
- * another member is edited since it was computed: the members are computed in
+ * Each form's status. A form is out of date when an output it reads now holds
+ * something else than its last run read, or when the form it reads was edited
+ * since that form was computed. Where nothing was kept of what it read (it was
+ * computed outside Velltax), it goes by the times: out of date when a form it
+ * reads was edited or computed after it. Within a loop the members are computed in
  * turn until they settle, and each run saves its file again, so their times say
- * nothing about which came first.
+ * nothing about which came first: there only an edit counts. A form that reads
+ * the output of a form whose last run failed says so, since that output is wrong.
  */
 export function formStatuses(
   forms: readonly ReturnForm[],
@@ -211,8 +219,11 @@ export function formStatuses(
     const facts = reads.get(file.name) ?? { reads: [], missing: [] };
     const failure = session.failures?.get(file.name);
     const computedAt = file.outputModified;
+    const failedRead = facts.reads.find((name) => name !== file.name && session.failures?.has(name));
+    const lastRead = session.lastRead?.get(file.name);
     let status: FormStatus;
     if (failure !== undefined) status = { kind: "failed", reason: failure };
+    else if (failedRead !== undefined) status = { kind: "readsFailed", form: byName.get(failedRead)!.form.title };
     else if (facts.missing.length > 0) status = { kind: "missing", file: facts.missing[0] };
     else if (computedAt === null) status = { kind: "notComputed" };
     else if (edited(file.name) || file.modified > computedAt) status = { kind: "edited" };
@@ -220,8 +231,12 @@ export function formStatuses(
       const changed = facts.reads.find((name) => {
         const read = byName.get(name)!.file;
         if (edited(name)) return true;
-        if (loopOf.get(name) === loopOf.get(file.name)) return read.outputModified === null || read.modified > read.outputModified;
-        return read.modified > computedAt || (read.outputModified ?? 0) > computedAt;
+        // Edited since it was computed: its output is still to change.
+        if (read.outputModified === null || read.modified > read.outputModified) return true;
+        const held = lastRead?.get(name);
+        if (held !== undefined) return held !== (session.outputs?.get(name) ?? "");
+        if (loopOf.get(name) === loopOf.get(file.name)) return false;
+        return read.modified > computedAt || read.outputModified > computedAt;
       });
       status = changed ? { kind: "stale", changed: byName.get(changed)!.form.title } : { kind: "computed" };
     }
@@ -243,6 +258,8 @@ export function statusText(status: FormStatus): string {
       return `Computed before ${status.changed} changed`;
     case "failed":
       return `Failed: ${status.reason}`;
+    case "readsFailed":
+      return `Reads the output of ${status.form}, whose last run failed`;
     case "missing":
       return `${status.file} is missing`;
   }

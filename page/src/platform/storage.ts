@@ -14,7 +14,7 @@ import {
 } from "../model/settings";
 import type { WizardAnswers } from "../model/progress";
 import { FORM_FILES_KEY, parseFormFiles, serializeFormFiles, type FormFiles } from "../model/formFiles";
-import { RUN_FAILURES_KEY, parseRunFailures, serializeRunFailures } from "../model/runFailures";
+import { RUN_RECORDS_KEY, parseRunRecords, serializeRunRecords, type RunRecord } from "../model/runRecords";
 import { VIEW_MEMORY_KEY, parseViewMemory, serializeViewMemory, type ViewMemory } from "../model/viewMemory";
 
 /** The part of the Web Storage interface the page uses. */
@@ -82,10 +82,10 @@ export function writeViewMemory(memory: ViewMemory, store: TextStore | null = lo
   writeText(store, VIEW_MEMORY_KEY, serializeViewMemory(memory));
 }
 
-export function readRunFailures(store: TextStore | null = localStore()): Map<string, string> {
-  return parseRunFailures(readText(store, RUN_FAILURES_KEY));
+export function readRunRecords(store: TextStore | null = localStore()): Map<string, RunRecord> {
+  return parseRunRecords(readText(store, RUN_RECORDS_KEY));
 }
 
-export function writeRunFailures(failures: ReadonlyMap<string, string>, store: TextStore | null = localStore()): void {
-  writeText(store, RUN_FAILURES_KEY, serializeRunFailures(failures));
+export function writeRunRecords(records: ReadonlyMap<string, RunRecord>, store: TextStore | null = localStore()): void {
+  writeText(store, RUN_RECORDS_KEY, serializeRunRecords(records));
 }

@@ -104,6 +104,8 @@ describe("the live figure", () => {
       figure: { caption: "Refund", amount: "300.00", net: 30000 },
       change: "+200.00 since the last saved run",
       failure: "",
+      place: null,
+      pending: false,
     });
   });
 
@@ -155,7 +157,7 @@ describe("the live figure", () => {
     expect(t.runs()).toHaveLength(1);
   });
 
-  it("keeps the last figure, greyed by the solver's reason, when a live run fails; a good run clears the reason", async () => {
+  it("shows a failed run's reason in the figure's place, never the figure from before, and a good run clears it", async () => {
     const t = setUp();
     t.type("L1a 5 ;\n");
     t.timers.pass(300);
@@ -163,11 +165,78 @@ describe("the live figure", () => {
     t.type("L1a abc ;\n");
     t.timers.pass(300);
     await t.answer(t.runs()[1], { status_code: 1, stdout: "Bad float 'abc', reading L1a\n", stderr: "", output_path: null, output_text: null });
-    expect(t.store.getState()).toMatchObject({ figure: { amount: "5.00" }, failure: "Bad float 'abc', reading L1a" });
+    expect(t.store.getState()).toMatchObject({ figure: null, failure: "Bad float 'abc', reading L1a", place: { fieldId: "0:L1a", entry: 0 } });
     t.type("L1a 7 ;\n");
     t.timers.pass(300);
     await t.answer(t.runs()[2], refund("7.00"));
-    expect(t.store.getState()).toMatchObject({ figure: { amount: "7.00" }, failure: "" });
+    expect(t.store.getState()).toMatchObject({ figure: { amount: "7.00" }, failure: "", place: null });
+  });
+
+  it("takes a solver that printed an ERROR line and exited 0 for a failure, not a figure", async () => {
+    const t = setUp();
+    t.type("L1a 5 ;\nf8949_spreadsheet-A/D: trades.csv\n");
+    t.timers.pass(300);
+    const error = "ERROR: Could not open f8949 spreadsheet file 'trades.csv' for reading.";
+    await t.answer(t.runs()[0], solved(`${error}\nL34 = 2240.88\nL35a = 2240.88\nL37 = 0.00\n`));
+    expect(t.store.getState()).toMatchObject({ figure: null, failure: error, place: { fieldId: "1:f8949_spreadsheet-A/D:", entry: null } });
+  });
+
+  it("drops the figure at the first keystroke after it and at another file, and waits for the new text's", async () => {
+    const t = setUp();
+    t.type("L1a 5 ;\n");
+    t.timers.pass(300);
+    await t.answer(t.runs()[0], refund("5.00"));
+    t.type("L1a 55 ;\n");
+    expect(t.store.getState()).toMatchObject({ text: null, figure: null, failure: "", pending: true });
+    t.type("L1a 5 ;\n");
+    t.timers.pass(300);
+    await t.answer(t.runs()[1], refund("5.00"));
+    expect(t.store.getState().figure).toMatchObject({ amount: "5.00" });
+    // The same text in another file is another return: it may name other files.
+    t.editor.filePath = "/other/US_1040.txt";
+    t.store.edited();
+    expect(t.store.getState()).toMatchObject({ figure: null, pending: true });
+  });
+
+  it("gives the solver the files the text names by the full paths Compute tax would open", async () => {
+    const t = setUp();
+    t.editor.filePath = "/home/ada/tax/US_1040.txt";
+    const text = "L1a 5 ;\nf8949_spreadsheet-A/D: trades.csv { imported }\nForm8959FileName: /abs/f8959_out.txt\nForm8960FileName: tax_form_files/Form_8960/f8960_out.txt\n";
+    t.type(text);
+    t.timers.pass(300);
+    const look = t.host.next();
+    expect(look.command).toBe("look_for_files");
+    expect(look.args).toEqual({
+      otsRoot: "/ots",
+      paths: ["/home/ada/tax/trades.csv", "/abs/f8959_out.txt", "/home/ada/tax/tax_form_files/Form_8960/f8960_out.txt"],
+      inOtsFolder: ["trades.csv", "tax_form_files/Form_8960/f8960_out.txt"],
+    });
+    // As Compute tax decides: more of the names are found beside the return, so the run goes by that folder.
+    const found = (path: string, here: boolean) => ({ path, found: here });
+    await t.answer(look, {
+      ots_folder: "/ots",
+      paths: [found("/home/ada/tax/trades.csv", true), found("/abs/f8959_out.txt", true), found("/home/ada/tax/tax_form_files/Form_8960/f8960_out.txt", false)],
+      in_ots_folder: [found("/ots/trades.csv", false), found("/ots/tax_form_files/Form_8960/f8960_out.txt", true)],
+    });
+    expect(t.runs()[0].args.content).toBe(
+      "L1a 5 ;\nf8949_spreadsheet-A/D: /home/ada/tax/trades.csv { imported }\nForm8959FileName: /abs/f8959_out.txt\nForm8960FileName: /home/ada/tax/tax_form_files/Form_8960/f8960_out.txt\n",
+    );
+    // The working text itself is left as typed.
+    expect(t.editor.text).toBe(text);
+  });
+
+  it("runs by the OpenTaxSolver folder where more of the names are found there, as Compute tax does", async () => {
+    const t = setUp();
+    t.editor.filePath = "/home/ada/tax/CA_540.txt";
+    t.editor.form = CA;
+    t.type("FederalReturn: tax_form_files/US_1040/fed_out.txt\n");
+    t.timers.pass(300);
+    await t.answer(t.host.next(), {
+      ots_folder: "/ots",
+      paths: [{ path: "/home/ada/tax/tax_form_files/US_1040/fed_out.txt", found: false }],
+      in_ots_folder: [{ path: "/ots/tax_form_files/US_1040/fed_out.txt", found: true }],
+    });
+    expect(t.runs()[0].args.content).toBe("FederalReturn: /ots/tax_form_files/US_1040/fed_out.txt\n");
   });
 
   it("reads the output beside the return as the saved run when this session has none", async () => {
@@ -175,6 +244,7 @@ describe("the live figure", () => {
     t.editor.filePath = "/r/US_1040.txt";
     t.type("L1a 9 ;\n");
     t.timers.pass(300);
+    await settle();
     await t.answer(t.runs()[0], refund("90.00"));
     const read = t.host.next();
     expect(read.args).toEqual({ path: "/r/US_1040_out.txt" });
@@ -182,25 +252,32 @@ describe("the live figure", () => {
     expect(t.store.getState().change).toBe("−10.00 since the last saved run");
   });
 
-  it("draws again only when what the badge shows changes, not for each text computed", async () => {
+  it("draws again only when what the badge shows changes, not at each keystroke nor for each text computed", async () => {
     const t = setUp(refund("100.00").output_text);
     let draws = 0;
     t.store.subscribe(() => draws++);
+    const bad = { status_code: 1, stdout: "Bad float 'x', reading L1a\n", stderr: "", output_path: null, output_text: null };
+    // Each text typed in three keystrokes: the figure goes at the first, then the answer comes.
     const answers = [
       ["L1a 1 ;\n", refund("5.00"), 1],
-      ["L1a 2 ;\n", refund("5.00"), 1],
-      ["L1a 3 ;\n", refund("6.00"), 2],
-      ["L1a x ;\n", { status_code: 1, stdout: "Bad float 'x', reading L1a\n", stderr: "", output_path: null, output_text: null }, 3],
-      ["L1a y ;\n", { status_code: 1, stdout: "Bad float 'x', reading L1a\n", stderr: "", output_path: null, output_text: null }, 3],
-      ["L1a 3 ;\n", refund("6.00"), 4],
+      ["L1a 2 ;\n", refund("5.00"), 3],
+      ["L1a x ;\n", bad, 5],
+      ["L1a y ;\n", bad, 7],
     ] as const;
     for (const [at, [text, answer, drawn]] of answers.entries()) {
+      t.type(`${text} `);
+      t.type(`${text}  `);
       t.type(text);
       t.timers.pass(300);
       await t.answer(t.runs()[at], answer);
       expect([text, draws]).toEqual([text, drawn]);
       expect(t.store.getState().text).toBe(text);
     }
+    // A run whose answer shows as the badge already does draws nothing.
+    t.store.edited();
+    t.timers.pass(300);
+    await t.answer(t.runs()[4], bad);
+    expect(draws).toBe(7);
   });
 
   it("drops a figure of another form", async () => {

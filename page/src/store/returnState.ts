@@ -12,8 +12,10 @@ export interface ReturnRow {
   path: string;
   form: FormDefinition;
   status: FormStatus;
-  /** The headline figures of its output; empty when it has none. */
+  /** The headline figures of its output; empty when it has none, or when its run failed or read a failed one. */
   figures: SummaryTile[];
+  /** Its output file beside it as last read, with the file's time in milliseconds; null when there is none. */
+  output: { path: string; text: string; modified: number } | null;
 }
 
 /** One figure of the whole return: the federal refund or amount owed, and each state's. */

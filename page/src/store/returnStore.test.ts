@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { findForm } from "../model/catalogue";
 import { statusText } from "../model/returnForms";
-import { parseRunFailures, serializeRunFailures } from "../model/runFailures";
+import { parseRunRecords, serializeRunRecords, type RunRecord } from "../model/runRecords";
 import { parseTemplate } from "../model/template";
 import { CommandFailure } from "../platform/invoke";
 import { fakeHost, type FakeHost, type FakeRequest } from "../testing/fakeHost";
@@ -132,7 +132,9 @@ function world(disk = returnFolder(), solvers = SOLVERS) {
         if (typeof outcome !== "string") return { status_code: 1, stdout: outcome.failure, stderr: "", output_path: null, output_text: null };
         const output = args.path.replace(/\.txt$/, "_out.txt");
         write(output, outcome);
-        return { status_code: 0, stdout: "", stderr: "", output_path: output, output_text: outcome };
+        // As the solvers do, an ERROR line goes to standard output too, and the run still exits 0.
+        const printed = outcome.split("\n").filter((line) => line.startsWith("ERROR")).join("\n");
+        return { status_code: 0, stdout: printed, stderr: "", output_path: output, output_text: outcome };
       }
       case "stop_solver":
         return { stopped: true };
@@ -188,29 +190,103 @@ describe("the Return view's folder", () => {
     expect(statuses(store)).toEqual({ "CA_540.txt": "Not computed yet", "Form_8960.txt": "Not computed yet", "US_1040.txt": "Not computed yet" });
   });
 
-  it("shows a failed run of the editor's Compute tax in the form's status until a good run", async () => {
+  it("shows a failed run of the editor's Compute tax in the form's status while the file holds what failed, until a good run", async () => {
     const w = world();
     const store = new ReturnStore(w.host.client, editorOn(w));
-    store.noteRun(CA, { statusCode: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", outputPath: null, outputText: null });
+    const failing = w.disk.get(CA)!.text;
+    await store.noteRun(CA, { statusCode: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", outputPath: null, outputText: null }, failing, "ca-540");
     await w.drive(store.refresh());
     expect(statuses(store)["CA_540.txt"]).toBe("Failed: Bad float 'abc', reading L71");
-    store.noteRun(CA, { statusCode: 0, stdout: "", stderr: "", outputPath: "/r/CA_540_out.txt", outputText: "" });
+    // Mended and saved, not yet computed: the failure was of the text it no longer holds.
+    w.write(CA, failing.replace("L71 3000", "L71 3100"));
+    await w.drive(store.refresh());
+    expect(statuses(store)["CA_540.txt"]).toBe("Not computed yet");
+    w.write(CA, failing);
+    await w.drive(store.refresh());
+    expect(statuses(store)["CA_540.txt"]).toBe("Failed: Bad float 'abc', reading L71");
+    await w.drive(store.noteRun(CA, { statusCode: 0, stdout: "", stderr: "", outputPath: "/r/CA_540_out.txt", outputText: "" }, failing, "ca-540"));
     await w.drive(store.refresh());
     expect(statuses(store)["CA_540.txt"]).toBe("Not computed yet");
   });
 
-  it("still shows a failure after a restart, from what it kept, until a good run", async () => {
-    let kept = "";
-    const memory = { read: () => parseRunFailures(kept), write: (failures: ReadonlyMap<string, string>) => (kept = serializeRunFailures(failures)) };
+  it("takes a Compute tax that printed an ERROR line and exited 0 for a failure, and the forms reading its output say so", async () => {
     const w = world();
-    new ReturnStore(w.host.client, editorOn(w), memory).noteRun(CA, {
-      statusCode: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", outputPath: null, outputText: null,
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    await w.drive(store.computeAll());
+    const error = "ERROR: Could not open f8949 spreadsheet file 'trades.csv' for reading.";
+    w.write("/r/US_1040_out.txt", `${error}\nL11 = 0.00\nL34 = 9999.00\nL35a = 9999.00\n`);
+    await store.noteRun(US, { statusCode: 0, stdout: `${error}\n`, stderr: "", outputPath: "/r/US_1040_out.txt", outputText: w.disk.get("/r/US_1040_out.txt")!.text }, w.disk.get(US)!.text, "us-1040");
+    await w.drive(store.refresh());
+    expect(statuses(store)).toEqual({
+      "CA_540.txt": "Reads the output of US 1040, whose last run failed",
+      "Form_8960.txt": "Reads the output of US 1040, whose last run failed",
+      "US_1040.txt": `Failed: ${error}`,
     });
+    // Neither the failed form's figure nor one computed from it shows, in its row or above the rows.
+    const figures = Object.fromEntries(store.getState().rows.map((row) => [row.name, row.figures.length]));
+    expect(figures).toEqual({ "CA_540.txt": 0, "Form_8960.txt": 0, "US_1040.txt": 0 });
+    expect(store.getState().figures).toEqual([]);
+    // Its output text stays for the user to read.
+    expect(store.getState().rows.find((row) => row.name === "US_1040.txt")!.output?.text).toContain(error);
+  });
+
+  it("still shows a failure after a restart, from what it kept, until the file changes or a good run", async () => {
+    let kept = "";
+    const memory = { read: () => parseRunRecords(kept), write: (records: ReadonlyMap<string, RunRecord>) => (kept = serializeRunRecords(records)) };
+    const w = world();
+    const failing = w.disk.get(CA)!.text;
+    await new ReturnStore(w.host.client, editorOn(w), memory).noteRun(
+      CA,
+      { statusCode: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", outputPath: null, outputText: null },
+      failing,
+      "ca-540",
+    );
     const restarted = new ReturnStore(w.host.client, editorOn(w), memory);
     await w.drive(restarted.refresh());
     expect(statuses(restarted)["CA_540.txt"]).toBe("Failed: Bad float 'abc', reading L71");
-    restarted.noteRun(CA, { statusCode: 0, stdout: "", stderr: "", outputPath: "/r/CA_540_out.txt", outputText: "" });
-    expect(parseRunFailures(kept)).toEqual(new Map());
+    w.write(CA, failing.replace("L71 3000", "L71 3100"));
+    const mended = new ReturnStore(w.host.client, editorOn(w), memory);
+    await w.drive(mended.refresh());
+    expect(statuses(mended)["CA_540.txt"]).toBe("Not computed yet");
+    await w.drive(mended.noteRun(CA, { statusCode: 0, stdout: "", stderr: "", outputPath: "/r/CA_540_out.txt", outputText: "" }, failing, "ca-540"));
+    expect(parseRunRecords(kept).get(CA)?.failure).toBe("");
+  });
+
+  it("marks a form out of date only when an output it read now holds something else", async () => {
+    const w = world();
+    const editor = editorOn(w);
+    const store = new ReturnStore(w.host.client, editor);
+    await w.drive(store.computeAll());
+    // Compute tax on the US 1040 again with no change: a newer output, the same figures.
+    const run = async () => {
+      await w.drive(w.host.client.runSolverOnFile("__bundled__", "taxsolve_US_1040_2025", US, editor.text));
+      const output = w.disk.get("/r/US_1040_out.txt")!.text;
+      await w.drive(store.noteRun(US, { statusCode: 0, stdout: "", stderr: "", outputPath: "/r/US_1040_out.txt", outputText: output }, editor.text, "us-1040"));
+      await w.drive(store.refresh());
+    };
+    await run();
+    expect(w.disk.get("/r/US_1040_out.txt")!.mtime).toBeGreaterThan(w.disk.get("/r/CA_540_out.txt")!.mtime);
+    expect(statuses(store)).toEqual({ "CA_540.txt": "Computed", "Form_8960.txt": "Computed", "US_1040.txt": "Computed" });
+    // A change that reaches the output does mark the forms reading it.
+    editor.text = editor.text.replace("L1 50000", "L1 60000");
+    await run();
+    expect(statuses(store)).toEqual({
+      "CA_540.txt": "Computed before US 1040 changed",
+      "Form_8960.txt": "Computed before US 1040 changed",
+      // What it read of Form 8960 is as it was.
+      "US_1040.txt": "Computed",
+    });
+  });
+
+  it("keeps the figures above the rows the rows' own: a later failed run takes its figure away from both", async () => {
+    const w = world();
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    await w.drive(store.computeAll());
+    expect(store.getState().figures.map((figure) => figure.form)).toEqual(["US 1040", "California 540"]);
+    await store.noteRun(CA, { statusCode: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", outputPath: null, outputText: null }, w.disk.get(CA)!.text, "ca-540");
+    await w.drive(store.refresh());
+    expect(store.getState().figures.map((figure) => figure.form)).toEqual(["US 1040"]);
+    expect(store.getState().rows.find((row) => row.name === "CA_540.txt")!.figures).toEqual([]);
   });
 
   it("says which file a form names that is missing", async () => {
@@ -311,6 +387,18 @@ describe("Compute all", () => {
     expect(statuses(again)).toEqual({ "CA_540.txt": "Failed: Bad float 'abc', reading L1", "Form_8960.txt": "Computed", "US_1040.txt": "Computed" });
   });
 
+  it("ends at a form whose solver printed an ERROR line and exited 0, as at any failure", async () => {
+    const error = "ERROR: Could not open f8949 spreadsheet file 'trades.csv' for reading.";
+    const solvers = { ...SOLVERS, taxsolve_US_1040_2025: () => `${error}\nL11 = 0.00\nL34 = 2240.88\nL35a = 2240.88\n` };
+    const w = world(returnFolder(), solvers);
+    const store = new ReturnStore(w.host.client, editorOn(w));
+    await w.drive(store.computeAll());
+    expect(runNames(w.runs)).toEqual(["US_1040.txt"]);
+    expect(store.getState().outcome).toBe(`US 1040 failed: ${error} The forms after it were not computed.`);
+    expect(statuses(store)["US_1040.txt"]).toBe(`Failed: ${error}`);
+    expect(store.getState().figures).toEqual([]);
+  });
+
   it("shows a form file that another program changed while it ran as the file now is", async () => {
     const disk = returnFolder();
     const solvers = {
@@ -325,7 +413,7 @@ describe("Compute all", () => {
     await w.drive(store.computeAll());
     expect(statuses(store)).toEqual({
       "CA_540.txt": "/r/Federal_out.txt is missing",
-      "Form_8960.txt": "Not computed yet",
+      "Form_8960.txt": "Reads the output of US 1040, whose last run failed",
       "US_1040.txt": "Failed: ERROR1: Found 'L3' when expecting 'L2'",
     });
   });

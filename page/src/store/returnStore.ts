@@ -6,12 +6,15 @@
 import { findForm, formCatalogue, type FormDefinition } from "../model/catalogue";
 import { titleOf } from "../model/formDetection";
 import { folderOf, outputFileName } from "../model/outputFiles";
-import { outputRows, resultSummary, solverReason } from "../model/results";
+import { outputRows, resultSummary } from "../model/results";
+import { runFailureReason, runFault, faultReason } from "../model/runOutcome";
+import { textDigest, type RunRecord } from "../model/runRecords";
 import {
   computeOrder,
   formStatuses,
   linkField,
   linksOf,
+  linkTarget,
   MAX_ROUNDS,
   readsOf,
   recogniseForm,
@@ -52,16 +55,19 @@ export interface ReturnEditor {
 
 type Listener = () => void;
 
-/** Where the failed forms' reasons are kept between runs of the program. */
-export interface FailureMemory {
-  read(): Map<string, string>;
-  write(failures: ReadonlyMap<string, string>): void;
+/** Where what each form's last run left (its text, its failure, what it read) is kept between runs of the program. */
+export interface RunMemory {
+  read(): Map<string, RunRecord>;
+  write(records: ReadonlyMap<string, RunRecord>): void;
 }
 
-/** The solver's own line about a failed run, else its exit status in words. */
-export function runFailureReason(answer: SolverRun): string {
-  return solverReason(answer.stdout, answer.stderr)?.line ?? `The solver exited with status ${answer.statusCode ?? "unknown"}.`;
-}
+export { runFailureReason };
+
+/** A form's output as a good run leaves it: its failure when it holds an `ERROR` line or the wrong-program warning. */
+const outputFault = (output: string): string => {
+  const fault = runFault({ statusCode: 0, stdout: "", stderr: "", outputText: output });
+  return fault === null ? "" : faultReason(fault);
+};
 
 /** A form file of the folder, read for its links. */
 interface FolderForm extends ReturnForm {
@@ -92,8 +98,12 @@ export class ReturnStore {
   private readonly listeners = new Set<Listener>();
   /** Folder text -> form id -> template title. */
   private readonly titles = new Map<string, Map<string, string | null>>();
-  /** File path -> the solver's reason, for forms whose last run failed. */
-  private readonly failures: Map<string, string>;
+  /** File path -> what its last run in Velltax left. */
+  private readonly records: Map<string, RunRecord>;
+  /** The runs of "Compute tax" still being noted: the folder is read once they are. */
+  private noting: Promise<void> = Promise.resolve();
+  /** The folder whose "Compute all" last ran to its end: its figures show above its forms. */
+  private computedFolder: string | null = null;
   private stopAsked = false;
   private carryAnswer: ((picked: ReadonlySet<number> | null) => void) | null = null;
   private readTicket = 0;
@@ -101,19 +111,35 @@ export class ReturnStore {
   constructor(
     private readonly client: CommandClient,
     private readonly editor: ReturnEditor,
-    private readonly memory?: FailureMemory,
+    private readonly memory?: RunMemory,
   ) {
-    this.failures = memory?.read() ?? new Map();
+    this.records = memory?.read() ?? new Map();
   }
 
-  private failed(path: string, reason: string | null): void {
-    if (reason === null ? !this.failures.delete(path) : this.failures.get(path) === reason) return;
-    if (reason !== null) {
-      // The newest last, so the oldest are the ones a full record lets go.
-      this.failures.delete(path);
-      this.failures.set(path, reason);
-    }
-    this.memory?.write(this.failures);
+  private remember(path: string, record: RunRecord): void {
+    const kept = this.records.get(path);
+    if (kept && kept.text === record.text && kept.failure === record.failure && JSON.stringify(kept.read) === JSON.stringify(record.read)) return;
+    // The newest last, so the oldest are the ones a full record lets go.
+    this.records.delete(path);
+    this.records.set(path, record);
+    this.memory?.write(this.records);
+  }
+
+  /**
+   * The digest of each output a form's text names, as it is now (the run that just ended read
+   * it so): `known` holds outputs already in hand by full path.
+   */
+  private async readDigests(form: FormDefinition, text: string, path: string, known?: ReadonlyMap<string, string>): Promise<Record<string, string>> {
+    const targets = [...new Set(linksOf(form, text, folderOf(path)).map((link) => link.target).filter((target) => target !== "" && target !== path))];
+    const read: Record<string, string> = {};
+    await Promise.all(
+      targets.map(async (target) => {
+        const content = known?.get(target) ?? (await this.client.readTextFile(target).then((answer) => answer.content, () => null));
+        // One that cannot be read is not kept: its form then goes by the times.
+        if (content !== null) read[target] = textDigest(content);
+      }),
+    );
+    return read;
   }
 
   getState = (): ReturnState => this.state;
@@ -133,6 +159,7 @@ export class ReturnStore {
 
   private async readAgain(known?: Known): Promise<void> {
     const ticket = ++this.readTicket;
+    await this.noting;
     const { filePath } = this.editor.open();
     const folder = filePath === "" ? "" : folderOf(filePath);
     if (folder === "") {
@@ -143,7 +170,9 @@ export class ReturnStore {
     try {
       const { forms, names } = await this.readFolder(folder, known);
       const rows = await this.rowsOf(folder, forms, names, known);
-      if (ticket === this.readTicket) this.update({ rows, loading: false });
+      // The whole return's figures are the rows' own, so the two never disagree.
+      const figures = this.computedFolder === folder ? wholeReturnFigures(rows) : [];
+      if (ticket === this.readTicket) this.update({ rows, figures, loading: false });
     } catch (failure) {
       if (ticket === this.readTicket) this.update({ rows: [], loading: false, failure: errorText(failure) });
     }
@@ -196,32 +225,52 @@ export class ReturnStore {
 
   private async rowsOf(folder: string, forms: readonly FolderForm[], names: ReadonlySet<string>, known?: Known): Promise<ReturnRow[]> {
     const open = this.editor.open();
-    const failures = new Map<string, string>();
-    for (const { path, file } of forms) {
-      const reason = this.failures.get(path);
-      if (reason !== undefined) failures.set(file.name, reason);
-    }
-    const editedOpen = open.edited ? forms.find((form) => form.path === open.filePath)?.file.name : undefined;
-    const statuses = formStatuses(forms, readsOf(folder, forms, names), { editedOpen, failures });
     // The output files are read side by side, as the forms' own files are.
-    return Promise.all(
-      forms.map(async ({ file, form, path }): Promise<ReturnRow> => ({
+    const outputs = await Promise.all(forms.map(({ file, path }) => this.outputOf(folder, file, known?.outputs.get(path))));
+    const failures = new Map<string, string>();
+    const lastRead = new Map<string, Map<string, string>>();
+    const outputDigests = new Map<string, string>();
+    forms.forEach(({ path, file, text }, at) => {
+      const output = outputs[at];
+      if (output !== null) outputDigests.set(file.name, textDigest(output));
+      const record = this.records.get(path);
+      // What was kept of a run describes the file only while it holds the text that run ran on.
+      const current = record !== undefined && record.text === textDigest(text);
+      if (current && record.failure !== "") failures.set(file.name, record.failure);
+      else if (output !== null && outputFault(output) !== "") failures.set(file.name, outputFault(output));
+      if (current && record.failure === "") {
+        const read = new Map<string, string>();
+        for (const other of forms) {
+          const digest = record.read[linkTarget(folder, outputFileName(other.file.name))];
+          if (digest !== undefined) read.set(other.file.name, digest);
+        }
+        lastRead.set(file.name, read);
+      }
+    });
+    const editedOpen = open.edited ? forms.find((form) => form.path === open.filePath)?.file.name : undefined;
+    const statuses = formStatuses(forms, readsOf(folder, forms, names), { editedOpen, failures, lastRead, outputs: outputDigests });
+    return forms.map(({ file, form, path }, at): ReturnRow => {
+      const status = statuses.get(file.name)!;
+      const output = outputs[at];
+      // A failed run's output, and one computed from it, is shown as text only, never summed up as figures.
+      const figured = output !== null && status.kind !== "failed" && status.kind !== "readsFailed";
+      return {
         name: file.name,
         path,
         form,
-        status: statuses.get(file.name)!,
-        figures: await this.figuresOf(form, folder, file, known?.outputs.get(path)),
-      })),
-    );
+        status,
+        figures: figured ? resultSummary(form.resultLines, outputRows(output)) : [],
+        output: output === null ? null : { path: `${folder}/${outputFileName(file.name)}`, text: output, modified: file.outputModified! },
+      };
+    });
   }
 
-  private async figuresOf(form: FormDefinition, folder: string, file: FolderFile, output?: string) {
-    if (file.outputModified === null) return [];
+  private async outputOf(folder: string, file: FolderFile, output?: string): Promise<string | null> {
+    if (file.outputModified === null) return null;
     try {
-      const text = output ?? (await this.client.readTextFile(`${folder}/${outputFileName(file.name)}`)).content;
-      return resultSummary(form.resultLines, outputRows(text));
+      return output ?? (await this.client.readTextFile(`${folder}/${outputFileName(file.name)}`)).content;
     } catch {
-      return [];
+      return null;
     }
   }
 
@@ -235,6 +284,7 @@ export class ReturnStore {
     const open = this.editor.open();
     if (open.filePath === "") return;
     this.stopAsked = false;
+    this.computedFolder = null;
     this.update({ running: true, progress: "", outcome: "", notes: [], figures: [] });
     let outcome = "";
     const notes: string[] = [];
@@ -255,6 +305,8 @@ export class ReturnStore {
       }
       for (const form of forms) texts.set(form.path, { modified: form.file.modified, text: form.text });
       const byName = new Map(forms.map((form) => [form.file.name, form]));
+      /** The outputs this chain's runs left, by full path: what the forms after them read. */
+      const byOutput = new Map<string, string>();
       const reads = readsOf(folder, forms, names);
       const order = computeOrder(
         forms.map((form) => form.file.name),
@@ -270,9 +322,12 @@ export class ReturnStore {
           const outputs: (string | null)[] = [];
           for (const [at, member] of members.entries()) {
             this.update({ progress: progressText(member.form.title, first + at + 1, forms.length, round) });
-            const failure = await this.runOne(member, open.otsRoot, outputs, writes);
+            const failure = await this.runOne(member, open.otsRoot, outputs, writes, byOutput);
             const output = outputs[at];
-            if (failure === null && output !== null && output !== undefined) lastOutputs.set(member.path, output);
+            if (failure === null && output !== null && output !== undefined) {
+              lastOutputs.set(member.path, output);
+              byOutput.set(linkTarget(folder, outputFileName(member.file.name)), output);
+            }
             if (failure !== null) {
               outcome = `${member.form.title} failed: ${failure} The forms after it were not computed.`;
               return;
@@ -288,24 +343,25 @@ export class ReturnStore {
         position += members.length;
       }
       completed = true;
+      this.computedFolder = folder;
       outcome = `Computed ${forms.length} ${forms.length === 1 ? "form" : "forms"}.`;
     } catch (failure) {
       outcome = failure instanceof Stopped ? "Stopped: the forms after the stopped one were not computed." : errorText(failure);
     } finally {
       await Promise.all(writes);
       await this.readAgain({ texts, outputs: lastOutputs });
-      this.update({
-        running: false,
-        progress: "",
-        outcome,
-        notes,
-        figures: completed ? wholeReturnFigures(this.state.rows) : [],
-      });
+      this.update({ running: false, progress: "", outcome, notes });
     }
   };
 
   /** Runs one form on its own file; its output goes on `outputs`. The solver's reason when it failed, else null. */
-  private async runOne(member: FolderForm, otsRoot: string, outputs: (string | null)[], writes: Promise<void>[]): Promise<string | null> {
+  private async runOne(
+    member: FolderForm,
+    otsRoot: string,
+    outputs: (string | null)[],
+    writes: Promise<void>[],
+    byOutput: ReadonlyMap<string, string>,
+  ): Promise<string | null> {
     if (this.stopAsked) throw new Stopped();
     // As read with the folder after the save: each run writes that same text back.
     const { text } = member;
@@ -317,19 +373,21 @@ export class ReturnStore {
     } catch (failure) {
       if (failure instanceof Stopped) throw failure;
       if (this.stopAsked) throw new Stopped();
-      this.failed(member.path, errorText(failure));
+      this.remember(member.path, { text: textDigest(text), failure: errorText(failure), read: {} });
       return errorText(failure);
     }
     // The run saved the text to its file: not a change by another program. The next form need
     // not wait for the editor to take note; "Compute all" ends only once it has.
     const wrote = this.editor.wrote?.(member.path, text);
     if (wrote) writes.push(wrote.catch(() => {}));
-    if (answer.statusCode !== 0) {
-      const reason = runFailureReason(answer);
-      this.failed(member.path, reason);
+    // A run that printed an `ERROR` line or the wrong-program warning failed whatever its status:
+    // the chain ends there, and the forms that read its output say so.
+    const reason = runFailureReason(answer);
+    if (reason !== "") {
+      this.remember(member.path, { text: textDigest(text), failure: reason, read: {} });
       return reason;
     }
-    this.failed(member.path, null);
+    this.remember(member.path, { text: textDigest(text), failure: "", read: await this.readDigests(member.form, text, member.path, byOutput) });
     outputs.push(answer.outputText);
     return null;
   }
@@ -365,9 +423,18 @@ export class ReturnStore {
     }
   };
 
-  /** A run of one form outside "Compute all" (the editor's "Compute tax"): a failure shows in its status until a good run. */
-  noteRun = (path: string, answer: SolverRun): void => {
-    this.failed(path, answer.statusCode === 0 ? null : runFailureReason(answer));
+  /**
+   * A run of one form outside "Compute all" (the editor's "Compute tax") on `text`: a failure
+   * shows in its status while the file holds that text, until a good run.
+   */
+  noteRun = (path: string, answer: SolverRun, text: string, formId: string): Promise<void> => {
+    const noted = this.noting.then(async () => {
+      const reason = runFailureReason(answer);
+      const read = reason === "" ? await this.readDigests(findForm(formId), text, path) : {};
+      this.remember(path, { text: textDigest(text), failure: reason, read });
+    });
+    this.noting = noted.catch(() => {});
+    return this.noting;
   };
 
   /** "New return" after the desktop's folder chooser; true when the return was started. */

@@ -11,6 +11,7 @@ import { WAITING_TEXT } from "../ui/runWait";
 import type { LinkChecksState } from "./editorState";
 import type { EditorStore } from "./editorStore";
 import { runFinished } from "./runs";
+import { runSucceeded } from "../model/runOutcome";
 
 export class RunEffects {
   /** The last successful run of each form, by form id. */
@@ -90,7 +91,7 @@ export class RunEffects {
       ({ stamp, ...answer }) => {
         const ran = { formId: form.id, input, filePath, stamp, sameText: load === store.latestTextLoad, standIn };
         const changes = runFinished(store.getState(), ran, answer, this.lastRuns.get(form.id) ?? null);
-        if (answer.statusCode === 0) this.lastRuns.set(form.id, answer);
+        if (runSucceeded(answer)) this.lastRuns.set(form.id, answer);
         return changes;
       },
     );

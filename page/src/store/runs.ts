@@ -1,7 +1,7 @@
 // Runs and results, as transitions: what a solver run's answer changes; the run itself, with
 // its questions and the look for the files a return names, is in runEffects.ts.
 
-import { runFailureText } from "../model/results";
+import { runFailureText, runSucceeded } from "../model/runOutcome";
 import type { SolverRun } from "../platform/commands";
 import type { EditorState, ResultRun } from "./editorState";
 
@@ -32,7 +32,8 @@ export function runFinished(
   answer: SolverRun,
   lastRun: SolverRun | null,
 ): Partial<EditorState> {
-  const completed = answer.statusCode === 0;
+  // A run that printed an `ERROR` line or the wrong-program warning failed, whatever its exit status.
+  const completed = runSucceeded(answer);
   const run: ResultRun = { formId: ran.formId, input: ran.input, before: completed ? lastRun : null, pdfPath: null };
   const changes: Partial<EditorState> = {
     result: answer,
@@ -43,6 +44,6 @@ export function runFinished(
     // The host saved the return's file with the text the solver ran on.
     ...(ran.filePath !== "" && ran.sameText ? { savedText: ran.input, fileStamp: ran.stamp } : {}),
   };
-  if (!completed) return { ...changes, error: runFailureText(answer.statusCode, answer.stdout, answer.stderr) };
+  if (!completed) return { ...changes, error: runFailureText(answer) };
   return { ...changes, notice: "Solver completed." };
 }

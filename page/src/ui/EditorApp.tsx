@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { useStoreState } from "./useStoreState";
 import { findForm } from "../model/catalogue";
 import { outputDescriptions } from "../model/results";
@@ -17,7 +17,7 @@ import { useLineInstructions } from "./useLineInstructions";
 import { guardUnsavedWork } from "./unsavedGuard";
 import { FieldsView } from "./FieldsView";
 import { goToField } from "./goToField";
-import { faultyPlace, resultsStale } from "./resultState";
+import { faultyPlace, latestSavedOutput, resultsStale } from "./resultState";
 import { RawView } from "./RawView";
 import { Sidebar } from "./Sidebar";
 import { StandInNote } from "./FolderField";
@@ -31,7 +31,7 @@ import type { ReturnStore } from "../store/returnStore";
 import type { ReturnState } from "../store/returnState";
 import { statusText } from "../model/returnForms";
 import { useRememberedViews } from "./rememberedViews";
-import type { LiveFigureStore } from "../store/liveFigure";
+import type { LiveFigureStore, LivePlace } from "../store/liveFigure";
 import { LiveFigure } from "./LiveFigure";
 import { lazyView } from "./lazyView";
 
@@ -159,7 +159,9 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   useEffect(() => () => liveStore?.dispose(), [liveStore]);
   useEffect(() => {
     // Before the folder is read again below: a failed "Compute tax" shows in the form's status.
-    if (returnStore && state.result && state.resultRun && state.filePath !== "") returnStore.noteRun(state.filePath, state.result);
+    if (returnStore && state.result && state.resultRun && state.filePath !== "") {
+      void returnStore.noteRun(state.filePath, state.result, state.resultRun.input, state.resultRun.formId);
+    }
   }, [returnStore, state.result]);
   useEffect(() => {
     if (activeTab !== "return" && activeTab !== "results") return;
@@ -171,7 +173,17 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     // view says when the open form was computed before a form it reads changed.
     void returnStore.refresh();
   }, [activeTab, returnStore, state.filePath, state.savedText, state.result]);
-  const readChanged = returnState?.rows.find((row) => row.path === state.filePath && row.status.kind === "stale")?.status;
+  // A form computed before a form it reads changed, or from the output of a run that failed.
+  const readChanged = returnState?.rows.find(
+    (row) => row.path === state.filePath && (row.status.kind === "stale" || row.status.kind === "readsFailed"),
+  )?.status;
+  // The results view shows the open form's latest answer: the editor's own run, or the output
+  // beside the file when that is later (after "Compute all", after a restart, after a load).
+  const resultAt = useMemo(() => Date.now(), [state.result]);
+  const savedOutput = useMemo(
+    () => latestSavedOutput(returnState?.rows ?? [], state.filePath, selectedFormId, state.result, resultAt),
+    [returnState, state.filePath, state.result, selectedFormId, resultAt],
+  );
   const panel = useRef<HTMLDivElement>(null);
   const onViewScroll = useRememberedViews(activeTab, panel);
 
@@ -191,6 +203,14 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
   }, [activeTab, fields, runInput, templateText]);
   // Only a failed run's banner leads to a field.
   const faulty = state.error !== "" ? faultyPlace(state, store.fieldsOf(templateText)) : undefined;
+  // A failed live run names its field by id in the text it ran on, which is the working text's lines.
+  const goToLivePlace = useCallback(
+    (place: LivePlace) => {
+      const field = store.fieldsOf(store.getState().templateText).find((candidate) => candidate.id === place.fieldId);
+      if (field) goToField(store, field, place.entry);
+    },
+    [store],
+  );
   const [openTrades, setOpenTrades] = useState<OpenTrades | null>(null);
   // Each opening starts the panel anew.
   const [openCount, setOpenCount] = useState(0);
@@ -243,7 +263,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           selectedForm={selectedForm}
           onTabChange={store.setActiveTab}
           edited={isEdited(state)}
-          figure={liveStore && <LiveFigure store={liveStore} formId={selectedFormId} shown={liveShown} />}
+          figure={liveStore && <LiveFigure store={liveStore} formId={selectedFormId} shown={liveShown} onGoToField={goToLivePlace} />}
         >
           <HistoryButtons
             canUndo={store.canUndo()}
@@ -297,15 +317,17 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
           </OutputFiles.Provider>
         )}
         {activeTab === "raw" && <RawView templateText={templateText} onChange={store.setTemplateText} />}
-        {activeTab === "results" && readChanged?.kind === "stale" && (
+        {activeTab === "results" && readChanged && (
           <p class="results-stale results-stale--read">{statusText(readChanged)}</p>
         )}
         {activeTab === "results" && (
           <ResultsView
             result={state.result}
+            resultAt={resultAt}
+            saved={savedOutput}
             run={state.resultRun}
             standIn={state.resultFromStandIn}
-            stale={resultsStale(state)}
+            stale={savedOutput ? savedOutput.stale : resultsStale(state)}
             describe={describe}
             busy={busy}
             reader={client}

@@ -114,6 +114,35 @@ describe("results summary and table", () => {
   });
 });
 
+describe("a run that failed for the user", () => {
+  it("sums up no figures of an output that holds an ERROR line, though the solver exited 0, and says why", () => {
+    const error = "ERROR: Could not open f8949 spreadsheet file 'trades.csv' for reading.";
+    const { container } = render(<ResultsView result={result({ stdout: `${error}\n`, outputText: `${error}\n${OUTPUT}` })} run={run()} />);
+    expect(tileTexts(container)).toEqual([]);
+    expect(texts(container, ".result-meta strong")[0]).toBe("Failed (exit 0)");
+    expect(container.querySelector(".results-failed")?.textContent).toBe(`The solver reported an error, so its figures are wrong: ${error}`);
+    // The output stays readable for finding the cause.
+    expect(texts(container, ".output-table tbody td")).toContain("L35a");
+  });
+});
+
+describe("the output beside the open file", () => {
+  const saved = { path: "/r/US_1040_out.txt", text: OUTPUT, modified: Date.UTC(2026, 3, 1, 9, 30), formId: "us-1040", failure: "", stale: false };
+
+  it("shows as the form's latest answer, with its time and figures, when no later run is held", () => {
+    const { container } = render(<ResultsView result={null} saved={saved} />);
+    expect(texts(container, ".result-meta strong")).toEqual(["Output file", "/r/US_1040_out.txt", new Date(saved.modified).toLocaleString()]);
+    expect(tileTexts(container).map((tile) => tile[0])).toEqual(["Refund", "Total tax", "Adjusted gross income"]);
+  });
+
+  it("shows its form's failure, and no figures, when the last run failed", () => {
+    const { container } = render(<ResultsView result={null} saved={{ ...saved, failure: "Failed: Bad float 'abc', reading L1a" }} />);
+    expect(texts(container, ".result-meta strong")[0]).toBe("Failed");
+    expect(container.querySelector(".results-failed")?.textContent).toBe("Failed: Bad float 'abc', reading L1a");
+    expect(tileTexts(container)).toEqual([]);
+  });
+});
+
 describe("PDF forms in the results", () => {
   it.each([
     ["a failed run", result({ statusCode: 1 }), run()],

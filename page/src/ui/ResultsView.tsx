@@ -3,13 +3,31 @@ import { Calculator } from "lucide-preact";
 import { useRef } from "preact/hooks";
 import { findForm } from "../model/catalogue";
 import { outputRows, repeatsOutput, resultSummary, type OutputRow, type SummaryTile } from "../model/results";
+import { runFailureText, runSucceeded } from "../model/runOutcome";
 import type { SolverRun } from "../platform/commands";
 import type { ResultRun } from "../store/editorState";
 import { OutputTable } from "./OutputTable";
 import { PdfPages, type PdfReader } from "./PdfPages";
 
+/** A form's output file beside it, read from the disk: its latest answer when the editor holds no later run. */
+export interface SavedOutput {
+  path: string;
+  text: string;
+  /** The output file's time, in milliseconds. */
+  modified: number;
+  formId: string;
+  /** The file or a file it reads changed since. */
+  stale: boolean;
+  /** Why the form's last run failed, in plain words; "" when it did not. */
+  failure: string;
+}
+
 interface Props {
   result: SolverRun | null;
+  /** When the result came, in milliseconds. */
+  resultAt?: number;
+  /** The output beside the open file, shown instead of `result` as the later answer. */
+  saved?: SavedOutput | null;
   run?: ResultRun | null;
   /** The run was the shipped stand-in's, which computes no tax. */
   standIn?: boolean;
@@ -24,8 +42,11 @@ interface Props {
 }
 
 // The output and console blocks scroll, so they take the keyboard focus to be scrolled without a mouse.
-export function ResultsView({ result, run, standIn = false, stale, describe = () => "", busy, reader, onFillPdf, onOpenInViewer }: Props) {
+const timeText = (ms: number) => new Date(ms).toLocaleString();
+
+export function ResultsView({ result, resultAt, saved, run, standIn = false, stale, describe = () => "", busy, reader, onFillPdf, onOpenInViewer }: Props) {
   const wholeDollars = useRef<HTMLInputElement>(null);
+  if (saved) return <SavedResult saved={saved} standIn={standIn} stale={stale} describe={describe} />;
   if (result === null) {
     return (
       <div class="empty-state">
@@ -34,9 +55,11 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
       </div>
     );
   }
-  const completed = result.statusCode === 0;
-  const status = completed ? "Completed" : `Exit ${result.statusCode ?? "unknown"}`;
-  const tiles = run && result.outputText ? resultSummary(findForm(run.formId).resultLines, outputRows(result.outputText)) : [];
+  // A solver that printed an `ERROR` line or the wrong-program warning failed, even when it exited 0.
+  const completed = runSucceeded(result);
+  const status = completed ? "Completed" : result.statusCode === 0 ? "Failed (exit 0)" : `Exit ${result.statusCode ?? "unknown"}`;
+  // A failed run's output stays readable below, but its figures are not summed up as if they were good.
+  const tiles = completed && run && result.outputText ? resultSummary(findForm(run.formId).resultLines, outputRows(result.outputText)) : [];
   const canFill = completed && result.outputPath !== null && run && findForm(run.formId).pdfDataName !== null;
   return (
     <div class={standIn ? "results-grid results-grid--stand-in" : "results-grid"}>
@@ -51,7 +74,14 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
           <span>Output file</span>
           <strong>{result.outputPath ?? "No output file was produced"}</strong>
         </div>
+        {resultAt !== undefined && (
+          <div>
+            <span>Computed</span>
+            <strong>{timeText(resultAt)}</strong>
+          </div>
+        )}
       </div>
+      {!completed && <p class="results-failed">{runFailureText(result)}</p>}
       {tiles.length > 0 && (
         <div class="result-tiles">
           {tiles.map((tile) => (
@@ -115,6 +145,16 @@ export function ResultsView({ result, run, standIn = false, stale, describe = ()
  * amount not made bold.
  */
 function SummaryFigure({ tile }: { tile: SummaryTile }) {
+  if (tile.part === "verdict") {
+    // A sentence, in the output's own words, not an amount.
+    return (
+      <div class="result-tile--verdict">
+        <span>{tile.caption}</span>
+        <strong>{tile.words}</strong>
+        <small>{tile.key}</small>
+      </div>
+    );
+  }
   const detail = tile.uncertain
     ? `Perhaps the ${tile.caption.toLowerCase()}${tile.note ? `; ${tile.note}` : ""}`
     : [tile.words, tile.goesTo && `Goes to ${tile.goesTo}`].filter(Boolean).join(" · ");
@@ -124,6 +164,51 @@ function SummaryFigure({ tile }: { tile: SummaryTile }) {
       {tile.uncertain ? <span class="result-tile__amount">{tile.amount}</span> : <strong>{tile.amount}</strong>}
       <small>{tile.key}</small>
       {detail && <small class="result-tile__detail">{detail}</small>}
+    </div>
+  );
+}
+
+/** The output file beside the open file, as the latest answer of its form: its figures, or its failure, with its time. */
+function SavedResult({
+  saved,
+  standIn,
+  stale,
+  describe,
+}: {
+  saved: SavedOutput;
+  standIn: boolean;
+  stale?: boolean;
+  describe: (row: OutputRow) => string;
+}) {
+  const failed = saved.failure !== "";
+  const tiles = failed ? [] : resultSummary(findForm(saved.formId).resultLines, outputRows(saved.text));
+  return (
+    <div class={standIn ? "results-grid results-grid--stand-in" : "results-grid"}>
+      {standIn && <p class="stand-in-result">Stand-in totals: no tax was computed</p>}
+      {stale && <p class="results-stale">Computed before your last edit</p>}
+      <div class="result-meta">
+        <div>
+          <span>Status</span>
+          <strong>{failed ? "Failed" : "Output file"}</strong>
+        </div>
+        <div>
+          <span>Output file</span>
+          <strong>{saved.path}</strong>
+        </div>
+        <div>
+          <span>Computed</span>
+          <strong>{timeText(saved.modified)}</strong>
+        </div>
+      </div>
+      {failed && <p class="results-failed">{saved.failure}</p>}
+      {tiles.length > 0 && (
+        <div class="result-tiles">
+          {tiles.map((tile) => (
+            <SummaryFigure key={tile.key} tile={tile} />
+          ))}
+        </div>
+      )}
+      <OutputTable outputText={saved.text} beforeText={null} describe={describe} />
     </div>
   );
 }

@@ -33,8 +33,9 @@ const rows: ReturnState["rows"] = [
       { caption: "Refund", key: "L35a", amount: "310.00", words: "", uncertain: false, note: "", goesTo: "", part: "refund" },
       { caption: "Total tax", key: "L24", amount: "5,200.50", words: "", uncertain: false, note: "", goesTo: "", part: null },
     ],
+    output: { path: "/r/US_1040_out.txt", text: "L24 = 5200.50\nL35a = 310.00\n", modified: 1 },
   },
-  { name: "CA_540.txt", path: "/r/CA_540.txt", form: findForm("ca-540"), status: { kind: "stale", changed: "US 1040" }, figures: [] },
+  { name: "CA_540.txt", path: "/r/CA_540.txt", form: findForm("ca-540"), status: { kind: "stale", changed: "US 1040" }, figures: [], output: null },
 ];
 
 describe("the Return view", () => {

@@ -2,6 +2,7 @@
 // unsaved edit or once the page is idle, never before the first frame.
 
 import { findForm } from "../model/catalogue";
+import { runSucceeded } from "../model/runOutcome";
 import type { CommandClient } from "../platform/commands";
 import type { EditorStore } from "../store/editorStore";
 import { LiveFigureStore } from "../store/liveFigure";
@@ -24,7 +25,7 @@ export function liveStoreOf(
     },
     savedOutput: () => {
       const { result, resultRun, selectedFormId } = store.getState();
-      return result && result.statusCode === 0 && resultRun?.formId === selectedFormId ? result.outputText : null;
+      return result && runSucceeded(result) && resultRun?.formId === selectedFormId ? result.outputText : null;
     },
   });
 }

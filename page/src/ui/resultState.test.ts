@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { EditorState } from "../store/editorState";
-import { faultyField, resultsStale } from "./resultState";
+import { faultyField, latestSavedOutput, resultsStale } from "./resultState";
+import { findForm } from "../model/catalogue";
+import type { ReturnRow } from "../store/returnState";
 import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
 import { CommandFailure } from "../platform/invoke";
@@ -93,11 +95,12 @@ describe("a failed run", () => {
     ["names a key found out of place", "ERROR1: Found 'L2' when expecting 'L1b'\n", "Solver exited with status 1. ERROR1: Found 'L2' when expecting 'L1b'", "L2"],
     ["names a missing key after one that is not in the text", "ERROR1: Found 'L9' when expecting 'L1a'\n", "Solver exited with status 1. ERROR1: Found 'L9' when expecting 'L1a'", "L1a"],
     ["names a text key without its colon", "Error reading 'YourName'\n", "Solver exited with status 1. Error reading 'YourName'", "YourName:"],
-    ["names no key", "Warning: Looks like wrong Program for this Form-file\n", "Solver exited with status 1. Warning: Looks like wrong Program for this Form-file", undefined],
+    ["names no key", "Warning: Looks like wrong Program for this Form-file\n", "The solver says this file is not of its form, so its figures are wrong. Wrong solver for this file.", undefined],
     ["gives no reason", "L1a = 0\n", "Solver exited with status 1.", undefined],
-  ])("that %s shows its reason and leads to that field", async (_name, stdout, error, key) => {
+    ["exits 0 with an ERROR line", "ERROR: Bad float 'abc', reading L2\n", "The solver reported an error, so its figures are wrong: ERROR: Bad float 'abc', reading L2", "L2", 0],
+  ])("that %s shows its reason and leads to that field", async (_name, stdout, error, key, status = 1) => {
     const { state, compute } = setUp();
-    await compute(run("", 1, stdout));
+    await compute(run("", status, stdout));
     expect(state().error).toBe(error);
     expect(faultyField(state(), fields)?.key).toBe(key);
   });
@@ -149,5 +152,35 @@ describe("PDF forms", () => {
     await host.next().fail("Only PDF files can be opened in a viewer.");
     await opening;
     expect(state()).toMatchObject({ error: "Only PDF files can be opened in a viewer.", notice: "" });
+  });
+});
+
+describe("the open form's latest answer", () => {
+  const row = (changes: Partial<ReturnRow> = {}): ReturnRow => ({
+    name: "US_1040.txt",
+    path: "/r/US_1040.txt",
+    form: findForm("us-1040"),
+    status: { kind: "computed" },
+    figures: [],
+    output: { path: "/r/US_1040_out.txt", text: "L35a = 10.00\n", modified: 2000 },
+    ...changes,
+  });
+  const held = (outputText: string | null) => ({ statusCode: 0, stdout: "", stderr: "", outputPath: "/r/US_1040_out.txt", outputText });
+
+  it.each([
+    ["the output beside the file when the editor holds no run (a load, a restart)", [row()], null, 0, "L35a = 10.00\n"],
+    ["the output beside the file when it was computed again since the editor's run", [row()], held("L35a = 5.00\n"), 1000, "L35a = 10.00\n"],
+    ["the editor's run when it is the later one", [row()], held("L35a = 5.00\n"), 3000, null],
+    ["the editor's run when it left the output beside the file", [row()], held("L35a = 10.00\n"), 1000, null],
+    ["the editor's failed run that left no output, as the later one", [row()], held(null), 3000, null],
+    ["nothing of another form's file", [row({ path: "/r/CA_540.txt" })], null, 0, null],
+    ["nothing where there is no output", [row({ output: null })], null, 0, null],
+  ] as const)("is %s", (_name, rows, result, at, text) => {
+    expect(latestSavedOutput(rows, "/r/US_1040.txt", "us-1040", result, at)?.text ?? null).toBe(text);
+  });
+
+  it("carries the form's failure, so that no figure of it is shown", () => {
+    const failed = row({ status: { kind: "failed", reason: "Bad float 'x', reading L1a" } });
+    expect(latestSavedOutput([failed], "/r/US_1040.txt", "us-1040", null, 0)?.failure).toBe("Failed: Bad float 'x', reading L1a");
   });
 });

@@ -2,7 +2,7 @@
 // the results view or once the page is idle, never before the first frame.
 
 import type { CommandClient } from "../platform/commands";
-import { readRunFailures, writeRunFailures } from "../platform/storage";
+import { readRunRecords, writeRunRecords } from "../platform/storage";
 import { isEdited, type EditorStore } from "../store/editorStore";
 import { ReturnStore } from "../store/returnStore";
 
@@ -20,7 +20,7 @@ export function returnStoreOf(client: CommandClient, store: EditorStore): Return
     },
     wrote: store.noteFileWritten,
     busy: () => store.getState().busyState !== "idle",
-  }, { read: () => readRunFailures(), write: (failures) => writeRunFailures(failures) });
+  }, { read: () => readRunRecords(), write: (records) => writeRunRecords(records) });
   // One run at a time from the page: "Compute tax" waits while "Compute all" goes on, and the other way round.
   store.setOtherRun(() => returnStore.getState().running);
   return returnStore;
