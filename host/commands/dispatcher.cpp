@@ -1,5 +1,9 @@
 #include "commands/dispatcher.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "base/file_stamp.h"
 #include "base/home_path.h"
 #include "base/text.h"
@@ -51,12 +55,43 @@ std::optional<std::string> cut_save_name(base::CutSave cut) {
   return std::nullopt;
 }
 
+// A size as people say it: "812 bytes", "40.2 KB", "150.3 MB" (1 KB = 1000 bytes, as file managers count).
+std::string size_in_words(uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  double value = static_cast<double>(bytes) / 1000;
+  const char* unit = "KB";
+  for (const char* larger : {"MB", "GB", "TB"}) {
+    if (value < 1000) break;
+    value /= 1000;
+    unit = larger;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, unit);
+  return text;
+}
+
+// A file larger than the page takes for what it is (a broker's export), refused with both sizes.
+base::Failure larger_than(std::string_view path, uint64_t size, uint64_t most) {
+  return {std::string(path) + " is " + size_in_words(size) + ", more than the " + size_in_words(most) +
+              " Velltax reads for this.",
+          base::ErrorKind::too_large};
+}
+
 Reply read_text_file(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("read_text_file", args);
   std::string path = in.take("path");
+  // Optional: the most bytes the page takes from this file; a larger one is refused before it is read.
+  std::optional<uint64_t> most;
+  if (args.is_object() && args.contains("maxBytes") && !args["maxBytes"].is_null()) {
+    double n = in.take_number("maxBytes");
+    if (n >= 1 && n <= static_cast<double>(base::kMaxTextBytes)) most = static_cast<uint64_t>(n);
+    else if (!in.failure()) in.fail("maxBytes", "expected a number of bytes from 1 to 268435456");
+  }
   if (in.failure()) return *in.failure();
 
   std::filesystem::path file = base::expand_home(path);
+  if (struct stat st {}; most && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > *most)
+    return larger_than(path, static_cast<uint64_t>(st.st_size), *most);
   // A save of the file cut short (Velltax killed, the power gone) is finished first, so that the
   // stamp is the finished file's and the page can say what became of that save.
   std::optional<std::string> unfinished = cut_save_name(base::finish_cut_save(file));
@@ -65,16 +100,13 @@ Reply read_text_file(nlohmann::json& args, const ots::AppContext&) {
   std::optional<std::string> stamp = base::file_stamp(file);
   auto text = base::read_text(file, {"Could not read file ", path});
   if (!text) return text.failure();
+  // Grown since the look: still refused.
+  if (most && text.value().size() > *most) return larger_than(path, text.value().size(), *most);
   JsonRecord record(json_text_room(text.value()));
   record.text("content", text.value()).optional_text("stamp", stamp);
   // Only when there was one: the usual answer stays as it was.
   if (unfinished) record.text("unfinished_save", *unfinished);
   return succeeded(record);
-}
-
-// The text of a save refused because the file is not the version the page loaded or saved.
-std::string changed_on_disk(std::string_view path) {
-  return std::string(path) + " was changed by another program since you opened it.";
 }
 
 Reply write_text_file(nlohmann::json& args, const ots::AppContext&) {
@@ -88,7 +120,7 @@ Reply write_text_file(nlohmann::json& args, const ots::AppContext&) {
   if (in.failure()) return *in.failure();
 
   std::filesystem::path file = base::expand_home(path);
-  if (expected && base::file_stamp(file) != expected) return failed(base::ErrorKind::changed, changed_on_disk(path));
+  if (expected && base::file_stamp(file) != expected) return failed(base::ErrorKind::changed, ots::changed_on_disk(path));
   if (auto saved = base::write_text(file, content, {"Could not write file ", path}); !saved) return saved.failure();
   return succeeded(JsonRecord(json_text_room(path)).text("path", path).optional_text("stamp", base::file_stamp(file)));
 }
@@ -108,12 +140,15 @@ Reply solver_run_response(base::Result<ots::SolverRun> run) {
   size_t room = json_text_room(r.stdout_text) + json_text_room(r.stderr_text);
   if (r.output_path) room += json_text_room(*r.output_path);
   if (r.output_text) room += json_text_room(*r.output_text);
+  if (r.file_stamp) room += json_text_room(*r.file_stamp);
   JsonRecord record(room);
   record.optional_integer("status_code", r.status_code)
       .text("stdout", r.stdout_text)
       .text("stderr", r.stderr_text)
       .optional_text("output_path", r.output_path)
       .optional_text("output_text", r.output_text);
+  // Only for a run on a return's file: the other answers stay as they were.
+  if (r.file_stamp) record.text("file_stamp", *r.file_stamp);
   return succeeded(record);
 }
 
@@ -138,9 +173,13 @@ Reply run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
   std::string run_in = args.is_object() && args.contains("runIn") ? in.take("runIn") : "returnFolder";
   auto where = ots::run_folder_named(run_in);
   if (!where) in.fail("runIn", "expected returnFolder or otsFolder");
+  // Optional, as for write_text_file: the stamp of the version the page holds.
+  std::optional<std::string> expected;
+  if (args.is_object() && args.contains("expectedStamp") && !args["expectedStamp"].is_null())
+    expected = in.take("expectedStamp");
   if (in.failure()) return *in.failure();
 
-  return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content, *where));
+  return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content, *where, expected));
 }
 
 // Whether a run waits for another Velltax computation to finish; the page shows the wait.
