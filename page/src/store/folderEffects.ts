@@ -17,7 +17,6 @@ export class FolderEffects {
   /** The folder was settled: checked, then the selected form's blank template is read from it. */
   async settle(otsRoot: string): Promise<void> {
     const store = this.store;
-    store.titles.forget(otsRoot);
     if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
     const facts = await this.check();
     // Without templates there is nothing to load; the check says why.
