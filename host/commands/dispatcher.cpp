@@ -83,11 +83,6 @@ Reply read_text_file(nlohmann::json& args, const ots::AppContext&) {
   return succeeded(record);
 }
 
-// The text of a save refused because the file is not the version the page loaded or saved.
-std::string changed_on_disk(std::string_view path) {
-  return std::string(path) + " was changed by another program since you opened it.";
-}
-
 Reply write_text_file(nlohmann::json& args, const ots::AppContext&) {
   ArgumentReader in("write_text_file", args);
   std::string path = in.take("path");
@@ -99,7 +94,7 @@ Reply write_text_file(nlohmann::json& args, const ots::AppContext&) {
   if (in.failure()) return *in.failure();
 
   std::filesystem::path file = base::expand_home(path);
-  if (expected && base::file_stamp(file) != expected) return failed(base::ErrorKind::changed, changed_on_disk(path));
+  if (expected && base::file_stamp(file) != expected) return failed(base::ErrorKind::changed, ots::changed_on_disk(path));
   if (auto saved = base::write_text(file, content, {"Could not write file ", path}); !saved) return saved.failure();
   return succeeded(JsonRecord(json_text_room(path)).text("path", path).optional_text("stamp", base::file_stamp(file)));
 }
@@ -144,12 +139,15 @@ Reply solver_run_response(base::Result<ots::SolverRun> run) {
   size_t room = json_text_room(r.stdout_text) + json_text_room(r.stderr_text);
   if (r.output_path) room += json_text_room(*r.output_path);
   if (r.output_text) room += json_text_room(*r.output_text);
+  if (r.file_stamp) room += json_text_room(*r.file_stamp);
   JsonRecord record(room);
   record.optional_integer("status_code", r.status_code)
       .text("stdout", r.stdout_text)
       .text("stderr", r.stderr_text)
       .optional_text("output_path", r.output_path)
       .optional_text("output_text", r.output_text);
+  // Only for a run on a return's file: the other answers stay as they were.
+  if (r.file_stamp) record.text("file_stamp", *r.file_stamp);
   return succeeded(record);
 }
 
@@ -174,9 +172,13 @@ Reply run_solver_on_file(nlohmann::json& args, const ots::AppContext& ctx) {
   std::string run_in = args.is_object() && args.contains("runIn") ? in.take("runIn") : "returnFolder";
   auto where = ots::run_folder_named(run_in);
   if (!where) in.fail("runIn", "expected returnFolder or otsFolder");
+  // Optional, as for write_text_file: the stamp of the version the page holds.
+  std::optional<std::string> expected;
+  if (args.is_object() && args.contains("expectedStamp") && !args["expectedStamp"].is_null())
+    expected = in.take("expectedStamp");
   if (in.failure()) return *in.failure();
 
-  return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content, *where));
+  return solver_run_response(ots::run_solver_on_file(ctx, ots_root, solver_name, path, content, *where, expected));
 }
 
 // Whether a run waits for another Velltax computation to finish; the page shows the wait.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/fd.h"
+#include "base/file_stamp.h"
 #include "base/home_path.h"
 #include "base/text.h"
 #include "base/text_file.h"
@@ -283,7 +284,8 @@ Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_root, s
 }
 
 Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
-                                     std::string_view path, std::string_view content, RunFolder where) {
+                                     std::string_view path, std::string_view content, RunFolder where,
+                                     const std::optional<std::string>& expected_stamp) {
   if (auto named = free_of_nul({{"OpenTaxSolver folder", ots_root}, {"Solver name", solver_name}, {"Path", path}});
       !named) {
     return named.failure();
@@ -323,8 +325,12 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   // (each round of "Compute all") costs no save.
   auto held = base::read_text(file, {"Could not read file ", path});
   if (!held || held.value() != content) {
+    // Looked at after the ticket: a change made while this run waited for another is seen too.
+    if (expected_stamp && base::file_stamp(file) != expected_stamp) return Failure{changed_on_disk(path), ErrorKind::changed};
     if (auto saved = write_text(file, content, {"Could not write file ", path}); !saved) return saved.failure();
   }
+  // The version the run read, for the page to hold as the file's.
+  std::optional<std::string> stamp = base::file_stamp(file);
   if (place_error != 0) return os_failure("Could not run solver " + display_path(s.value()) + ": ", place_error);
   const Version before = claimed.value().before;
   ProgramStart start{absolute_program(s.value()), {argument_for(n)}, folder, place.get(), ctx.run_keeper};
@@ -341,7 +347,12 @@ Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots
   if (after.exists && !(after == before)) {
     if (auto read = read_output(run.value(), place.get(), output); !read) return read.failure();
   }
+  run.value().file_stamp = stamp;
   return run;
+}
+
+std::string changed_on_disk(std::string_view path) {
+  return std::string(path) + " was changed by another program since you opened it.";
 }
 
 }  // namespace velltax::ots

@@ -17,6 +17,9 @@ struct SolverRun {
   std::string stderr_text;
   std::optional<std::string> output_path;  // display form; set together with output_text
   std::optional<std::string> output_text;
+  // A run on a return's file: the file's stamp as the run left it (after its save), so that the
+  // next save or run can tell another program's later change; nothing when the disk cannot tell.
+  std::optional<std::string> file_stamp;
 };
 
 // How the name of a solver's output file ends.
@@ -33,9 +36,14 @@ base::Result<SolverRun> run_solver(const AppContext& ctx, std::string_view ots_r
 // Saves `content` to `path` (as received; "~/" names the home folder) as write_text_file does,
 // unless the file already holds it, then runs the solver on that file: in its folder with its name, or in the OpenTaxSolver folder
 // with its full path (so that names relative to that folder resolve). Either way the output file
-// lands beside it.
+// lands beside it. With `expected_stamp`, a file that must be written but no longer has that
+// stamp (another program changed it) is left as it is and nothing runs: a `changed` failure.
 base::Result<SolverRun> run_solver_on_file(const AppContext& ctx, std::string_view ots_root, std::string_view solver_name,
                                      std::string_view path, std::string_view content,
-                                     RunFolder where = RunFolder::return_folder);
+                                     RunFolder where = RunFolder::return_folder,
+                                     const std::optional<std::string>& expected_stamp = std::nullopt);
+
+// The sentence of a save or run refused because the file is no longer the version the page holds.
+std::string changed_on_disk(std::string_view path);
 
 }  // namespace velltax::ots

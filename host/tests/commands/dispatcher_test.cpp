@@ -89,6 +89,24 @@ TEST_F(Dispatch, FileCommandsAnswerWithCompactRecords) {
             "fail Could not write file " + (dir / "no/such.txt").string() + ": No such file or directory (os error 2)");
 }
 
+// A broker's export is read only up to the size the page names: a larger one is refused with
+// both sizes in words, before any of it is read (a fifo would block that read; a file past the
+// size is no fifo, so the look at its size comes first).
+TEST_F(Dispatch, AReadWithAMostSizeRefusesALargerFileWithItsSize) {
+  fs::path file = dir / "broker.csv";
+  put_file(file, std::string(150'300'000 / 1000, 'x'));
+  EXPECT_EQ(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 50'000}}),
+            "fail ~/broker.csv is 150.3 KB, more than the 50.0 KB Velltax reads for this.");
+  EXPECT_EQ(base::error_code(dispatch("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 150'299}}, ctx).kind()), "too_large");
+  EXPECT_TRUE(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 150'300}}).starts_with("ok {\"content\":\"xxx"));
+  put_file(file, "Date,Symbol\n");
+  EXPECT_TRUE(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 12}}).starts_with("ok {\"content\":\"Date,Symbol\\n\","));
+  EXPECT_EQ(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 11}}),
+            "fail ~/broker.csv is 12 bytes, more than the 11 bytes Velltax reads for this.");
+  EXPECT_EQ(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 0}}),
+            "fail invalid args `maxBytes` for command `read_text_file`: expected a number of bytes from 1 to 268435456");
+}
+
 TEST_F(Dispatch, ReadTemplateResolvesJoinsAndReads) {
   put_file(shipped / "tax_form_files/US_1040/US_1040_template.txt", "Title:  US 1040\n");
   EXPECT_EQ(call("read_template", {{"otsRoot", " __bundled__ "}, {"templatePath", "tax_form_files/US_1040/US_1040_template.txt"}}),
@@ -277,10 +295,17 @@ TEST_F(Dispatch, FailuresCarryTheKindThePageDecidesOn) {
 TEST_F(Dispatch, RunSolverOnFileSavesAndRunsBesideTheFile) {
   testing::install_test_solver(shipped / "bin/solve");
   fs::create_directories(dir / "returns");
-  EXPECT_EQ(call("run_solver_on_file", {{"otsRoot", ""}, {"solverName", "solve"}, {"path", "~/returns/r.txt"},
-                                        {"content", "output done\nexit 1\n"}}),
+  std::string ran = call("run_solver_on_file", {{"otsRoot", ""}, {"solverName", "solve"}, {"path", "~/returns/r.txt"},
+                                                {"content", "output done\nexit 1\n"}});
+  EXPECT_EQ(ran,
             "ok {\"status_code\":1,\"stdout\":\"\",\"stderr\":\"\",\"output_path\":" +
-                json((dir / "returns/r_out.txt").string()).dump() + ",\"output_text\":\"done\"}");
+                json((dir / "returns/r_out.txt").string()).dump() + ",\"output_text\":\"done\",\"file_stamp\":" +
+                json(*base::file_stamp(dir / "returns/r.txt")).dump() + "}");
+  EXPECT_EQ(file_bytes(dir / "returns/r.txt"), "output done\nexit 1\n");
+  // A stale stamp: the file is left as another program wrote it, in the save's own words.
+  EXPECT_EQ(call("run_solver_on_file", {{"otsRoot", ""}, {"solverName", "solve"}, {"path", "~/returns/r.txt"},
+                                        {"content", "exit 0\n"}, {"expectedStamp", "0:0:0:0"}}),
+            "fail ~/returns/r.txt was changed by another program since you opened it.");
   EXPECT_EQ(file_bytes(dir / "returns/r.txt"), "output done\nexit 1\n");
   EXPECT_EQ(call("run_solver_on_file", {{"otsRoot", ""}, {"solverName", "solve"}, {"content", ""}}),
             "fail invalid args `path` for command `run_solver_on_file`: command run_solver_on_file missing required key path");

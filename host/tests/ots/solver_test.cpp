@@ -19,6 +19,7 @@
 #include <thread>
 #include <tuple>
 
+#include "base/file_stamp.h"
 #include "ots/scratch_folder.h"
 #include "test_support.h"
 
@@ -614,6 +615,36 @@ TEST_F(RunSolverOnFile, AFileThatHoldsTheTextIsLeftAsItIsAndAnotherTextIsSaved) 
   auto r = run_on(file.string(), "args\necho-input\nmore\n");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(file_bytes(file), "args\necho-input\nmore\n");
+  EXPECT_EQ(r.value().output_text, "args\necho-input\nmore\n");
+}
+
+// "Compute all" and "Compute tax" name the version they read: another program's later edit is
+// neither written over nor computed, and the stamp the run left is the next run's to name.
+TEST_F(RunSolverOnFile, AStaleExpectedStampLeavesTheFileAsItIsAndRunsNothing) {
+  fs::path file = returns / "return.txt";
+  put_file(file, "args\necho-input\n");
+  std::optional<std::string> read = base::file_stamp(file);
+  ASSERT_TRUE(read);
+  ::usleep(20000);
+  put_file(file, "edited by another program\n");
+
+  auto r = run_solver_on_file(ctx, root.string(), "solve", file.string(), "args\necho-input\nmore\n", RunFolder::return_folder, read);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.kind(), base::ErrorKind::changed);
+  EXPECT_EQ(r.error(), file.string() + " was changed by another program since you opened it.");
+  EXPECT_EQ(file_bytes(file), "edited by another program\n");
+  EXPECT_EQ(names_in(returns), (std::vector<std::string>{"return.txt"}));
+
+  // The file's own stamp lets the text go over it; the answer carries the stamp of what was written.
+  std::optional<std::string> now = base::file_stamp(file);
+  r = run_solver_on_file(ctx, root.string(), "solve", file.string(), "args\necho-input\nmore\n", RunFolder::return_folder, now);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(file_bytes(file), "args\necho-input\nmore\n");
+  EXPECT_EQ(r.value().file_stamp, base::file_stamp(file));
+  EXPECT_NE(r.value().file_stamp, now);
+  // A file that already holds the text needs no write, so an old stamp does not stop its run.
+  r = run_solver_on_file(ctx, root.string(), "solve", file.string(), "args\necho-input\nmore\n", RunFolder::return_folder, read);
+  ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r.value().output_text, "args\necho-input\nmore\n");
 }
 

@@ -42,6 +42,11 @@ export interface FormDefinition {
   id: string;
   category: string; // "Federal" | "State"
   title: string;
+  /**
+   * The words its solver looks for in a file's "Title:" line (white space ignored, anywhere in
+   * the line): a file whose title holds them is this form's. Shorter than the template's title.
+   */
+  titlePhrase: string;
   /** What the form is for, in a few words, shown beside its title in the form picker. */
   description: string;
   solverName: string;

@@ -2,8 +2,8 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
-import { formCatalogue } from "./catalogue";
-import { bestTitleMatch, holdsAnotherForm, loadedFileNotice, titleFits, titleOf, writtenForAnotherForm } from "./formDetection";
+import { findForm, formCatalogue } from "./catalogue";
+import { bestTitleMatch, formOfTitle, holdsAnotherForm, loadedFileNotice, titleFits, titleOf, writtenForAnotherForm } from "./formDetection";
 
 const shippedCopy = fileURLToPath(new URL("../../../vendor/opentaxsolver/2025/", import.meta.url));
 
@@ -24,16 +24,72 @@ describe("titleOf", () => {
   });
 
   it("finds every shipped template's own form by its title, also with words added", () => {
-    const titled = formCatalogue.map((form) => [form, titleOf(readFileSync(shippedCopy + form.templatePath, "utf8"))] as const);
-    for (const [form, title] of titled) {
+    for (const form of formCatalogue) {
+      const title = titleOf(readFileSync(shippedCopy + form.templatePath, "utf8"));
       expect(title, form.id).toMatch(/\S/);
-      expect(bestTitleMatch(title!, titled), form.id).toBe(form);
-      expect(bestTitleMatch(`${title}  - 2025 -- EXAMPLE  Ada Lovelace`, titled), form.id).toBe(form);
+      expect(formOfTitle(title!), form.id).toBe(form);
+      expect(formOfTitle(`${title}  - 2025 -- EXAMPLE  Ada Lovelace`), form.id).toBe(form);
     }
   });
 });
 
-describe("titleFits: a form's title found inside the file's, white space ignored", () => {
+// The phrases the 2025 solvers look for, each after "Title:" (Form 2441 has no solver: its own words).
+const PHRASES: [string, string][] = [
+  ["us-1040", "US Federal 1040 Tax Form - 2025"],
+  ["us-1040-sched-c", "1040 Schedule C"],
+  ["us-1040-sched-se", "1040 Schedule SE - 2025"],
+  ["form-2210", "Form 2210 for Tax Year 2025"],
+  ["form-2441", "Form 2441"],
+  ["form-6781", "Form 6781 - Gains and Losses From Section 1256 Contracts and Straddles"],
+  ["form-8606", "Form 8606 for tax-year 2025"],
+  ["form-8812", "Form 8812 - 2025"],
+  ["form-8829", "2025 Form 8829"],
+  ["hsa-8889", "8889 HSA Form - 2025"],
+  ["form-8959", "2025 Form 8959"],
+  ["form-8960", "2025 Form 8960"],
+  ["form-8995", "2025 Form 8995"],
+  ["ca-540", "CA State Tax Form 540 - 2025"],
+  ["ma-1", "Massachusetts Form 1 Tax Form - 2025"],
+  ["nc-d400", "NC State Tax Form 400 for 2025"],
+  ["nj-1040", "NJ-1040 State 2025"],
+  ["ny-it201", "NY State 2025"],
+  ["oh-it1040", "Ohio IT1040 State 2025"],
+  ["or-40", "Oregon Form OR-40"],
+  ["pa-40", "PA State Tax Form PA-40 for 2025"],
+  ["va-760", "VA-760 State 2025"],
+];
+
+describe("formOfTitle: the form whose solver's phrase the title holds", () => {
+  it("holds each form's phrase in the catalogue", () => {
+    expect(Object.fromEntries(formCatalogue.map((form) => [form.id, form.titlePhrase]))).toEqual(Object.fromEntries(PHRASES));
+  });
+
+  it.each(PHRASES)("%s: its phrase alone, with words around it, spaced otherwise", (id, phrase) => {
+    for (const title of [phrase, `Ada Lovelace ${phrase} -- EXAMPLE`, `${phrase} Tax Form for 2025`, phrase.replace(/ /g, "   "), phrase.replace(/ /g, "")]) {
+      expect(formOfTitle(title)?.id, title).toBe(id);
+    }
+  });
+
+  it.each([
+    ["the Schedule C example, shorter than its template's title", "1040 Schedule C - 2025 - EXAMPLE", "us-1040-sched-c"],
+    ["Schedule C's template title", "1040 Schedule C Tax Form - 2025", "us-1040-sched-c"],
+    ["Schedule SE is not taken for Schedule C", "US 1040 Schedule SE - 2025 -- Ada", "us-1040-sched-se"],
+    ["a US 1040 example", "US Federal 1040 Tax Form - 2025 -- EXAMPLE 2", "us-1040"],
+    ["last year's US 1040", "US Federal 1040 Tax Form - 2024", null],
+    ["a US 1040 title without the phrase", "US 1040 Individual Income Tax Return 2025", null],
+    ["another letter case", "ca state tax form 540 - 2025", null],
+    ["Form 8959 with the year after it", "Form 8959 - 2025", null],
+    ["a word left out", "NC State Form 400 for 2025", null],
+    ["Oregon without the dash", "Oregon Form OR 40", null],
+    ["New York of last year", "NY State 2024 -- EXAMPLE", null],
+    ["Schedule C shortened", "1040 Sched C - 2025", null],
+    ["an empty title", "", null],
+  ])("%s", (_name, title, id) => {
+    expect(formOfTitle(title)?.id ?? null).toBe(id);
+  });
+});
+
+describe("titleFits: a form's phrase found inside the file's title, white space ignored", () => {
   it.each([
     ["the same title", "US 1040 - 2025", "US 1040 - 2025", true],
     ["words added after it", "US Individual Income Tax Return - 2025", "US Individual Income Tax Return - 2025 -- EXAMPLE", true],
@@ -42,7 +98,7 @@ describe("titleFits: a form's title found inside the file's, white space ignored
     ["spaces inside the file's words", "NJ-1040", "NJ - 1040 2025", true],
     ["another form's title", "US 1040 - 2025", "CA 540 - 2025", false],
     ["another letter case", "US 1040", "us 1040 2025", false],
-    ["only part of the form's title", "US 1040 Schedule C", "US 1040 2025", false],
+    ["only part of the form's phrase", "US 1040 Schedule C", "US 1040 2025", false],
     ["an empty file title", "US 1040", "", false],
   ])("%s", (_name, formTitle, fileTitle, fits) => {
     expect(titleFits(formTitle, fileTitle)).toBe(fits);
@@ -68,31 +124,31 @@ describe("bestTitleMatch", () => {
   });
 });
 
-describe("writtenForAnotherForm", () => {
+describe("writtenForAnotherForm: as the selected form's solver would warn", () => {
+  const us = findForm("us-1040");
   it.each([
-    ["the same title, spaced differently", "Title:  US 1040   2025\nL1 ;\n", "US 1040 2025", false],
-    ["the title with words added", "Title: US 1040 2025 -- EXAMPLE\nL1 ;\n", "US 1040 2025", false],
-    ["another form's title", "Title: CA 540 2025\n", "US 1040 2025", true],
-    ["a title differing in case", "Title: us 1040 2025\n", "US 1040 2025", true],
-    ["a text without a title line", "L1 ;\n", "US 1040 2025", true],
-    ["a template title not read", "Title: CA 540 2025\n", undefined, false],
-    ["a template without a title", "Title: CA 540 2025\n", null, false],
-  ])("%s", (_name, text, templateTitle, expected) => {
-    expect(writtenForAnotherForm(text, templateTitle)).toBe(expected);
+    ["the phrase, spaced differently", "Title:  US Federal 1040   Tax Form - 2025\nL1 ;\n", false],
+    ["the phrase with words added", "Title: Ada's US Federal 1040 Tax Form - 2025 -- EXAMPLE\nL1 ;\n", false],
+    ["another form's phrase", "Title: CA State Tax Form 540 - 2025\n", true],
+    ["the phrase differing in case", "Title: us federal 1040 tax form - 2025\n", true],
+    ["a US 1040 title without the phrase", "Title: US 1040 Individual Income Tax Return 2025\n", true],
+    ["a text without a title line", "L1 ;\n", true],
+  ])("%s", (_name, text, expected) => {
+    expect(writtenForAnotherForm(text, us)).toBe(expected);
   });
 });
 
 describe("holdsAnotherForm: a file about to be written over", () => {
-  const US = "US 1040 Individual Income Tax Return 2025";
+  const us = findForm("us-1040");
+  const US = "US Federal 1040 Tax Form - 2025";
   it.each([
-    ["another form's file", "Title:  CA Form 540 California Resident Income Tax Return 2025\nL1 ;\n", US, true],
-    ["the same form's file, filled in and named", `Title: ${US} - Ada Lovelace\r\nL1 500 ;\r\n`, US, false],
-    ["the same title spaced otherwise", "Title:US 1040  Individual Income\tTax Return 2025\n", US, false],
-    ["a file without a title line", "some notes\n", US, false],
-    ["an empty file", "", US, false],
-    ["a form title not known", "Title: CA 540\n", null, false],
-  ])("%s", (_name, existing, formTitle, other) => {
-    expect(holdsAnotherForm(existing, formTitle)).toBe(other);
+    ["another form's file", "Title:  CA State Tax Form 540 - 2025\nL1 ;\n", true],
+    ["the same form's file, filled in and named", `Title: ${US} - Ada Lovelace\r\nL1 500 ;\r\n`, false],
+    ["the same phrase spaced otherwise", "Title:US Federal 1040  Tax\tForm - 2025\n", false],
+    ["a file without a title line", "some notes\n", false],
+    ["an empty file", "", false],
+  ])("%s", (_name, existing, other) => {
+    expect(holdsAnotherForm(existing, us)).toBe(other);
   });
 });
 

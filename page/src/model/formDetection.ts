@@ -1,6 +1,8 @@
 // Which catalogue form a return text was written for. A solver warns when its
-// own title is not found in the file's "Title:" line, so the page looks for the
-// titles of the folder's templates in that line the same way.
+// own phrase is not found in the file's "Title:" line, so the page looks for the
+// catalogue's phrases in that line the same way.
+
+import { formCatalogue, type FormDefinition } from "./catalogue";
 
 /**
  * The title a text's "Title:" line gives, with comments left out and every run
@@ -21,25 +23,25 @@ export function titleOf(text: string): string | null {
 const withoutSpace = (title: string) => title.replace(/\s+/g, "");
 
 /**
- * The one title rule, the solvers' own: a form's title, white space ignored, is
- * found inside the file's title. Filled returns add words to the template's
- * title ("- 2025 -- EXAMPLE", a name) and still belong to its form.
+ * The one title rule, the solvers' own: a form's phrase, white space ignored, is
+ * found inside the file's title. Filled returns add words around it ("- 2025 --
+ * EXAMPLE", a name) and still belong to its form.
  */
-export function titleFits(formTitle: string, fileTitle: string): boolean {
-  return withoutSpace(fileTitle).includes(withoutSpace(formTitle));
+export function titleFits(phrase: string, fileTitle: string): boolean {
+  return withoutSpace(fileTitle).includes(withoutSpace(phrase));
 }
 
 /**
- * Of the candidates whose title fits the file's title, the one with the longest
- * title (the most specific); the earliest of equally long ones. Candidates
- * without a title, or with an empty one, fit nothing.
+ * Of the candidates whose phrase fits the file's title, the one with the longest
+ * phrase (the most specific); the earliest of equally long ones. Candidates
+ * without a phrase, or with an empty one, fit nothing.
  */
 export function bestTitleMatch<T>(fileTitle: string, candidates: Iterable<readonly [T, string | null | undefined]>): T | null {
   let best: T | null = null;
   let bestLength = 0;
-  for (const [candidate, title] of candidates) {
-    const length = title ? withoutSpace(title).length : 0;
-    if (length > bestLength && titleFits(title!, fileTitle)) {
+  for (const [candidate, phrase] of candidates) {
+    const length = phrase ? withoutSpace(phrase).length : 0;
+    if (length > bestLength && titleFits(phrase!, fileTitle)) {
       best = candidate;
       bestLength = length;
     }
@@ -47,33 +49,46 @@ export function bestTitleMatch<T>(fileTitle: string, candidates: Iterable<readon
   return best;
 }
 
+/** Form id -> the phrase its solver looks for, for every form of the catalogue. */
+export const titlePhrases: ReadonlyMap<string, string> = new Map(formCatalogue.map((form) => [form.id, form.titlePhrase]));
+
+/** The catalogue form whose solver would take a file of this title; null when none would. */
+export function formOfTitle(fileTitle: string): FormDefinition | null {
+  return bestTitleMatch(
+    fileTitle,
+    formCatalogue.map((form) => [form, form.titlePhrase] as const),
+  );
+}
+
 /**
- * Whether the text is written for another form than the one titled
- * `formTitle`, as the solver would warn: true when that title is known and the
- * text's title (or its lack of one) does not hold it.
+ * Whether the text is written for another form than `form`, as its solver would
+ * warn: true when the text's title (or its lack of one) does not hold the form's phrase.
  */
-export function writtenForAnotherForm(text: string, formTitle: string | null | undefined): boolean {
-  if (formTitle === null || formTitle === undefined) return false;
+export function writtenForAnotherForm(text: string, form: Pick<FormDefinition, "titlePhrase">): boolean {
   const title = titleOf(text);
-  return title === null || !titleFits(formTitle, title);
+  return title === null || !titleFits(form.titlePhrase, title);
 }
 
 /**
- * Whether a file about to be written over holds another form than the one
- * titled `formTitle`: only a file that names a form by its title line does.
+ * Whether a file about to be written over holds another form than `form`: only
+ * a file that names a form by its title line does.
  */
-export function holdsAnotherForm(existing: string, formTitle: string | null | undefined): boolean {
+export function holdsAnotherForm(existing: string, form: Pick<FormDefinition, "titlePhrase">): boolean {
   const title = titleOf(existing);
-  return title !== null && formTitle !== null && formTitle !== undefined && !titleFits(formTitle, title);
+  return title !== null && !titleFits(form.titlePhrase, title);
 }
 
-/** The question asked before computing a text written for another form. */
-export const ANOTHER_FORM_QUESTION =
-  "This return was written for another form or another copy of OpenTaxSolver: compute anyway?";
+/**
+ * The question asked before a form's solver runs on another form's text: the form the title
+ * names and the one whose solver would run.
+ */
+export function anotherFormQuestion(named: string, running: string): string {
+  return `This return's Title: line is that of ${named}, not ${running}. The ${running} solver would not read it as a ${running} return.`;
+}
 
 /**
- * The notice after loading a file: `matched` is the form whose template has the
- * file's title (null when none has), `selected` the form selected before.
+ * The notice after loading a file: `matched` is the form whose phrase the file's
+ * title holds (null when none), `selected` the form selected before.
  */
 export function loadedFileNotice(path: string, title: string | null, matched: { title: string } | null, selected: { title: string }): string {
   const loaded = `Loaded ${path}.`;

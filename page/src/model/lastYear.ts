@@ -1,8 +1,9 @@
 // Finding last year's file of each form in the folder of last year's return. Its Title line
-// names last year, so a form is recognised by its title with the years left out, as this
-// year's files are by their whole title.
+// names last year, so a form is recognised by its solver's phrase with the years left out, as
+// this year's files are by the whole phrase.
 
 import type { FormDefinition } from "./catalogue";
+import { titlePhrases } from "./formDetection";
 import { recogniseForm } from "./returnForms";
 
 const withoutYears = (text: string) => text.replace(/\b(19|20)\d\d\b/g, " ");
@@ -14,15 +15,14 @@ export interface ListedFile {
 
 /**
  * The file of each form among last year's files, by form id: the one whose title, years left
- * out, is the form's; of several, the one whose name starts as the form's plain name does.
+ * out, holds the form's phrase; of several, the one whose name starts as the form's plain name does.
  */
 export function lastYearFiles(
   files: readonly ListedFile[],
   forms: readonly FormDefinition[],
-  titles: ReadonlyMap<string, string | null>,
   plainName: (form: FormDefinition) => string,
 ): Map<string, string> {
-  const yearless = new Map([...titles].map(([id, title]) => [id, title === null ? null : withoutYears(title)]));
+  const yearless = new Map([...titlePhrases].map(([id, phrase]) => [id, withoutYears(phrase)]));
   const found = new Map<string, string>();
   for (const form of forms) {
     const stem = plainName(form).replace(/\.txt$/, "");

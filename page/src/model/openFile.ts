@@ -39,6 +39,18 @@ export function isOtsTemplateFile(path: string, root: string): boolean {
 }
 
 /**
+ * Whether a file of a return's folder is one of OpenTaxSolver's starting points rather than a
+ * form of the return: a file named as its blank templates are, or, inside its templates folder
+ * (where it keeps a form's template, examples and returns side by side), any file but the one
+ * open. `otsFolders` are the OpenTaxSolver folder as typed and as found.
+ */
+export function isStartingPoint(path: string, openPath: string, otsFolders: readonly string[]): boolean {
+  if (path === openPath) return false;
+  if (/_template\.txt$/i.test(baseName(path))) return true;
+  return otsFolders.some((root) => isOtsTemplateFile(path, root));
+}
+
+/**
  * What became of a save of a file cut short, as the read that found it tells: finished, or set
  * aside (the file had been changed since, or the save's record was damaged) with the text it was
  * saving kept at `keptAs`.

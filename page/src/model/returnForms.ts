@@ -3,7 +3,7 @@
 // which one reads which, the order to compute them in and what is out of date.
 
 import { formCatalogue, type FormDefinition } from "./catalogue";
-import { bestTitleMatch } from "./formDetection";
+import { bestTitleMatch, titlePhrases } from "./formDetection";
 import { namesOutputFile, outputFileName } from "./outputFiles";
 import { parseTemplate, type TemplateField } from "./template";
 
@@ -32,16 +32,16 @@ export interface ReturnForm {
 }
 
 /**
- * The form a first line belongs to, as a solver decides: its own title fits the
- * file's Title line, and the longest fitting title wins, so "Form 8959" is not
- * taken for a shorter title it contains.
+ * The form a first line belongs to, as a solver decides: its phrase fits the
+ * file's Title line, and the longest fitting phrase wins, so a form is not taken
+ * for a shorter phrase its title contains. `phrases` by form id.
  */
-export function recogniseForm(firstLine: string, titles: ReadonlyMap<string, string | null>): FormDefinition | null {
+export function recogniseForm(firstLine: string, phrases: ReadonlyMap<string, string | null> = titlePhrases): FormDefinition | null {
   const line = firstLine.replace(/^\uFEFF/, "");
   if (!line.startsWith("Title:")) return null;
   return bestTitleMatch(
     line.slice("Title:".length),
-    formCatalogue.map((form) => [form, titles.get(form.id)] as const),
+    formCatalogue.map((form) => [form, phrases.get(form.id)] as const),
   );
 }
 

@@ -47,7 +47,7 @@ describe.each(formCatalogue.map((form) => [form.title, form] as const))("shipped
   it("lies at its catalogue path, titled for 2025, in plain ASCII with LF line ends", () => {
     expect(existsSync(shippedCopy + form.templatePath), form.templatePath).toBe(true);
     const text = readTemplate(form);
-    expect(text.split("\n")[0]).toMatch(/^Title:\s+\S.*\b2025\b/);
+    expect(text.split("\n")[0]).toMatch(/^Title:\s+.*\b2025\b/);
     expect(text).not.toMatch(/[^\x09\x0A\x20-\x7E]/);
     expect(text.endsWith("\n")).toBe(true);
   });

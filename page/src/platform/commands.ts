@@ -34,6 +34,7 @@ export const SolverRunResponse = object({
   stderr: string(),
   output_path: nullable(string()),
   output_text: nullable(string()),
+  file_stamp: optional(string()),
 });
 
 export const StopResponse = object({ stopped: boolean() });
@@ -108,6 +109,8 @@ export interface SolverRun {
   stderr: string;
   outputPath: string | null;
   outputText: string | null;
+  /** A run on a return's file: the file's stamp as the run left it (after its save); absent otherwise. */
+  stamp?: string | null;
 }
 /** A return folder's `.txt` files. */
 export type { FolderFile };
@@ -157,9 +160,18 @@ export interface CommandClient {
   runSolver(otsRoot: string, solverName: string, inputFileName: string, content: string): Promise<SolverRun>;
   /**
    * Saves the text to the return's file and runs the solver on it, output beside it: in the
-   * return's folder, or with `runIn` "otsFolder" in the OpenTaxSolver folder.
+   * return's folder, or with `runIn` "otsFolder" in the OpenTaxSolver folder. With
+   * `expectedStamp`, a file that needs the save but is no longer that version is left alone and
+   * the run refused with the code `changed`, in the save's own words.
    */
-  runSolverOnFile(otsRoot: string, solverName: string, path: string, content: string, runIn?: RunFolder): Promise<SolverRun>;
+  runSolverOnFile(
+    otsRoot: string,
+    solverName: string,
+    path: string,
+    content: string,
+    runIn?: RunFolder,
+    expectedStamp?: string | null,
+  ): Promise<SolverRun>;
   /** Whether a file is at each path ("~/" is home) and at each name inside the OpenTaxSolver folder, with full paths. */
   lookForFiles(otsRoot: string, paths: string[], inOtsFolder: string[]): Promise<FileLooks>;
   /** Ends the running solver; its run then fails with "Solver was stopped.". */
@@ -191,6 +203,7 @@ async function run(invoke: Invoke, command: string, args: Record<string, unknown
     stderr: answer.stderr,
     outputPath: answer.output_path,
     outputText: answer.output_text,
+    ...(answer.file_stamp !== undefined ? { stamp: answer.file_stamp } : {}),
   };
 }
 
@@ -223,12 +236,15 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     takeKeptText: () => call(invoke, "take_kept_text", {}, KeptTextResponse),
     runSolver: (otsRoot, solverName, inputFileName, content) => run(invoke, "run_solver", { otsRoot, solverName, inputFileName, content }),
     // The run folder goes only when it is not the return's own, so that older hosts take the call.
-    runSolverOnFile: (otsRoot, solverName, path, content, runIn = "returnFolder") =>
-      run(
-        invoke,
-        "run_solver_on_file",
-        runIn === "returnFolder" ? { otsRoot, solverName, path, content } : { otsRoot, solverName, path, content, runIn },
-      ),
+    runSolverOnFile: (otsRoot, solverName, path, content, runIn = "returnFolder", expectedStamp = null) =>
+      run(invoke, "run_solver_on_file", {
+        otsRoot,
+        solverName,
+        path,
+        content,
+        ...(runIn === "returnFolder" ? {} : { runIn }),
+        ...(expectedStamp !== null ? { expectedStamp } : {}),
+      }),
     lookForFiles: async (otsRoot, paths, inOtsFolder) => {
       const looks = await call(invoke, "look_for_files", { otsRoot, paths, inOtsFolder }, FileLooks);
       return { otsFolder: looks.ots_folder, paths: looks.paths, inOtsFolder: looks.in_ots_folder };

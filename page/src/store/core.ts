@@ -10,7 +10,6 @@ import type { ChooserPurpose, CommandClient } from "../platform/commands";
 import { failedWith } from "../ui/errorText";
 import { FieldList } from "../ui/fieldList";
 import type { Choice, Question } from "../ui/questions";
-import { TemplateTitles } from "../ui/templateTitles";
 import type { BusyState, EditorState } from "./editorState";
 import { notLoadedText, type OnFirstUse } from "./firstUse";
 
@@ -31,7 +30,6 @@ export class StoreCore {
   latestTextLoad = 0;
   readonly fieldList = new FieldList();
   readonly history = new UndoHistory();
-  readonly titles: TemplateTitles;
   /** The folder text last checked and used; leaving the field with it unchanged does nothing. */
   settledRoot: string;
   private answerQuestion: ((choice: Choice) => void) | null = null;
@@ -44,7 +42,6 @@ export class StoreCore {
     readonly now: () => number = Date.now,
   ) {
     this.state = initial;
-    this.titles = new TemplateTitles(client);
     this.settledRoot = initial.otsRoot;
   }
 

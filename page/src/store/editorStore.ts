@@ -12,7 +12,7 @@ import { errorText, failedWith } from "../ui/errorText";
 import { failureCode } from "../platform/invoke";
 import { rememberFile } from "../model/formFiles";
 import type { FolderFacts } from "../model/folderCheck";
-import { loadedFileNotice, titleOf } from "../model/formDetection";
+import { formOfTitle, loadedFileNotice, titleOf } from "../model/formDetection";
 import { otherUnsavedWork, settleOtherWork } from "../ui/otherUnsavedWork";
 import { returnSubject, templateFolder } from "../model/openFile";
 import { isEdited, type EditorState, type EditorTab } from "./editorState";
@@ -79,7 +79,6 @@ export class EditorStore extends StoreCore {
       true,
       () => this.client.readTemplate(otsRoot, form.templatePath),
       (answer) => {
-        this.titles.remember(otsRoot, form, answer.content);
         return {
           ...this.loadedText(answer.content, ""),
           ...(keepSavePath ? { savePath: this.getState().savePath } : {}),
@@ -132,7 +131,7 @@ export class EditorStore extends StoreCore {
     });
   };
 
-  /** Loads the file at the load path; the selected form follows the file's title when a template of the folder has it. */
+  /** Loads the file at the load path; the selected form follows the file's title when it holds a form's phrase. */
   loadFile = (): Promise<void> => {
     // The path as clicked: saving the unsaved work first moves the load path to the saved file.
     const path = this.getState().loadPath;
@@ -146,7 +145,7 @@ export class EditorStore extends StoreCore {
         async () => {
           const { content, stamp, unfinishedSave } = await this.client.readTextFile(path);
           const title = titleOf(content);
-          const matched = title === null ? null : await this.titles.formWithTitle(otsRoot, title, selected, formCatalogue);
+          const matched = title === null ? null : formOfTitle(title);
           return { content, stamp: stamp ?? null, title, matched, unfinished: unfinishedSave };
         },
         ({ content, stamp, title, matched, unfinished }) => {
@@ -170,6 +169,12 @@ export class EditorStore extends StoreCore {
 
   /** "Save as": the chooser fills the save path, then the text is saved there. */
   saveAs = (): Promise<boolean> => Promise.resolve(this.files(false, (files) => files.saveAs()));
+
+  /** "Save as" with the chooser starting at `start`. */
+  saveAsStartingAt = (start: string): Promise<boolean> => Promise.resolve(this.files(false, (files) => files.saveAsFrom(start)));
+
+  /** Reads the open file again as it is on disk now; the edits made since it was loaded go. */
+  reloadFile = (): Promise<void> => Promise.resolve(this.files(undefined, (files) => files.reloadFile()));
 
   /** Another part of the page saved `text` to `path`: when that is the open file as saved, its new version is the one held. */
   noteFileWritten = async (path: string, text: string): Promise<void> => this.files(undefined, (files) => files.noteFileWritten(path, text));

@@ -30,7 +30,8 @@ export class FileEffects {
   saveAs = (): Promise<boolean> =>
     this.saveAsFrom(this.store.getState().savePath || this.store.getState().filePath || `~/${this.store.selectedForm().defaultFileName}`);
 
-  private async saveAsFrom(start: string): Promise<boolean> {
+  /** "Save as" with the chooser starting at `start`. */
+  async saveAsFrom(start: string): Promise<boolean> {
     const path = await this.store.choose("save", start);
     if (path === null) return false;
     this.store.update({ savePath: path });
@@ -66,7 +67,7 @@ export class FileEffects {
       {},
       false,
       async () => {
-        if (!(await this.mayWriteOver(path, content, form, otsRoot))) return null;
+        if (!(await this.mayWriteOver(path, content, form))) return null;
         try {
           return await this.store.client.writeTextFile(path, content, expected);
         } catch (failure) {
@@ -150,11 +151,10 @@ export class FileEffects {
   };
 
   /**
-   * False when the file at `path` holds another form and the user keeps it. The
-   * form's title is its template's when read, else the working text's own. A
+   * False when the file at `path` holds another form and the user keeps it. A
    * file that cannot be read is no obstacle.
    */
-  private async mayWriteOver(path: string, content: string, form: FormDefinition, otsRoot: string): Promise<boolean> {
+  private async mayWriteOver(path: string, content: string, form: FormDefinition): Promise<boolean> {
     let existing: string;
     try {
       existing = (await this.store.client.readTextFile(path)).content;
@@ -163,8 +163,7 @@ export class FileEffects {
     }
     // A file whose title is the working text's own holds this same return, whatever form it fits.
     if (titleOf(existing) === titleOf(content)) return true;
-    const formTitle = this.store.titles.known(otsRoot, form) ?? titleOf(content);
-    return !holdsAnotherForm(existing, formTitle) || (await this.store.ask({ kind: "otherForm", subject: baseName(path) })) === "replace";
+    return !holdsAnotherForm(existing, form) || (await this.store.ask({ kind: "otherForm", subject: baseName(path) })) === "replace";
   }
 
   /** The kept text, restored as unsaved work over its file as it stands on disk now, once the user says so. */

@@ -22,7 +22,6 @@ export class FolderEffects {
    */
   async settle(otsRoot: string): Promise<void> {
     const store = this.store;
-    store.titles.forget(otsRoot);
     if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
     const facts = await this.check();
     // Without templates there is nothing to load; the check says why.

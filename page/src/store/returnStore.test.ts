@@ -11,9 +11,9 @@ import { ReturnStore, type ReturnEditor } from "./returnStore";
 // links named in their files, behind the fake host, as the real host would answer.
 
 const TITLES: Record<string, string> = {
-  "us-1040": "US 1040 Individual Income Tax Return 2025",
-  "form-8960": "Form 8960 Net Investment Income Tax 2025",
-  "ca-540": "CA Form 540 California Resident Income Tax Return 2025",
+  "us-1040": "US Federal 1040 Tax Form - 2025",
+  "form-8960": "2025 Form 8960 - Net Investment Income Tax",
+  "ca-540": "CA State Tax Form 540 - 2025 - California",
 };
 
 // Blank forms: two name their links as the catalogue does, California as the shipped copy does.
@@ -77,6 +77,9 @@ class Failure {
   ) {}
 }
 
+// A file's stamp in this made-up disk: its time, which every write changes.
+const stampOf = (file: DiskFile | undefined) => (file ? `t${file.mtime}` : null);
+
 function world(disk = returnFolder(), solvers = SOLVERS) {
   const host = fakeHost();
   let clock = 10;
@@ -93,7 +96,7 @@ function world(disk = returnFolder(), solvers = SOLVERS) {
         const file = disk.get(args.path);
         const most = (r.args as { maxBytes?: number }).maxBytes;
         if (file && most !== undefined && file.text.length > most) return new Failure(`${args.path} is too large.`, "too_large");
-        return file ? { content: file.text } : new Failure(`Could not read file ${args.path}: No such file or directory (os error 2)`);
+        return file ? { content: file.text, stamp: stampOf(file) } : new Failure(`Could not read file ${args.path}: No such file or directory (os error 2)`);
       }
       case "create_text_files": {
         // As the host does: all or none, each only where nothing has its name.
@@ -124,17 +127,24 @@ function world(disk = returnFolder(), solvers = SOLVERS) {
         return { ots_folder: "/ots", paths: paths.map(look), in_ots_folder: inOtsFolder.map((name) => look(`/ots/${name}`)) };
       }
       case "run_solver_on_file": {
-        // As the host does, a file that already holds the text is not written again.
-        if (disk.get(args.path)?.text !== args.content) write(args.path, args.content);
+        // As the host does, a file that already holds the text is not written again, and a file
+        // that needs the text is written only over the version expected.
+        if (disk.get(args.path)?.text !== args.content) {
+          if (args.expectedStamp !== undefined && stampOf(disk.get(args.path)) !== args.expectedStamp)
+            return new Failure(`${args.path} was changed by another program since you opened it.`, "changed");
+          write(args.path, args.content);
+        }
+        const fileStamp = stampOf(disk.get(args.path))!;
         runs.push(args.path);
         const runFolder = args.runIn === "otsFolder" ? "/ots" : "/r";
         const outcome = solvers[args.solverName](args.content, (path) => disk.get(path.startsWith("/") ? path : `${runFolder}/${path}`)?.text);
-        if (typeof outcome !== "string") return { status_code: 1, stdout: outcome.failure, stderr: "", output_path: null, output_text: null };
+        if (typeof outcome !== "string")
+          return { status_code: 1, stdout: outcome.failure, stderr: "", output_path: null, output_text: null, file_stamp: fileStamp };
         const output = args.path.replace(/\.txt$/, "_out.txt");
         write(output, outcome);
         // As the solvers do, an ERROR line goes to standard output too, and the run still exits 0.
         const printed = outcome.split("\n").filter((line) => line.startsWith("ERROR")).join("\n");
-        return { status_code: 0, stdout: printed, stderr: "", output_path: output, output_text: outcome };
+        return { status_code: 0, stdout: printed, stderr: "", output_path: output, output_text: outcome, file_stamp: fileStamp };
       }
       case "stop_solver":
         return { stopped: true };
@@ -167,7 +177,7 @@ function editorOn(w: { disk: Map<string, DiskFile>; write: (path: string, text: 
   const editor = {
     text: w.disk.get(filePath)?.text ?? "",
     edited: false,
-    open: () => ({ otsRoot: "__bundled__", filePath, text: editor.text, edited: editor.edited }),
+    open: () => ({ otsRoot: "__bundled__", filePath, text: editor.text, edited: editor.edited, stamp: stampOf(w.disk.get(filePath)) }),
     save: vi.fn(async () => {
       w.write(filePath, editor.text);
       editor.edited = false;
@@ -287,6 +297,30 @@ describe("the Return view's folder", () => {
     await w.drive(store.refresh());
     expect(store.getState().figures.map((figure) => figure.form)).toEqual(["US 1040"]);
     expect(store.getState().rows.find((row) => row.name === "CA_540.txt")!.figures).toEqual([]);
+  });
+
+  it("counts OpenTaxSolver's blank templates and examples as no form of the return", async () => {
+    // A return kept where OpenTaxSolver keeps its own: the template and an example lie beside it.
+    const folder = "/ots/tax_form_files/US_1040";
+    const disk = new Map<string, DiskFile>([
+      [`${folder}/US_1040_template.txt`, { text: TEMPLATES["us-1040"], mtime: 1 }],
+      [`${folder}/example_1040.txt`, { text: `Title: ${TITLES["us-1040"]} -- EXAMPLE\nL1 100 ;\n`, mtime: 1 }],
+      [`${folder}/mine.txt`, { text: `Title: ${TITLES["us-1040"]}\nL1 50000 ;\n`, mtime: 1 }],
+    ]);
+    const w = world(disk);
+    const editor = editorOn(w, `${folder}/mine.txt`);
+    const store = new ReturnStore(w.host.client, { ...editor, open: () => ({ ...editor.open(), otsRoot: "/ots" }) });
+    await w.drive(store.refresh());
+    expect(statuses(store)).toEqual({ "mine.txt": "Not computed yet" });
+    await w.drive(store.computeAll());
+    expect(w.runs).toEqual([`${folder}/mine.txt`]);
+
+    // Elsewhere, a copy named as a template is none either.
+    const w2 = world();
+    w2.disk.set("/r/CA_540_2025_template.txt", { text: TEMPLATES["ca-540"], mtime: 1 });
+    const elsewhere = new ReturnStore(w2.host.client, editorOn(w2));
+    await w2.drive(elsewhere.refresh());
+    expect(Object.keys(statuses(elsewhere))).toEqual(["US_1040.txt", "Form_8960.txt", "CA_540.txt"]);
   });
 
   it("says which file a form names that is missing", async () => {
@@ -415,6 +449,61 @@ describe("Compute all", () => {
       "CA_540.txt": "/r/Federal_out.txt is missing",
       "Form_8960.txt": "Reads the output of US 1040, whose last run failed",
       "US_1040.txt": "Failed: ERROR1: Found 'L3' when expecting 'L2'",
+    });
+  });
+
+  describe("a form another program edits while the chain runs", () => {
+    // California is edited as the federal form computes, after the chain read it.
+    const THEIRS = `Title: ${TITLES["ca-540"]}\nFileName /r/US_1040_out.txt\nL71 3500 ;\n`;
+    function editedDuringTheChain() {
+      const disk = returnFolder();
+      const solvers = {
+        ...SOLVERS,
+        taxsolve_US_1040_2025: (input: string, read: (path: string) => string | undefined) => {
+          if (disk.get(CA)!.text !== THEIRS) disk.set(CA, { text: THEIRS, mtime: 90 });
+          return SOLVERS.taxsolve_US_1040_2025(input, read);
+        },
+      };
+      const w = world(disk, solvers);
+      // The chain read California before its edit: each run of it writes that text back, as before the stamp.
+      w.disk.set(CA, { text: w.disk.get(CA)!.text.replace("L71 3000 ;", "L71 3000 ;\n"), mtime: 2 });
+      const asked: string[] = [];
+      const editor = { ...editorOn(w), askChanged: vi.fn(async (name: string) => (asked.push(name), answer)) };
+      let answer: "reload" | "overwrite" | "cancel" = "cancel";
+      const store = new ReturnStore(w.host.client, editor);
+      return { w, store, asked, answerWith: (choice: typeof answer) => (answer = choice) };
+    }
+
+    it.each([
+      ["cancel", THEIRS, "CA_540.txt was changed by another program and was left as it is. The forms after it were not computed."],
+      ["reload", THEIRS, "Computed 3 forms."],
+    ] as const)("is not written over; the user is asked as a save asks, and %s keeps their edit", async (choice, text, outcome) => {
+      const { w, store, asked, answerWith } = editedDuringTheChain();
+      answerWith(choice);
+      await w.drive(store.computeAll());
+      expect(asked).toEqual(["CA_540.txt"]);
+      expect(w.disk.get(CA)!.text).toBe(text);
+      expect(store.getState().outcome).toBe(outcome);
+      // Reloaded, the edit is what was computed.
+      if (choice === "reload") expect(w.disk.get("/r/CA_540_out.txt")!.text).toContain("L97 = 1000.00");
+      else expect(w.disk.has("/r/CA_540_out.txt")).toBe(false);
+    });
+
+    it("Overwrite writes the text the chain read over the edit, on the user's word only", async () => {
+      const { w, store, asked, answerWith } = editedDuringTheChain();
+      answerWith("overwrite");
+      await w.drive(store.computeAll());
+      expect(asked).toEqual(["CA_540.txt"]);
+      expect(w.disk.get(CA)!.text).toContain("L71 3000 ;");
+      expect(store.getState().outcome).toBe("Computed 3 forms.");
+    });
+
+    it("every round names the version of the file on disk, which a run that writes nothing leaves as it was", async () => {
+      const w = world();
+      const store = new ReturnStore(w.host.client, editorOn(w));
+      await w.drive(store.computeAll());
+      const sent = w.host.requests.filter((r) => r.command === "run_solver_on_file" && r.args.path === US).map((r) => r.args.expectedStamp);
+      expect(sent).toEqual(["t1", "t1", "t1"]);
     });
   });
 

@@ -4,7 +4,6 @@
 // save, opening a file), so the rules here can be checked with a fake host.
 
 import { findForm, formCatalogue, type FormDefinition } from "../model/catalogue";
-import { titleOf } from "../model/formDetection";
 import { folderOf, outputFileName } from "../model/outputFiles";
 import { outputRows, resultSummary } from "../model/results";
 import { runFailureReason, runFault, faultReason } from "../model/runOutcome";
@@ -26,6 +25,7 @@ import { lastYearFiles } from "../model/lastYear";
 import { parseTemplate, rewriteField } from "../model/template";
 import { fileLinks, looksFrom, lookRequest, planLinks, type FileLink, type RunFolder } from "../model/fileLinks";
 import type { CommandClient, SolverRun } from "../platform/commands";
+import { baseName as plainName, isStartingPoint } from "../model/openFile";
 import { failureCode } from "../platform/invoke";
 import { errorText } from "../ui/errorText";
 import type { CarryQuestion } from "./editorState";
@@ -41,8 +41,11 @@ import {
 
 /** What the Return view needs of the editor. */
 export interface ReturnEditor {
-  /** The OpenTaxSolver folder, the open return's file ("" when none), its working text and whether it is unsaved. */
-  open(): { otsRoot: string; filePath: string; text: string; edited: boolean };
+  /**
+   * The OpenTaxSolver folder (as typed and, when known, as found), the open return's file ("" when
+   * none), its working text, whether it is unsaved, and the stamp of the version of the file it holds.
+   */
+  open(): { otsRoot: string; otsFolder?: string; filePath: string; text: string; edited: boolean; stamp?: string | null };
   /** Saves the working text; false when it was not saved. */
   save(): Promise<boolean>;
   /** Opens a file in the editor, asking about unsaved changes first. */
@@ -51,6 +54,10 @@ export interface ReturnEditor {
   wrote?(path: string, text: string): Promise<void>;
   /** The editor's own run ("Compute tax") or another command is going on: "Compute all" does not start. */
   busy?(): boolean;
+  /** Asks what to do about a form's file another program changed since it was read, as a save asks. */
+  askChanged?(name: string): Promise<"reload" | "overwrite" | "cancel">;
+  /** Reads the open file again as it is on disk now. */
+  reload?(): Promise<void>;
 }
 
 type Listener = () => void;
@@ -74,6 +81,8 @@ interface FolderForm extends ReturnForm {
   path: string;
   /** Its text as read with the folder (the open form's working text). */
   text: string;
+  /** The stamp of the version of its file that `text` is: a run writes over that version only. */
+  stamp: string | null;
   /** The files its text names, once looked for: the text stays the same through "Compute all". */
   named?: FileLink[];
 }
@@ -82,6 +91,9 @@ class Stopped extends Error {}
 
 /** The most of a file of last year's return that "Start from last year" reads: a return is a few kilobytes. */
 export const LAST_YEAR_MAX_BYTES = 4 * 1024 * 1024;
+
+/** A form whose file another program changed during "Compute all", left as it is at the user's word. */
+class LeftChanged extends Error {}
 
 /**
  * What "Compute all" already holds when it reads the folder again at its end: each form's text
@@ -96,8 +108,6 @@ interface Known {
 export class ReturnStore {
   private state: ReturnState = initialReturnState;
   private readonly listeners = new Set<Listener>();
-  /** Folder text -> form id -> template title. */
-  private readonly titles = new Map<string, Map<string, string | null>>();
   /** File path -> what its last run in Velltax left. */
   private readonly records: Map<string, RunRecord>;
   /** The runs of "Compute tax" still being noted: the folder is read once they are. */
@@ -178,43 +188,29 @@ export class ReturnStore {
     }
   }
 
-  private async templateTitles(otsRoot: string): Promise<Map<string, string | null>> {
-    let titles = this.titles.get(otsRoot);
-    if (titles) return titles;
-    titles = new Map();
-    for (const form of formCatalogue) {
-      try {
-        titles.set(form.id, titleOf((await this.client.readTemplate(otsRoot, form.templatePath)).content));
-      } catch {
-        // A form without a readable template in this folder is recognised in no file.
-        titles.set(form.id, null);
-      }
-    }
-    this.titles.set(otsRoot, titles);
-    return titles;
-  }
-
   /** The folder's form files with their links; the open return's links come from its working text. */
   private async readFolder(folder: string, known?: Known): Promise<{ forms: FolderForm[]; names: Set<string> }> {
     const open = this.editor.open();
     const { files } = await this.client.listReturnFolder(folder);
-    const titles = await this.templateTitles(open.otsRoot);
     const reading: Promise<FolderForm>[] = [];
+    const otsFolders = [open.otsRoot, open.otsFolder ?? ""];
     for (const listed of files) {
       if (listed.name.endsWith("_out.txt")) continue;
-      const form = recogniseForm(listed.firstLine, titles);
+      // OpenTaxSolver's own blank templates and examples are no forms of the return.
+      if (isStartingPoint(`${folder}/${listed.name}`, open.filePath, otsFolders)) continue;
+      const form = recogniseForm(listed.firstLine);
       if (!form) continue;
       const file: FolderFile = listed;
       const path = `${folder}/${listed.name}`;
       // The files are read side by side: the host reads each on a thread of its own.
       const held = known?.texts.get(path);
-      const text =
+      const text: Promise<{ text: string; stamp: string | null }> =
         path === open.filePath
-          ? Promise.resolve(open.text)
+          ? Promise.resolve({ text: open.text, stamp: open.stamp ?? null })
           : held !== undefined && held.modified === listed.modified
-            ? Promise.resolve(held.text)
-            : this.client.readTextFile(path).then((answer) => answer.content);
-      reading.push(text.then((text) => ({ file, form, path, text, links: linksOf(form, text, folder) })));
+            ? Promise.resolve({ text: held.text, stamp: null })
+            : this.client.readTextFile(path).then((answer) => ({ text: answer.content, stamp: answer.stamp ?? null }));
+      reading.push(text.then(({ text, stamp }) => ({ file, form, path, text, stamp, links: linksOf(form, text, folder) })));
     }
     const forms = await Promise.all(reading);
     // Catalogue order: the federal form first, and first in a loop, as OpenTaxSolver computes them.
@@ -346,7 +342,12 @@ export class ReturnStore {
       this.computedFolder = folder;
       outcome = `Computed ${forms.length} ${forms.length === 1 ? "form" : "forms"}.`;
     } catch (failure) {
-      outcome = failure instanceof Stopped ? "Stopped: the forms after the stopped one were not computed." : errorText(failure);
+      outcome =
+        failure instanceof Stopped
+          ? "Stopped: the forms after the stopped one were not computed."
+          : failure instanceof LeftChanged
+            ? `${failure.message} The forms after it were not computed.`
+            : errorText(failure);
     } finally {
       await Promise.all(writes);
       await this.readAgain({ texts, outputs: lastOutputs });
@@ -363,33 +364,68 @@ export class ReturnStore {
     byOutput: ReadonlyMap<string, string>,
   ): Promise<string | null> {
     if (this.stopAsked) throw new Stopped();
-    // As read with the folder after the save: each run writes that same text back.
-    const { text } = member;
     let answer;
     try {
       const runIn = await this.runFolderOf(member, otsRoot);
       if (this.stopAsked) throw new Stopped();
-      answer = await this.client.runSolverOnFile(otsRoot, member.form.solverName, member.path, text, runIn);
+      answer = await this.runOverHeldVersion(member, otsRoot, runIn);
     } catch (failure) {
-      if (failure instanceof Stopped) throw failure;
+      if (failure instanceof Stopped || failure instanceof LeftChanged) throw failure;
       if (this.stopAsked) throw new Stopped();
-      this.remember(member.path, { text: textDigest(text), failure: errorText(failure), read: {} });
+      this.remember(member.path, { text: textDigest(member.text), failure: errorText(failure), read: {} });
       return errorText(failure);
     }
     // The run saved the text to its file: not a change by another program. The next form need
     // not wait for the editor to take note; "Compute all" ends only once it has.
-    const wrote = this.editor.wrote?.(member.path, text);
+    const wrote = this.editor.wrote?.(member.path, member.text);
     if (wrote) writes.push(wrote.catch(() => {}));
     // A run that printed an `ERROR` line or the wrong-program warning failed whatever its status:
     // the chain ends there, and the forms that read its output say so.
     const reason = runFailureReason(answer);
     if (reason !== "") {
-      this.remember(member.path, { text: textDigest(text), failure: reason, read: {} });
+      this.remember(member.path, { text: textDigest(member.text), failure: reason, read: {} });
       return reason;
     }
-    this.remember(member.path, { text: textDigest(text), failure: "", read: await this.readDigests(member.form, text, member.path, byOutput) });
+    this.remember(member.path, { text: textDigest(member.text), failure: "", read: await this.readDigests(member.form, member.text, member.path, byOutput) });
     outputs.push(answer.outputText);
     return null;
+  }
+
+  /**
+   * Runs a form on its text as read with the folder, written back only over the version read
+   * (each round writes that same text). When another program changed the file meanwhile, the
+   * user says, as for a save: its new text is read and run, the text read is written over it,
+   * or the chain ends there.
+   */
+  private async runOverHeldVersion(member: FolderForm, otsRoot: string, runIn: RunFolder): Promise<SolverRun> {
+    const solver = member.form.solverName;
+    let answer: SolverRun;
+    try {
+      answer = await this.client.runSolverOnFile(otsRoot, solver, member.path, member.text, runIn, member.stamp);
+    } catch (failure) {
+      if (failureCode(failure) !== "changed") throw failure;
+      const name = plainName(member.path);
+      const choice = (await this.editor.askChanged?.(name)) ?? "cancel";
+      if (this.stopAsked) throw new Stopped();
+      if (choice === "cancel") throw new LeftChanged(`${name} was changed by another program and was left as it is.`);
+      if (choice === "reload") {
+        if (member.path === this.editor.open().filePath && this.editor.reload) {
+          await this.editor.reload();
+          const open = this.editor.open();
+          Object.assign(member, { text: open.text, stamp: open.stamp ?? null });
+        } else {
+          const { content, stamp } = await this.client.readTextFile(member.path);
+          Object.assign(member, { text: content, stamp: stamp ?? null });
+        }
+        member.named = undefined;
+        member.links = linksOf(member.form, member.text, folderOf(member.path));
+        runIn = await this.runFolderOf(member, otsRoot);
+      }
+      answer = await this.client.runSolverOnFile(otsRoot, solver, member.path, member.text, runIn, choice === "reload" ? member.stamp : null);
+    }
+    // The next round writes over the version this run left, and over no other.
+    if (answer.stamp !== undefined) member.stamp = answer.stamp;
+    return answer;
   }
 
   /**
@@ -486,7 +522,7 @@ export class ReturnStore {
    */
   private async bringLastYear(lastYear: string, otsRoot: string, texts: Map<FormDefinition, string>): Promise<number> {
     const { files } = await this.client.listReturnFolder(lastYear);
-    const found = lastYearFiles(files, [...texts.keys()], await this.templateTitles(otsRoot), plainFileName);
+    const found = lastYearFiles(files, [...texts.keys()], plainFileName);
     let brought = 0;
     for (const [form, target] of texts) {
       const name = found.get(form.id);

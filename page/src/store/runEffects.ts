@@ -3,13 +3,16 @@
 // Fetched on first use: the page fetches it once it is idle, so the first click finds it in.
 
 import { isBundledRoot } from "../model/folderCheck";
-import { writtenForAnotherForm } from "../model/formDetection";
+import { formOfTitle, titleOf, writtenForAnotherForm } from "../model/formDetection";
+import { baseName, isOtsTemplateFile } from "../model/openFile";
+import { failureCode } from "../platform/invoke";
 import { fileLinks, linkCheckKey, lookRequest, looksFrom, missingLinks, planLinks, type FileLink, type LinkPlan } from "../model/fileLinks";
 import type { RunFolder, SolverRun } from "../platform/commands";
 import { errorText } from "../ui/errorText";
 import { WAITING_TEXT } from "../ui/runWait";
 import type { LinkChecksState } from "./editorState";
 import type { EditorStore } from "./editorStore";
+import { resolvedRoot } from "./folder";
 import { runFinished } from "./runs";
 import { runSucceeded } from "../model/runOutcome";
 
@@ -20,18 +23,30 @@ export class RunEffects {
 
   constructor(private readonly store: EditorStore) {}
 
-  /** Asks first when the text's title does not hold the form's template title. */
-  computeSteps(): Promise<void> {
+  /**
+   * Asks first when the text's title is another form's (its solver would refuse the text, or
+   * worse, take it), and when the file is one of OpenTaxSolver's own templates or examples.
+   */
+  async computeSteps(): Promise<void> {
     const store = this.store;
     const state = store.getState();
-    const templateTitle = store.titles.known(state.otsRoot, store.selectedForm());
+    const form = store.selectedForm();
+    const title = titleOf(state.templateText);
+    const named = title === null ? null : formOfTitle(title);
+    if (named !== null && writtenForAnotherForm(state.templateText, form)) {
+      if ((await store.ask({ kind: "anotherForm", named: named.title, running: form.title })) !== "compute") return;
+    }
+    // A run writes the text over its file and leaves the output beside it: not over OpenTaxSolver's own files unasked.
+    const path = store.getState().filePath;
+    if (path !== "" && (isOtsTemplateFile(path, resolvedRoot(store.getState())) || isOtsTemplateFile(path, store.getState().otsRoot))) {
+      const choice = await store.ask({ kind: "otsFileRun", subject: baseName(path) });
+      if (choice === "saveAs") {
+        if (!(await store.saveAsStartingAt(`~/${baseName(path)}`))) return;
+      } else if (choice !== "compute") return;
+    }
     // A run on the return's own file saves it first: as a save, it asks when another program changed the file.
-    const run = (): Promise<void> =>
-      store.getState().filePath === "" || store.getState().fileStamp === null
-        ? this.runWithLinks()
-        : store.mayOverwriteOwnFile().then((goOn) => (goOn ? this.runWithLinks() : undefined));
-    if (!writtenForAnotherForm(state.templateText, templateTitle)) return run();
-    return store.ask({ kind: "anotherForm" }).then((choice) => (choice === "compute" ? run() : undefined));
+    if (store.getState().filePath !== "" && store.getState().fileStamp !== null && !(await store.mayOverwriteOwnFile())) return;
+    return this.runWithLinks();
   }
 
   /**
@@ -67,34 +82,49 @@ export class RunEffects {
    * Runs the selected form's solver: on the working text's own file in its folder when it has
    * one (the host saves it first), else in the scratch folder.
    */
-  private runSolver(runIn: RunFolder): Promise<void> {
+  private async runSolver(runIn: RunFolder): Promise<void> {
     const store = this.store;
     const form = store.selectedForm();
     const { otsRoot, filePath, fileStamp, inputFileName, templateText: input } = store.getState();
     const standIn = isBundledRoot(otsRoot);
     const load = store.latestTextLoad;
-    return store.runCommand(
+    let reload = false;
+    await store.runCommand(
       "running",
       { activeTab: "results" },
       false,
       async () => {
         if (filePath === "") return { ...(await this.waitShown(() => store.client.runSolver(otsRoot, form.solverName, inputFileName, input))), stamp: null };
-        const answer = await store.client.runSolverOnFile(otsRoot, form.solverName, filePath, input, runIn);
+        // Only over the version the page holds: the host refuses when another program changed it since.
+        let answer: SolverRun;
+        try {
+          answer = await store.client.runSolverOnFile(otsRoot, form.solverName, filePath, input, runIn, fileStamp);
+        } catch (failure) {
+          if (failureCode(failure) !== "changed") throw failure;
+          const choice = await store.ask({ kind: "changedOnDisk", name: baseName(filePath) });
+          reload = choice === "reload";
+          if (choice !== "overwrite") return null;
+          answer = await store.client.runSolverOnFile(otsRoot, form.solverName, filePath, input, runIn, null);
+        }
         if (fileStamp === null) return { ...answer, stamp: null };
         // The host saved the file: its new version is the one the page now holds.
+        if (answer.stamp !== undefined) return answer;
         const stamp = await store.client.fileStamp(filePath).then(
           (r) => r.stamp,
           () => null,
         );
         return { ...answer, stamp };
       },
-      ({ stamp, ...answer }) => {
-        const ran = { formId: form.id, input, filePath, stamp, sameText: load === store.latestTextLoad, standIn };
+      (done) => {
+        if (done === null) return {};
+        const { stamp, ...answer } = done;
+        const ran = { formId: form.id, input, filePath, stamp: stamp ?? null, sameText: load === store.latestTextLoad, standIn };
         const changes = runFinished(store.getState(), ran, answer, this.lastRuns.get(form.id) ?? null);
         if (runSucceeded(answer)) this.lastRuns.set(form.id, answer);
         return changes;
       },
     );
+    if (reload) await store.reloadFile();
   }
 
   private async waitShown<T>(run: () => Promise<T>): Promise<T> {

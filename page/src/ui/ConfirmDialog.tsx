@@ -1,5 +1,5 @@
 import { useEffect, useRef } from "preact/hooks";
-import { QUESTION_TEXTS, questionDetails, questionText, type Choice, type Question } from "./questions";
+import { QUESTION_TEXTS, questionChoices, questionDetails, questionText, type Choice, type Question } from "./questions";
 
 interface Props {
   question: Question;
@@ -13,7 +13,8 @@ interface Props {
  */
 export function ConfirmDialog({ question, onAnswer }: Props) {
   const box = useRef<HTMLDivElement>(null);
-  const { choices, focus } = QUESTION_TEXTS[question.kind];
+  const { focus } = QUESTION_TEXTS[question.kind];
+  const choices = questionChoices(question);
   const text = questionText(question);
   const details = questionDetails(question);
 

@@ -19,7 +19,10 @@ interface Props {
   onChange: (field: TemplateField, value: string) => void;
 }
 
-/** For a text line that names another form's output file (namesOutputFile): the "_out.txt" files of the return's folder. */
+/**
+ * For a text line that names another form's output file (namesOutputFile): the "_out.txt" files of
+ * the return's folder, each put on the line by its full path, which resolves wherever the solver runs.
+ */
 export function OutputFilePicker({ field, onChange }: Props) {
   const context = useContext(OutputFiles);
   const folder = context && context.filePath !== "" ? folderOf(context.filePath) : "";
@@ -36,12 +39,13 @@ export function OutputFilePicker({ field, onChange }: Props) {
   const fileName = context.filePath.slice(context.filePath.lastIndexOf("/") + 1);
   const suggestion = federalOutputSuggestion(files.names, fileName);
   const names = suggestion ? [suggestion, ...files.names.filter((name) => name !== suggestion)] : files.names;
+  const fullPath = (name: string) => `${folder === "/" ? "" : folder}/${name}`;
   return (
     <span class="output-picker">
       <select
         aria-label={`Output files in ${folder}`}
         value=""
-        onChange={(event) => event.currentTarget.value !== "" && onChange(field, event.currentTarget.value)}
+        onChange={(event) => event.currentTarget.value !== "" && onChange(field, fullPath(event.currentTarget.value))}
       >
         <option value="">
           {names.length === 0 ? "No output files in this folder yet" : "Pick an output file of this folder"}
@@ -52,8 +56,8 @@ export function OutputFilePicker({ field, onChange }: Props) {
           </option>
         ))}
       </select>
-      {suggestion && field.value !== suggestion && (
-        <button type="button" class="link-button" onClick={() => onChange(field, suggestion)}>
+      {suggestion && field.value !== suggestion && field.value !== fullPath(suggestion) && (
+        <button type="button" class="link-button" onClick={() => onChange(field, fullPath(suggestion))}>
           {`Use ${suggestion}`}
         </button>
       )}

@@ -6,6 +6,7 @@ import { CLOSE_REQUESTED, guardUnsavedWork } from "./unsavedGuard";
 import { EditorStore, initialEditorState, type EditorState } from "../store/editorStore";
 import { installShortcuts } from "./shortcuts";
 import { fakeHost } from "../testing/fakeHost";
+import { CommandFailure } from "../platform/invoke";
 
 const file =
   "Description,Date_Acquired,Date_Sold,Proceeds,Cost,Code,Adjustment\r\n" +
@@ -13,15 +14,19 @@ const file =
   "5 sh XYZ,1-2-25,6-1-25,140,150,W,10\r\n" +
   "2 sh QRS,1-2-25,6-1-25,\"$1,210.00\",5,,\r\n";
 
-function client(content: string | Error, others: Record<string, string> = {}) {
+// The grid's own file is read as version "v1"; each write leaves a new version.
+function client(content: string | Error, others: Record<string, string | Error> = {}) {
+  let version = 1;
   return {
     readTextFile: vi.fn(async (path: string) => {
-      if (path in others) return { content: others[path] };
+      const other = others[path];
+      if (other instanceof Error) throw other;
+      if (other !== undefined) return { content: other, stamp: "other" };
       if (content instanceof Error) throw content;
-      return { content };
+      return { content, stamp: `v${version}` };
     }),
     choosePath: vi.fn(async () => ({ path: Object.keys(others)[0] ?? null })),
-    writeTextFile: vi.fn(async (path: string) => ({ path })),
+    writeTextFile: vi.fn(async (path: string, _text: string, _expected?: string | null) => ({ path, stamp: `v${++version}` })),
   };
 }
 
@@ -55,7 +60,7 @@ describe("the trades grid", () => {
     expect(cell("Proceeds", 3).getAttribute("aria-invalid")).toBe(null);
     fireEvent.click(screen.getByRole("button", { name: "Save" }));
     await waitFor(() => expect(host.writeTextFile).toHaveBeenCalled());
-    expect(host.writeTextFile.mock.calls[0]).toEqual(["/r/t.csv", file.replace('"$1,210.00"', '"1210.00"')]);
+    expect(host.writeTextFile.mock.calls[0]).toEqual(["/r/t.csv", file.replace('"$1,210.00"', '"1210.00"'), "v1"]);
     await waitFor(() => expect(screen.getByRole("status").textContent).toBe("Saved /r/t.csv."));
   });
 
@@ -109,7 +114,7 @@ describe("the trades grid", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
-  it("saves as a new name beside the return, asking before it replaces a file, and names it on the line", async () => {
+  it("saves as a new name beside the return, asking before it replaces a file, and names it on the line by its full path", async () => {
     const host = client(file, { "/r/old.csv": "x" });
     const onRenamed = vi.fn();
     render(<TradesGrid name="t.csv" path="/r/t.csv" returnPath="/r/fed.txt" client={host} onClose={vi.fn()} onRenamed={onRenamed} />);
@@ -123,10 +128,44 @@ describe("the trades grid", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "Save as…" }));
     fireEvent.click(within(await screen.findByRole("alertdialog", { name: "Replace file" })).getByRole("button", { name: "Replace" }));
-    await waitFor(() => expect(onRenamed).toHaveBeenCalledWith("old.csv"));
-    expect(host.writeTextFile.mock.calls).toEqual([["/r/old.csv", file.replace(",150,W,", ",151,W,")]]);
+    await waitFor(() => expect(onRenamed).toHaveBeenCalledWith("/r/old.csv"));
+    expect(host.writeTextFile.mock.calls).toEqual([["/r/old.csv", file.replace(",150,W,", ",151,W,"), null]]);
     expect(screen.getByRole("dialog").getAttribute("aria-label")).toBe("Trades in old.csv");
     expect(screen.queryByText("(unsaved changes)")).toBe(null);
+  });
+
+  it("asks before Save as replaces a file it cannot read", async () => {
+    const host = client(file, { "/r/binary.csv": new CommandFailure("Could not read file /r/binary.csv: it is not UTF-8 text", "invalid") });
+    render(<TradesGrid name="t.csv" path="/r/t.csv" returnPath="/r/fed.txt" client={host} onClose={vi.fn()} />);
+    await waitFor(() => cell("Cost", 1));
+    fireEvent.click(screen.getByRole("button", { name: "Save as…" }));
+    fireEvent.click(within(await screen.findByRole("alertdialog", { name: "Replace file" })).getByRole("button", { name: "Cancel" }));
+    expect(host.writeTextFile).not.toHaveBeenCalled();
+  });
+
+  it("saves only over the version it read: a row another program added is not lost unasked", async () => {
+    const host = client(file);
+    const changed = new CommandFailure("/r/t.csv was changed by another program since you opened it.", "changed");
+    host.writeTextFile.mockRejectedValueOnce(changed).mockRejectedValueOnce(changed);
+    render(<TradesGrid name="t.csv" path="/r/t.csv" client={host} onClose={vi.fn()} />);
+    await waitFor(() => cell("Cost", 1));
+    fireEvent.input(cell("Cost", 1), { target: { value: "901" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    const question = await screen.findByRole("alertdialog", { name: "File changed" });
+    expect(question.textContent).toMatch("t.csv was changed by another program since you opened it.");
+    expect(host.writeTextFile.mock.calls.map((call) => call[2])).toEqual(["v1"]);
+    // Cancel keeps the grid's edits unsaved; a second Save asks again.
+    fireEvent.click(within(question).getByRole("button", { name: "Cancel" }));
+    expect(screen.getByText("(unsaved changes)")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    fireEvent.click(within(await screen.findByRole("alertdialog", { name: "File changed" })).getByRole("button", { name: "Overwrite" }));
+    await waitFor(() => expect(screen.getByRole("status").textContent).toBe("Saved /r/t.csv."));
+    expect(host.writeTextFile.mock.calls.map((call) => call[2])).toEqual(["v1", "v1", null]);
+    // The next save names the version this one wrote.
+    fireEvent.input(cell("Cost", 1), { target: { value: "902" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save" }));
+    await waitFor(() => expect(host.writeTextFile).toHaveBeenCalledTimes(4));
+    expect(host.writeTextFile.mock.calls[3][2]).toBe("v2");
   });
 
   it.each([
@@ -144,7 +183,12 @@ describe("the trades grid", () => {
 
   it("pastes rows copied from a spreadsheet and offers a new file when there is none", async () => {
     render(
-      <TradesGrid name="new.csv" path="/r/new.csv" client={client(new Error("Could not read file /r/new.csv: No such file or directory"))} onClose={vi.fn()} />,
+      <TradesGrid
+        name="new.csv"
+        path="/r/new.csv"
+        client={client(new CommandFailure("Could not read file /r/new.csv: No such file or directory (os error 2)", "not_found"))}
+        onClose={vi.fn()}
+      />,
     );
     fireEvent.click(await screen.findByRole("button", { name: "Start a new spreadsheet" }));
     fireEvent.click(screen.getByRole("button", { name: "Add row" }));

@@ -6,13 +6,15 @@ import { Component } from "preact";
 import "./tradesGrid.css";
 import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { COLUMNS, formatMoney, totalTrades, type CheckedTrade, type Column, type TermTotals } from "../model/trades/checks";
-import { nameOnLine } from "../model/trades/paths";
+import { baseName } from "../model/openFile";
 import { blankSpreadsheet, forName, readSpreadsheet, writeSpreadsheet, type TradeRow } from "../model/trades/spreadsheet";
 import type { CommandClient } from "../platform/commands";
+import { failureCode } from "../platform/invoke";
 import { errorText } from "./errorText";
+import { changedOnDiskText } from "./questions";
 import { HistoryButtons } from "./HistoryButtons";
 import { GridCell, GridHead, GridHeader, RowActions, UnsavedQuestion, useHeldGrid } from "./gridParts";
-import { TradesImport } from "./TradesImport";
+import { fileExists, TradesImport } from "./TradesImport";
 import {
   addRow,
   appendRows,
@@ -42,7 +44,7 @@ export interface TradesGridProps {
   path: string;
   client: Pick<CommandClient, "readTextFile" | "writeTextFile" | "choosePath">;
   onClose: () => void;
-  /** "Save as" wrote the spreadsheet under another name: the return's line is to name it. */
+  /** "Save as" wrote the spreadsheet under another name: the return's line is to name it, by its full path. */
   onRenamed?: (name: string) => void;
 }
 
@@ -66,6 +68,10 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
   const [{ name, path }, setFile] = useState({ name: openedName, path: openedPath });
   // A file "Save as" would write over, awaiting the user's word.
   const [replacing, setReplacing] = useState<string | null>(null);
+  // The version of the file the grid holds, as last read or written: a save writes over that version only.
+  const [stamp, setStamp] = useState<string | null>(null);
+  // A save refused because another program changed the file, awaiting the user's word.
+  const [changedOnDisk, setChangedOnDisk] = useState(false);
   const [importing, setImporting] = useState(false);
   const [load, setLoad] = useState<Load>({ kind: "loading" });
   const [shown, setShown] = useState(PAGE);
@@ -75,15 +81,15 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
   useEffect(() => {
     let current = true;
     client.readTextFile(openedPath).then(
-      ({ content }) => {
+      ({ content, stamp }) => {
         if (!current) return;
+        setStamp(stamp ?? null);
         const reading = readSpreadsheet(content, openedName);
         setLoad(reading.ok ? { kind: "open", state: gridState(reading.sheet, content) } : { kind: "failed", reason: reading.reason, missing: false });
       },
       (error: unknown) => {
         if (!current) return;
-        const reason = errorText(error);
-        setLoad({ kind: "failed", reason, missing: /no such file/i.test(reason) });
+        setLoad({ kind: "failed", reason: errorText(error), missing: failureCode(error) === "not_found" });
       },
     );
     return () => {
@@ -101,17 +107,40 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
   const totals = useMemo(() => totalTrades(checked), [checked]);
   const edited = state !== null && isGridEdited(state);
 
-  const save = async (): Promise<boolean> => {
+  /** Saves over the file's version the grid holds; with `overwrite`, over whatever is there, on the user's word. */
+  const save = async (overwrite = false): Promise<boolean> => {
     if (state === null) return false;
     const text = writeSpreadsheet(state.sheet);
+    setChangedOnDisk(false);
     try {
-      await client.writeTextFile(path, text);
+      const answer = await client.writeTextFile(path, text, overwrite ? null : stamp);
+      setStamp(answer.stamp ?? null);
       change((s) => saved(s, text));
       setNotice(`Saved ${path}.`);
       return true;
     } catch (error) {
+      // A row another program added is not lost unasked.
+      if (failureCode(error) === "changed") setChangedOnDisk(true);
       setNotice(errorText(error));
       return false;
+    }
+  };
+
+  /** Reads the file again as another program left it; the grid's edits go. */
+  const reload = async (): Promise<void> => {
+    setChangedOnDisk(false);
+    try {
+      const { content, stamp } = await client.readTextFile(path);
+      const reading = readSpreadsheet(content, name);
+      if (!reading.ok) {
+        setNotice(reading.reason);
+        return;
+      }
+      setStamp(stamp ?? null);
+      setLoad({ kind: "open", state: gridState(reading.sheet, content) });
+      setNotice(`Reloaded ${path}.`);
+    } catch (error) {
+      setNotice(errorText(error));
     }
   };
 
@@ -125,26 +154,30 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
         setNotice("That is the return's own file: choose another name for the spreadsheet.");
         return;
       }
-      const newName = nameOnLine(target, returnPath);
+      // The line names the file by its full path, which resolves wherever the solver runs.
+      const newName = target;
       const sheet = forName(state.sheet, newName);
       if (sheet === null) {
         setNotice("A trades spreadsheet's name must end in .csv, .tsv or .txt.");
         return;
       }
-      // A file other than the grid's own is replaced only on the user's word.
-      if (chosen === undefined && target !== path && (await client.readTextFile(target).then(() => true, () => false))) {
+      // A file other than the grid's own is replaced only on the user's word, also one that cannot be read.
+      if (chosen === undefined && target !== path && (await fileExists(client, target))) {
         setReplacing(target);
         return;
       }
       setReplacing(null);
       const text = writeSpreadsheet(sheet);
-      await client.writeTextFile(target, text);
+      // Over the grid's own file, only over the version it holds.
+      const answer = await client.writeTextFile(target, text, target === path ? stamp : null);
+      setStamp(answer.stamp ?? null);
       // A file of another delimiter starts a history of its own: undoing must not bring the old one back.
       change((s) => (sheet === s.sheet ? saved(s, text) : gridState(sheet, text)));
       setFile({ name: newName, path: target });
       setNotice(`Saved ${target}.`);
       if (newName !== name) onRenamed?.(newName);
     } catch (error) {
+      if (failureCode(error) === "changed") setChangedOnDisk(true);
       setNotice(errorText(error));
     }
   };
@@ -173,8 +206,8 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
   };
 
   return (
-    <div class="trades-grid" role="dialog" aria-label={`Trades in ${name}`} ref={box} onKeyDown={onKeyDown}>
-      <GridHeader title={`Trades in ${name}`} edited={edited} path={path} notice={notice} onClose={close}>
+    <div class="trades-grid" role="dialog" aria-label={`Trades in ${baseName(name)}`} ref={box} onKeyDown={onKeyDown}>
+      <GridHeader title={`Trades in ${baseName(name)}`} edited={edited} path={path} notice={notice} onClose={close}>
         <button type="button" class="button button--secondary" disabled={!state} onClick={() => change((s) => addRow(s))}>
           Add row
         </button>
@@ -195,7 +228,7 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
         </button>
       </GridHeader>
       {closing && (
-        <UnsavedQuestion label="Unsaved trades" text={`Save the changes to ${name} before closing?`} saveLabel="Save" onSave={save} answer={closing} />
+        <UnsavedQuestion label="Unsaved trades" text={`Save the changes to ${baseName(name)} before closing?`} saveLabel="Save" onSave={() => save()} answer={closing} />
       )}
       {replacing && (
         <div class="trades-grid__question" role="alertdialog" aria-label="Replace file">
@@ -204,6 +237,20 @@ export function TradesGrid({ name: openedName, path: openedPath, client, returnP
             Replace
           </button>
           <button type="button" class="button button--secondary" onClick={() => setReplacing(null)}>
+            Cancel
+          </button>
+        </div>
+      )}
+      {changedOnDisk && (
+        <div class="trades-grid__question" role="alertdialog" aria-label="File changed">
+          <p>{changedOnDiskText(baseName(path))}. Write the grid's trades over it, or read it again as it is now?</p>
+          <button type="button" class="button button--secondary" onClick={() => void reload()}>
+            Reload
+          </button>
+          <button type="button" class="button button--secondary" onClick={() => void save(true)}>
+            Overwrite
+          </button>
+          <button type="button" class="button button--primary" onClick={() => setChangedOnDisk(false)} autoFocus>
             Cancel
           </button>
         </div>

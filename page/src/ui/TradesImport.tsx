@@ -19,6 +19,7 @@ import {
 import { folderOf } from "../model/outputFiles";
 import { spreadsheetPath } from "../model/trades/paths";
 import type { CommandClient } from "../platform/commands";
+import { failureCode } from "../platform/invoke";
 import { errorText } from "./errorText";
 
 export interface TradesImportProps {
@@ -27,7 +28,7 @@ export interface TradesImportProps {
   /** The spreadsheet name offered. */
   suggested: string;
   client: Pick<CommandClient, "readTextFile" | "writeTextFile" | "choosePath">;
-  /** The spreadsheet is written: the line is to name it. */
+  /** The spreadsheet is written: the line is to name it (by its full path, which resolves wherever the solver runs). */
   onWritten: (name: string, path: string) => void;
   /** Given from the grid: the converted trades go to it as new rows instead of to a file. */
   onRows?: (rows: string[][]) => void;
@@ -36,6 +37,16 @@ export interface TradesImportProps {
 
 // Converted rows shown in the preview; all are written.
 const PREVIEW = 200;
+
+/** The largest broker's file read: a larger one is refused, with its size, before the page takes any of it. */
+export const BROKER_FILE_MOST = 50_000_000;
+
+/** Whether a file stands at `path`: only "no such file" says there is none; a file that cannot be read is still there. */
+export const fileExists = (client: Pick<CommandClient, "readTextFile">, path: string): Promise<boolean> =>
+  client.readTextFile(path).then(
+    () => true,
+    (failure: unknown) => failureCode(failure) !== "not_found",
+  );
 
 export function TradesImport({ returnPath, suggested, client, onWritten, onRows, onClose }: TradesImportProps) {
   const [source, setSource] = useState("");
@@ -49,7 +60,7 @@ export function TradesImport({ returnPath, suggested, client, onWritten, onRows,
     setSource(path);
     setTable(null);
     try {
-      const reading = readBrokerFile((await client.readTextFile(path)).content);
+      const reading = readBrokerFile((await client.readTextFile(path, BROKER_FILE_MOST)).content);
       if (!reading.ok) {
         setMessage(reading.reason);
         return;
@@ -77,19 +88,15 @@ export function TradesImport({ returnPath, suggested, client, onWritten, onRows,
 
   const write = async (path: string, replace: boolean) => {
     try {
-      if (!replace) {
-        const exists = await client.readTextFile(path).then(
-          () => true,
-          () => false,
-        );
-        if (exists) {
-          setReplacing(path);
-          return;
-        }
+      if (!replace && (await fileExists(client, path))) {
+        setReplacing(path);
+        return;
       }
       setReplacing(null);
       await client.writeTextFile(path, spreadsheetText(trades, name.trim()));
-      onWritten(name.trim(), path);
+      // The line names the file by its full path, as "New return" names outputs: a name relative
+      // to the return's folder would not resolve where OpenTaxSolver's own program runs the solver.
+      onWritten(path, path);
     } catch (error) {
       setMessage(errorText(error));
     }

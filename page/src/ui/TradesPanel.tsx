@@ -58,9 +58,12 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
       return;
     }
     setReason("");
-    if (field.value.trim() === "") onChange(field, name);
+    // A new name goes on the line as a full path, as "New return" writes them: a name relative to
+    // the return's folder would not resolve where OpenTaxSolver's own program runs the solver.
+    const named = field.value.trim() === "" ? place.path : name;
+    if (field.value.trim() === "") onChange(field, named);
     // "Save as" names the new file on the line, an edit of the return like any other.
-    context.open({ mode: "grid", name, path: place.path, onNamed: (named) => context.nameFile(field, named) });
+    context.open({ mode: "grid", name: named, path: place.path, onNamed: (named) => context.nameFile(field, named) });
   };
   const importTrades = () => {
     // The spreadsheet is written beside the return, so the return needs its file first.

@@ -19,7 +19,9 @@ function setUp(changes: Partial<EditorState> = {}) {
 
 const sent = (host: FakeHost) => host.requests.map((r) => [r.command, r.args]);
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-const missing = (host: FakeHost) => host.next().fail(new CommandFailure(`Could not read file ${PATH}: No such file or directory (os error 2)`, "not_found"));
+const missingAt = (host: FakeHost, path: string) =>
+  host.next().fail(new CommandFailure(`Could not read file ${path}: No such file or directory (os error 2)`, "not_found"));
+const missing = (host: FakeHost) => missingAt(host, PATH);
 
 describe("a save over a file another program changed", () => {
   it("is written only over the version the page holds, and keeps the stamp of what it wrote", async () => {
@@ -107,6 +109,98 @@ describe("Compute tax on a file another program changed", () => {
     await host.next().answer({ stamp: "1:6:33:800" });
     await computing;
     expect([state().fileStamp, state().savedText, state().question]).toEqual(["1:6:33:800", EDITED, null]);
+  });
+});
+
+describe("Compute tax writes only over the version the page holds", () => {
+  const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/o", output_text: "", file_stamp: "1:8:33:900" };
+  const changed = () => new CommandFailure(REFUSED, "changed");
+
+  // Another program changes the file after the look before the run: the host refuses the run's save.
+  async function refusedRun() {
+    const setup = setUp({ templateText: SAVED, savedText: SAVED });
+    const computing = setup.store.computeTax();
+    await setup.host.next().answer({ stamp: "1:2:30:400" });
+    expect(sent(setup.host).at(-1)).toEqual([
+      "run_solver_on_file",
+      { otsRoot: "__bundled__", solverName: "taxsolve_US_1040_2025", path: PATH, content: SAVED, expectedStamp: "1:2:30:400" },
+    ]);
+    await setup.host.next().fail(changed());
+    expect(setup.state().question).toEqual({ kind: "changedOnDisk", name: "return.txt" });
+    return { ...setup, computing };
+  }
+
+  it("asks as a save asks; Cancel runs nothing more and leaves the file to the other program", async () => {
+    const { host, store, state, computing } = await refusedRun();
+    store.answer("cancel");
+    await computing;
+    expect(host.pending()).toBe(0);
+    expect([state().result, state().error, state().fileStamp]).toEqual([null, "", "1:2:30:400"]);
+  });
+
+  it("Overwrite runs again over whatever is there and holds the version that run saved", async () => {
+    const { host, store, state, computing } = await refusedRun();
+    store.answer("overwrite");
+    await settle();
+    expect(sent(host).at(-1)).toEqual(["run_solver_on_file", { otsRoot: "__bundled__", solverName: "taxsolve_US_1040_2025", path: PATH, content: SAVED }]);
+    await host.next().answer(solved);
+    await computing;
+    // The host's answer carries the stamp of what it wrote: no second look.
+    expect([host.pending(), state().fileStamp, state().notice]).toEqual([0, "1:8:33:900", "Solver completed."]);
+  });
+
+  it("Reload reads the file as the other program left it and runs nothing", async () => {
+    const { host, store, state, computing } = await refusedRun();
+    store.answer("reload");
+    await settle();
+    expect(sent(host).at(-1)).toEqual(["read_text_file", { path: PATH }]);
+    await host.next().answer({ content: THEIRS, stamp: "1:5:33:700" });
+    await computing;
+    expect([host.pending(), state().templateText, state().fileStamp, state().result]).toEqual([0, THEIRS, "1:5:33:700", null]);
+  });
+});
+
+describe("Compute tax on one of OpenTaxSolver's own files", () => {
+  const TEMPLATE = "/opt/ots/tax_form_files/US_1040/US_1040_template.txt";
+  const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/o", output_text: "" };
+  const start = () => setUp({ otsRoot: "/opt/ots", templateText: EDITED, savedText: SAVED, filePath: TEMPLATE, savePath: TEMPLATE, fileStamp: null });
+
+  it.each([
+    ["cancel", []],
+    ["compute", ["run_solver_on_file"]],
+  ] as const)("asks before a run writes over it; %s", async (choice, commands) => {
+    const { host, store, state } = start();
+    const computing = store.computeTax();
+    expect(state().question).toEqual({ kind: "otsFileRun", subject: "US_1040_template.txt" });
+    expect(questionText(state().question!)).toMatch(/^US_1040_template\.txt is one of OpenTaxSolver's own files/);
+    expect(host.pending()).toBe(0);
+    store.answer(choice);
+    await settle();
+    expect(sent(host).map(([command]) => command)).toEqual(commands);
+    if (commands.length > 0) await host.next().answer(solved);
+    await computing;
+  });
+
+  it("Save as saves a copy of the user's own first, and computes that copy", async () => {
+    const { host, store, state } = start();
+    const computing = store.computeTax();
+    store.answer("saveAs");
+    await settle();
+    expect(sent(host).at(-1)).toEqual(["choose_path", { purpose: "save", startPath: "~/US_1040_template.txt" }]);
+    await host.next().answer({ path: "/home/u/mine.txt" });
+    await missingAt(host, "/home/u/mine.txt");
+    await host.next().answer({ path: "/home/u/mine.txt", stamp: "2:1:1:1" });
+    await settle();
+    // The copy is the open file now: the run saves and computes it, not the template.
+    expect(state().filePath).toBe("/home/u/mine.txt");
+    await host.next().answer({ stamp: "2:1:1:1" });
+    expect(sent(host).at(-1)).toEqual([
+      "run_solver_on_file",
+      { otsRoot: "/opt/ots", solverName: "taxsolve_US_1040_2025", path: "/home/u/mine.txt", content: EDITED, expectedStamp: "2:1:1:1" },
+    ]);
+    await host.next().answer({ ...solved, file_stamp: "2:1:1:1" });
+    await computing;
+    expect(sent(host).some(([, args]) => (args as { path?: string }).path === TEMPLATE)).toBe(false);
   });
 });
 

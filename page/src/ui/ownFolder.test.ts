@@ -4,9 +4,10 @@ import type { fakeHost } from "../testing/fakeHost";
 import { editorStoreOn } from "../testing/editorStore";
 import { formCatalogue } from "../model/catalogue";
 import { CommandFailure } from "../platform/invoke";
+import { QUESTION_TEXTS, questionChoices } from "./questions";
 
-const US = "Title:  US Individual Income Tax Return - 2025\nL1 ;\n";
-const CA = "Title:  CA State 540 - 2025\nL1 ;\n";
+const US = "Title:  US Federal 1040 Tax Form - 2025\nL1 ;\n";
+const CA = "Title:  CA State Tax Form 540 - 2025\nL1 ;\n";
 // The host's records, and the page's own once through the command wrapper.
 const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/home/u/taxes/r_out.txt", output_text: "L1 = 0\n" };
 const solvedRun = { statusCode: 0, stdout: "", stderr: "", outputPath: "/home/u/taxes/r_out.txt", outputText: "L1 = 0\n" };
@@ -148,47 +149,28 @@ describe("finding OpenTaxSolver folders", () => {
   });
 });
 
-describe("loading a file picks its form by title", () => {
-  // Template titles as a real folder's read; Form 8606's template cannot be read.
-  const TEMPLATE_TITLES: Record<string, string> = {
-    "us-1040": "US Individual Income Tax Return - 2025",
-    "us-1040-sched-c": "US Individual Income Tax Return - 2025 Schedule C",
-    "ca-540": "CA State 540 - 2025",
-  };
-  async function answerTemplates(host: ReturnType<typeof fakeHost>) {
-    while (host.pending() > 0) {
-      const request = host.next();
-      const form = formCatalogue.find((f) => f.templatePath === request.args.templatePath)!;
-      expect(request.args.otsRoot).toBe("/ots");
-      if (form.id === "form-8606") await request.fail("Could not read template x: gone");
-      else await request.answer({ content: `Title:  ${TEMPLATE_TITLES[form.id] ?? `${form.title} - 2025`}\nL1 ;\n` });
-    }
-  }
-
-  it("follows a filled return to the form whose template title its title holds, the longest one winning", async () => {
+describe("loading a file picks its form by the phrase its solver looks for", () => {
+  it("follows a filled return to the form whose phrase its title holds, reading no template", async () => {
     const { host, store, state } = setUp({ otsRoot: "/ots", selectedFormId: "ca-540", loadPath: "/t/us.txt", inputFileName: "mine.txt" });
-    const us = "Title:  US Individual   Income Tax Return - 2025 -- EXAMPLE\nL1 ;\n";
+    const us = "Title:  US Federal   1040 Tax Form - 2025 -- EXAMPLE\nL1 ;\n";
     const loaded = store.loadFile();
     await host.next().answer({ content: us });
-    // The selected form's template first, then every other one: a longer title may fit better.
-    expect(host.next().args.templatePath).toBe("tax_form_files/CA_540/CA_540_2025_template.txt");
-    await answerTemplates(host);
     await loaded;
-    expect(host.requests.filter((r) => r.command === "read_template")).toHaveLength(formCatalogue.length);
+    expect(host.requests.map((r) => r.command)).toEqual(["read_text_file"]);
     expect(state()).toMatchObject({
       templateText: us, selectedFormId: "us-1040", inputFileName: "US_1040_2025.txt", filePath: "/t/us.txt",
       notice: "Loaded /t/us.txt. Its title is that of US 1040, so the form is now US 1040.",
     });
-    // The solver would find its title in the file's: computing asks nothing.
+    // The solver would find its phrase in the file's title: computing asks nothing.
     store.computeTax();
     expect(state().question).toBeNull();
     expect(host.next().command).toBe("run_solver_on_file");
     await host.next().answer(solved);
 
-    // The titles are known now: other loads read no template.
+    // The Schedule C example's title is shorter than its template's, and still Schedule C's.
     for (const [title, formId] of [
-      ["US Individual Income Tax Return - 2025 Schedule C -- Ada Lovelace", "us-1040-sched-c"],
-      ["CA State 540 - 2025 -- EXAMPLE", "ca-540"],
+      ["1040 Schedule C - 2025 - EXAMPLE", "us-1040-sched-c"],
+      ["CA State Tax Form 540 - 2025 -- EXAMPLE", "ca-540"],
     ]) {
       const again = store.loadFile();
       await host.next().answer({ content: `Title: ${title}\n` });
@@ -198,13 +180,12 @@ describe("loading a file picks its form by title", () => {
     }
   });
 
-  it("keeps the form and says so when no template has the title", async () => {
+  it("keeps the form and says so when the title holds no form's phrase", async () => {
     const { host, store, state } = setUp({ selectedFormId: "ma-1", loadPath: "r.txt" });
     const loaded = store.loadFile();
     await host.next().answer({ content: "Title: Something Else\n" });
-    while (host.pending() > 0) await host.next().answer({ content: "Title: Other\n" });
     await loaded;
-    expect(host.requests).toHaveLength(1 + formCatalogue.length);
+    expect(host.requests).toHaveLength(1);
     expect(state()).toMatchObject({
       selectedFormId: "ma-1",
       notice: "Loaded r.txt. Its Title: line names none of the forms Velltax knows, so the form stays Massachusetts Form 1.",
@@ -221,11 +202,14 @@ describe("computing", () => {
     return setup;
   }
 
-  it("asks first when the text's title is not the selected form's, and computes only on yes", async () => {
+  it("asks first when the text's title is another form's, naming the solver that would run, and computes only on yes", async () => {
     const { host, store, state } = await loaded(US);
     store.setTemplateText(CA);
     const cancelled = store.computeTax();
-    expect(state().question).toEqual({ kind: "anotherForm" });
+    expect(state().question).toEqual({ kind: "anotherForm", named: "California 540", running: "US 1040" });
+    expect(questionChoices(state().question!)).toEqual([["compute", "Run the US 1040 solver anyway"], ["cancel", "Cancel"]]);
+    // The safe answer has the focus.
+    expect(QUESTION_TEXTS.anotherForm.focus).toBe("cancel");
     expect(host.pending()).toBe(0);
     store.answer("cancel");
     await cancelled;

@@ -139,7 +139,7 @@ describe("the output file picker", () => {
     return { ...view, onFieldChange };
   }
 
-  it("offers the folder's output files on the line naming one, the federal return's first", () => {
+  it("offers the folder's output files on the line naming one, the federal return's first, and names each by its full path", () => {
     const list = vi.fn();
     const { container, onFieldChange } = fields({
       filePath: "/t/CA_540_2025.txt",
@@ -155,8 +155,8 @@ describe("the output file picker", () => {
     fireEvent.click(screen.getByText("Use US_1040_2025_out.txt"));
     fireEvent.change(container.querySelector(".output-picker select")!, { target: { value: "CA_540_2025_out.txt" } });
     expect(onFieldChange.mock.calls.map(([field, value]) => [field.key, value])).toEqual([
-      ["Federal_Output_File", "US_1040_2025_out.txt"],
-      ["Federal_Output_File", "CA_540_2025_out.txt"],
+      ["Federal_Output_File", "/t/US_1040_2025_out.txt"],
+      ["Federal_Output_File", "/t/CA_540_2025_out.txt"],
     ]);
     expect(list).not.toHaveBeenCalled();
   });
@@ -200,13 +200,14 @@ describe("in the editor", () => {
       setUnsavedChanges: () => Promise.resolve({}),
     };
     const { container } = render(<EditorApp client={client} />);
-    await act(() => host.next().answer({ content: "Title: US 1040\nL1 ;\n" }));
+    await act(() => host.next().answer({ content: "Title: US Federal 1040 Tax Form - 2025\nL1 ;\n" }));
     fireEvent.click(screen.getByText("Raw"));
-    await typeRaw("Title: CA 540\nL1 ;\n");
+    await typeRaw("Title: CA State Tax Form 540 - 2025\nL1 ;\n");
     fireEvent.click(screen.getByText("Compute tax"));
-    expect(screen.getByRole("alertdialog").textContent).toContain(
-      "This return was written for another form or another copy of OpenTaxSolver: compute anyway?",
-    );
+    expect(screen.getByRole("alertdialog").textContent).toContain("This return's Title: line is that of California 540, not US 1040.");
+    // Running anyway takes a choice that names the solver; the safe one has the focus.
+    expect(screen.getByRole("button", { name: "Run the US 1040 solver anyway" })).toBeTruthy();
+    expect(document.activeElement?.textContent).toBe("Cancel");
     await act(() => void fireEvent.keyDown(document.activeElement!, { key: "Escape" }));
     expect(screen.queryByRole("alertdialog")).toBeNull();
     expect(host.pending()).toBe(0);

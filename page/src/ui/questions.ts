@@ -1,10 +1,12 @@
 // The questions the editor asks before it does something the user may not want.
 
-import { ANOTHER_FORM_QUESTION } from "../model/formDetection";
+import { anotherFormQuestion } from "../model/formDetection";
 
 /**
  * "unsaved": the working text would be replaced or closed; "otherForm": a save would replace
- * another form's file; "anotherForm": the return's title is not the selected form's;
+ * another form's file; "anotherForm": the return's title is that of another form (`named`) than
+ * the one whose solver would run (`running`); "otsFileRun": Compute tax would
+ * write over a template or example in the OpenTaxSolver folder and leave its output there;
  * "missingLinks": files the return names are not where the solver will look (each "key: path");
  * "otsFile": a save would replace a template or example in the OpenTaxSolver folder;
  * "changedOnDisk": a save would write over a version of the file another program wrote;
@@ -14,7 +16,8 @@ import { ANOTHER_FORM_QUESTION } from "../model/formDetection";
 export type Question =
   | { kind: "unsaved"; subject?: string }
   | { kind: "otherForm"; subject?: string }
-  | { kind: "anotherForm" }
+  | { kind: "anotherForm"; named: string; running: string }
+  | { kind: "otsFileRun"; subject: string }
   | { kind: "missingLinks"; missing: readonly string[] }
   | { kind: "otsFile"; subject: string }
   | { kind: "changedOnDisk"; name: string }
@@ -56,9 +59,17 @@ export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
     focus: "saveAs",
   },
   anotherForm: {
-    text: ANOTHER_FORM_QUESTION,
-    choices: [["compute", "Compute anyway"], ["cancel", "Cancel"]],
-    focus: "compute",
+    // The text and the running solver's name come from the question itself.
+    text: "",
+    choices: [["compute", "Run the solver anyway"], ["cancel", "Cancel"]],
+    focus: "cancel",
+  },
+  otsFileRun: {
+    text: "This file is one of OpenTaxSolver's own blank starting points. Save your return as a file of your own before computing it?",
+    about: (subject) =>
+      `${subject} is one of OpenTaxSolver's own files, a blank starting point: computing it writes your text over it and leaves its output beside it. Save your return as a file of your own first?`,
+    choices: [["saveAs", "Save as"], ["compute", "Compute it there"], ["cancel", "Cancel"]],
+    focus: "saveAs",
   },
   missingLinks: {
     text: "The solver will not find these files that the return names. Compute anyway?",
@@ -86,9 +97,16 @@ export const QUESTION_TEXTS: Record<Question["kind"], QuestionText> = {
 export const questionDetails = (question: Question): readonly string[] =>
   question.kind === "missingLinks" ? question.missing : question.kind === "useAnswers" ? question.lines : [];
 
+/** The answers a question offers, in the order shown: a run anyway names the solver that would run. */
+export function questionChoices(question: Question): readonly (readonly [Choice, string])[] {
+  if (question.kind === "anotherForm") return [["compute", `Run the ${question.running} solver anyway`], ["cancel", "Cancel"]];
+  return QUESTION_TEXTS[question.kind].choices;
+}
+
 /** The question's sentence, naming its file when it has one. */
 export function questionText(question: Question): string {
   if (question.kind === "changedOnDisk") return `${changedOnDiskText(question.name)}.`;
+  if (question.kind === "anotherForm") return anotherFormQuestion(question.named, question.running);
   const { text, about } = QUESTION_TEXTS[question.kind];
   const subject = "subject" in question ? question.subject : undefined;
   return subject && about ? about(subject) : text;

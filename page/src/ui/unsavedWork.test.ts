@@ -8,7 +8,7 @@ import { PAUSE_MS } from "../model/undoHistory";
 import { guardUnsavedWork } from "./unsavedGuard";
 import { CommandFailure } from "../platform/invoke";
 
-const SAVED = "Title:  US 1040 Individual Income Tax Return 2025\nL1  ;  { Wages }\nL2  ;  { Interest }\n";
+const SAVED = "Title:  US Federal 1040 Tax Form - 2025\nL1  ;  { Wages }\nL2  ;  { Interest }\n";
 const EDITED = SAVED.replace("L1  ;", "L1  500;");
 const CA_FILE = "Title:  CA Form 540 California Resident Income Tax Return 2025\nL1 ;\n";
 const MISSING = (path: string) => new CommandFailure(`Could not read file ${path}: No such file or directory (os error 2)`, "not_found");

@@ -4,6 +4,7 @@
 import type { CommandClient } from "../platform/commands";
 import { readRunRecords, writeRunRecords } from "../platform/storage";
 import { isEdited, type EditorStore } from "../store/editorStore";
+import { resolvedRoot } from "../store/folder";
 import { ReturnStore } from "../store/returnStore";
 
 /** The whole return's store, lent what it needs of the editor: the open file, its save, opening a file. */
@@ -11,7 +12,14 @@ export function returnStoreOf(client: CommandClient, store: EditorStore): Return
   const returnStore = new ReturnStore(client, {
     open: () => {
       const state = store.getState();
-      return { otsRoot: state.otsRoot, filePath: state.filePath, text: state.templateText, edited: isEdited(state) };
+      return {
+        otsRoot: state.otsRoot,
+        otsFolder: resolvedRoot(state),
+        filePath: state.filePath,
+        text: state.templateText,
+        edited: isEdited(state),
+        stamp: state.fileStamp,
+      };
     },
     save: store.save,
     openFile: (path) => {
@@ -20,6 +28,11 @@ export function returnStoreOf(client: CommandClient, store: EditorStore): Return
     },
     wrote: store.noteFileWritten,
     busy: () => store.getState().busyState !== "idle",
+    askChanged: async (name) => {
+      const choice = await store.ask({ kind: "changedOnDisk", name });
+      return choice === "reload" || choice === "overwrite" ? choice : "cancel";
+    },
+    reload: store.reloadFile,
   }, { read: () => readRunRecords(), write: (records) => writeRunRecords(records) });
   // One run at a time from the page: "Compute tax" waits while "Compute all" goes on, and the other way round.
   store.setOtherRun(() => returnStore.getState().running);

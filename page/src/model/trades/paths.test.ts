@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { nameOnLine, namesSpreadsheet, spreadsheetPath, suggestedName } from "./paths";
+import { namesSpreadsheet, spreadsheetPath, suggestedName } from "./paths";
 
 describe("where a named spreadsheet lies", () => {
   it.each([
@@ -7,12 +7,6 @@ describe("where a named spreadsheet lies", () => {
     ["sub/trades.csv", "/fed.txt", { ok: true, path: "/sub/trades.csv" }],
     [" /data/t.tsv ", "", { ok: true, path: "/data/t.tsv" }],
   ])("%j beside %j", (name, returnPath, place) => expect(spreadsheetPath(name, returnPath)).toEqual(place));
-
-  it.each([
-    ["/home/ada/taxes/t.csv", "/home/ada/taxes/fed.txt", "t.csv"],
-    ["/home/ada/t.csv", "/home/ada/taxes/fed.txt", "/home/ada/t.csv"],
-    ["/home/ada/t.csv", "", "/home/ada/t.csv"],
-  ])("names %j on the line of %j as %j", (path, returnPath, name) => expect(nameOnLine(path, returnPath)).toBe(name));
 
   it("asks for the return to be saved before a relative name can be found", () => {
     expect(spreadsheetPath("trades.csv", "")).toMatchObject({ ok: false, reason: /Save the return first/ });

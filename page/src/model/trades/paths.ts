@@ -26,9 +26,3 @@ export function suggestedName(returnPath: string, key: string): string {
   const boxes = key.replace(/^f8949_spreadsheet-/i, "").replace(/:$/, "").replace(/[^A-Za-z0-9]+/g, "");
   return `${base}_trades_${boxes || "trades"}.csv`;
 }
-
-/** What the line names a spreadsheet at `path` by: its bare name beside the return, else its full path. */
-export function nameOnLine(path: string, returnPath: string): string {
-  const folder = folderOf(path);
-  return returnPath !== "" && folder === folderOf(returnPath) ? path.slice(path.lastIndexOf("/") + 1) : path;
-}
