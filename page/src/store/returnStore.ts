@@ -60,8 +60,6 @@ export interface RunMemory {
   write(records: ReadonlyMap<string, RunRecord>): void;
 }
 
-export { runFailureReason };
-
 /** A form's output as a good run leaves it: its failure when it holds an `ERROR` line or the wrong-program warning. */
 const outputFault = (output: string): string => {
   const fault = runFault({ statusCode: 0, stdout: "", stderr: "", outputText: output });
