@@ -22,9 +22,10 @@ test("Compute tax opens the results with status, output file and its text", asyn
   const outcome = await runCommand(app, at.computeTax);
   const shown = await results();
   assert.equal(shown.tab, "Results");
-  assert.equal(shown.tiles.length, 2);
-  const [[statusCaption, status], [fileCaption, file]] = shown.tiles;
-  assert.deepEqual([statusCaption, fileCaption], ["Status", "Output file"]);
+  // The run's time comes with its status and output file.
+  assert.equal(shown.tiles.length, 3);
+  const [[statusCaption, status], [fileCaption, file], [timeCaption]] = shown.tiles;
+  assert.deepEqual([statusCaption, fileCaption, timeCaption], ["Status", "Output file", "Computed"]);
   if (status === "Completed") assert.deepEqual(outcome, { kind: "notice", text: "Solver completed." });
   else assert.deepEqual(outcome, { kind: "error", text: `Solver exited with status ${status.slice("Exit ".length)}.` });
   assert.match(file, /\.runtime\/velltax\/US_1040_2025_out\.txt$/);

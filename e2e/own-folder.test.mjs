@@ -161,7 +161,9 @@ test("a saved return is computed in its own folder, its output beside it", async
   assert.deepEqual(await runCommand(app, at.computeTax), { kind: "notice", text: "Solver completed." });
   const output = join(returns, "my1040_out.txt");
   const tiles = await app.script(() => [...document.querySelectorAll(".result-meta strong")].map((s) => s.textContent));
-  assert.deepEqual(tiles, ["Completed", output]);
+  // Status, output file and the run's time.
+  assert.deepEqual(tiles.slice(0, 2), ["Completed", output]);
+  assert.equal(tiles.length, 3);
   assert.match(await readFile(output, "utf8"), /^Test federal solver\n[\s\S]*Total tax: 123\.00\n$/);
   assert.equal(await app.script(() => document.querySelector(".stand-in-result")), null);
 });

@@ -611,7 +611,10 @@ Result<void> create_text_files(const std::filesystem::path& folder_path, const s
   if (has_nul(folder_path) || folder_path.empty()) return folder_fail(EINVAL);
   auto final = final_name(folder_path);
   if (!final) return quoted({"Could not write in folder ", shown_folder}, final.failure());
-  Fd folder(::open(final.value().path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const char* where = final.value().path.c_str();
+  // Read where allowed (so it can be flushed), else only as a place, as a save opens it.
+  Fd folder(::open(where, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0 && errno == EACCES) folder.reset(::open(where, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.get() < 0) return folder_fail(errno);
 
   struct Made {

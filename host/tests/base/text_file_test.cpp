@@ -845,6 +845,18 @@ TEST(CreateTextFiles, ALinkAnotherUserPlantsInASharedFolderIsRefusedNotFollowed)
   EXPECT_EQ(got, "US_1040.txt is already in S.");
   EXPECT_EQ(file_bytes(home / "secret.txt"), "old");
   EXPECT_EQ(names_in(shared), std::vector<std::string>{"US_1040.txt"});
+
+  // A folder of the user's that may be written but not listed still takes the new files.
+  fs::path blind = home / "blind";
+  fs::create_directory(blind);
+  ASSERT_EQ(::chown(blind.c_str(), victim.uid(), victim.gid()), 0);
+  fs::permissions(blind, fs::perms(0300));
+  got = as_ids({victim.uid(), victim.gid(), {}}, [&] {
+    auto made = create_text_files(blind, {{"CA_540.txt", "ca\n"}}, "B");
+    return made ? std::string("made") : made.error();
+  });
+  EXPECT_EQ(got, "made");
+  EXPECT_EQ(file_bytes(blind / "CA_540.txt"), "ca\n");
 }
 
 TEST(ReadText, RefusesAFileOverTheGivenMostWithItsSizeInWords) {

@@ -16,6 +16,8 @@ export interface ReturnRow {
   figures: SummaryTile[];
   /** Its output file beside it as last read, with the file's time in milliseconds; null when there is none. */
   output: { path: string; text: string; modified: number } | null;
+  /** For a failed form, the field its reason names (by id in its text) and, in a list, the entry; null when none. */
+  place?: { fieldId: string; entry: number | null } | null;
 }
 
 /** One figure of the whole return: the federal refund or amount owed, and each state's. */

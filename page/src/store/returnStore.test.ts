@@ -207,6 +207,8 @@ describe("the Return view's folder", () => {
     await store.noteRun(CA, { statusCode: 1, stdout: "Bad float 'abc', reading L71\n", stderr: "", outputPath: null, outputText: null }, failing, "ca-540");
     await w.drive(store.refresh());
     expect(statuses(store)["CA_540.txt"]).toBe("Failed: Bad float 'abc', reading L71");
+    // The way to the field the reason names.
+    expect(store.getState().rows.find((row) => row.name === "CA_540.txt")!.place).toMatchObject({ fieldId: "2:L71" });
     // Mended and saved, not yet computed: the failure was of the text it no longer holds.
     w.write(CA, failing.replace("L71 3000", "L71 3100"));
     await w.drive(store.refresh());

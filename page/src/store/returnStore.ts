@@ -5,7 +5,8 @@
 
 import { findForm, formCatalogue, type FormDefinition } from "../model/catalogue";
 import { folderOf, outputFileName } from "../model/outputFiles";
-import { outputRows, resultSummary } from "../model/results";
+import { faultPlace } from "../model/faultPlace";
+import { outputRows, resultSummary, solverReason } from "../model/results";
 import { runFailureReason, runFault, faultReason } from "../model/runOutcome";
 import { textDigest, type RunRecord } from "../model/runRecords";
 import {
@@ -68,13 +69,17 @@ export interface RunMemory {
   write(records: ReadonlyMap<string, RunRecord>): void;
 }
 
-export { runFailureReason };
-
 /** A form's output as a good run leaves it: its failure when it holds an `ERROR` line or the wrong-program warning. */
 const outputFault = (output: string): string => {
   const fault = runFault({ statusCode: 0, stdout: "", stderr: "", outputText: output });
   return fault === null ? "" : faultReason(fault);
 };
+
+/** The field a failed form's reason names in its text, by id, for "Go to field". */
+function placeOf(text: string, reason: string): ReturnRow["place"] {
+  const found = faultPlace(text, parseTemplate(text), solverReason(reason) ?? { line: reason, keys: [] });
+  return found === undefined ? null : { fieldId: found.field.id, entry: found.entry };
+}
 
 /** A form file of the folder, read for its links. */
 interface FolderForm extends ReturnForm {
@@ -245,8 +250,9 @@ export class ReturnStore {
     });
     const editedOpen = open.edited ? forms.find((form) => form.path === open.filePath)?.file.name : undefined;
     const statuses = formStatuses(forms, readsOf(folder, forms, names), { editedOpen, failures, lastRead, outputs: outputDigests });
-    return forms.map(({ file, form, path }, at): ReturnRow => {
+    return forms.map(({ file, form, path, text }, at): ReturnRow => {
       const status = statuses.get(file.name)!;
+      const place = status.kind === "failed" ? placeOf(text, status.reason) : null;
       const output = outputs[at];
       // A failed run's output, and one computed from it, is shown as text only, never summed up as figures.
       const figured = output !== null && status.kind !== "failed" && status.kind !== "readsFailed";
@@ -257,6 +263,7 @@ export class ReturnStore {
         status,
         figures: figured ? resultSummary(form.resultLines, outputRows(output)) : [],
         output: output === null ? null : { path: `${folder}/${outputFileName(file.name)}`, text: output, modified: file.outputModified! },
+        place,
       };
     });
   }

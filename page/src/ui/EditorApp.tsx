@@ -211,6 +211,14 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     },
     [store],
   );
+  // From the Return view: the failed form is opened first (asking about unsaved edits), unless it is open.
+  const goToFormField = useCallback(
+    async (path: string, place: LivePlace) => {
+      if (store.getState().filePath !== path) await returnStore?.openForm(path);
+      if (store.getState().filePath === path) goToLivePlace(place);
+    },
+    [store, returnStore, goToLivePlace],
+  );
   const [openTrades, setOpenTrades] = useState<OpenTrades | null>(null);
   // Each opening starts the panel anew.
   const [openCount, setOpenCount] = useState(0);
@@ -337,7 +345,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         )}
         {activeTab === "return" &&
           (returnStore ? (
-            <ReturnView store={returnStore} editorBusy={busy} />
+            <ReturnView store={returnStore} editorBusy={busy} onGoToField={goToFormField} />
           ) : (
             returnStoreFailure !== "" && <p class="empty-state">{returnStoreFailure}</p>
           ))}

@@ -52,6 +52,15 @@ describe("the Return view", () => {
     expect(store.computeAll).toHaveBeenCalledTimes(1);
   });
 
+  it("leads from a failed form to the field its reason names", () => {
+    const failed = { ...rows[1], status: { kind: "failed" as const, reason: "Bad float 'abc', reading L71" }, place: { fieldId: "2:L71", entry: null } };
+    const went = vi.fn();
+    const { container } = render(<ReturnView store={storeShowing({ folder: "/r", rows: [rows[0], failed] }) as unknown as ReturnStore} onGoToField={went} />);
+    expect(texts(container, ".return-status")).toEqual(["Edited since computed", "Failed: Bad float 'abc', reading L71Go to field"]);
+    fireEvent.click(screen.getByText("Go to field"));
+    expect(went).toHaveBeenCalledWith("/r/CA_540.txt", { fieldId: "2:L71", entry: null });
+  });
+
   it("shows the progress and Stop while computing, and the whole return's figures after", () => {
     const running = storeShowing({ folder: "/r", rows, running: true, progress: "Computing California 540, 3 of 5" });
     const { container, unmount } = render(<ReturnView store={running as unknown as ReturnStore} />);

@@ -74,8 +74,19 @@ function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () =>
   );
 }
 
-/** `editorBusy`: the editor's own run or another of its commands goes on, so "Compute all" waits. */
-export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; editorBusy?: boolean }) {
+/**
+ * `editorBusy`: the editor's own run or another of its commands goes on, so "Compute all" waits.
+ * `onGoToField`: opens a failed form and shows the field its reason names.
+ */
+export function ReturnView({
+  store,
+  editorBusy = false,
+  onGoToField,
+}: {
+  store: ReturnStore;
+  editorBusy?: boolean;
+  onGoToField?: (path: string, place: { fieldId: string; entry: number | null }) => void;
+}) {
   const state = useReturnState(store);
   // Forms compute in milliseconds each: the line follows at a pace the eye can read, and the
   // chain does not wait on a frame per form. The click that starts it draws a frame of its own.
@@ -147,7 +158,14 @@ export function ReturnView({ store, editorBusy = false }: { store: ReturnStore; 
                   <tr key={row.name} data-file={row.name} data-status={row.status.kind}>
                     <td>{row.form.title}</td>
                     <td>{row.name}</td>
-                    <td class="return-status">{statusText(row.status)}</td>
+                    <td class="return-status">
+                      {statusText(row.status)}
+                      {row.place && onGoToField && (
+                        <button type="button" class="button button--secondary return-go" disabled={state.running} onClick={() => onGoToField(row.path, row.place!)}>
+                          Go to field
+                        </button>
+                      )}
+                    </td>
                     <td>
                       {row.figures
                         .filter((tile) => tile.part === "refund" || tile.part === "owed")
