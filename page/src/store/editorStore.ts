@@ -12,7 +12,7 @@ import { errorText, failedWith } from "../ui/errorText";
 import { failureCode } from "../platform/invoke";
 import { rememberFile } from "../model/formFiles";
 import type { FolderFacts } from "../model/folderCheck";
-import { formOfTitle, loadedFileNotice, titleOf } from "../model/formDetection";
+import { formOfTitle, loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
 import { otherUnsavedWork, settleOtherWork } from "../ui/otherUnsavedWork";
 import { returnSubject, templateFolder } from "../model/openFile";
 import { isEdited, type EditorState, type EditorTab } from "./editorState";
@@ -76,6 +76,9 @@ export class EditorStore extends StoreCore {
       true,
       () => this.client.readTemplate(otsRoot, form.templatePath),
       (answer) => {
+        let held = this.templatePhrases.get(otsRoot);
+        if (!held) this.templatePhrases.set(otsRoot, (held = new Map()));
+        held.set(form.id, !writtenForAnotherForm(answer.content, form));
         return {
           ...this.loadedText(answer.content, ""),
           inputFileName: form.defaultFileName,

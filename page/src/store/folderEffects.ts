@@ -17,6 +17,8 @@ export class FolderEffects {
   /** The folder was settled: checked, then the selected form's blank template is read from it. */
   async settle(otsRoot: string): Promise<void> {
     const store = this.store;
+    // Its files may have changed: its templates are read again.
+    store.templatePhrases.delete(otsRoot);
     if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
     const facts = await this.check();
     // Without templates there is nothing to load; the check says why.
