@@ -283,9 +283,16 @@ export class EditorStore extends StoreCore {
   };
 
   /** Writes a full path into a line that names a file: one step of its own to undo. */
-  writeLinkPath = (field: TemplateField, path: string): void => {
+  writeLinkPath = async (field: TemplateField, path: string): Promise<void> => {
+    // The solver reads no "~/": the home folder is written out, as the host finds it.
+    const full = path.startsWith("~/")
+      ? await this.client.lookForFiles(this.getState().otsRoot, [path], []).then(
+          (looks) => looks.paths[0]?.path ?? path,
+          () => path,
+        )
+      : path;
     const before = this.getState().templateText;
-    const templateText = rewriteField(before, field, path);
+    const templateText = rewriteField(before, field, full);
     this.history.record(before, templateText, `link ${field.id}`, this.now());
     this.update({ templateText });
   };
