@@ -16,7 +16,7 @@ after(() => app?.stop());
 // The second interest entry's note is written against the first note's "}", so the solver
 // reads "{two}" as an amount.
 const RETURN = [
-  "Title:  US 1040 Individual Income Tax Return 2025",
+  "Title:  US Federal 1040 Tax Form - 2025",
   "L1a  100 ;  { Wages }",
   "L2b  100   { first bank }",
   "     12    { second bank }{two}",

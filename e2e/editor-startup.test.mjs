@@ -44,6 +44,6 @@ test("choosing another form loads its blank template and its solver input name",
   assert.deepEqual(await header(), ["Federal", "Schedule C"]);
   const page = [(await rawText(app)).split("\n")[0], await app.script((inputName) => document.querySelector(inputName).value, at.inputName)];
   assert.match(page[0], /^Title:/);
-  assert.notEqual(page[0], "Title:  US 1040 Individual Income Tax Return 2025");
+  assert.notEqual(page[0], "Title:  US Federal 1040 Tax Form - 2025 - Individual Income Tax Return");
   assert.equal(page[1], "US_1040Sched_C_2025.txt");
 });

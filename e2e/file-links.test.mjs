@@ -14,7 +14,7 @@ import { at, banner, fieldControl, keys, runCommand, startEditor, typeInto } fro
 
 const FED = "tax_form_files/US_1040/fed_2025_out.txt";
 const RETURN = [
-  "Title:  CA Form 540 California Resident Income Tax Return 2025",
+  "Title:  CA State Tax Form 540 - 2025 - California Resident Income Tax Return",
   "",
   "{ --- Federal Return --- }",
   `FederalReturn:    ${FED}    { File-name of the federal return output file }`,

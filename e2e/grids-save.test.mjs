@@ -114,7 +114,7 @@ test("the trades grid's Save as refuses the return's own file, and to a .tsv nam
 
   // The rename is an edit of the return: the window's Undo gives the line its old name back.
   await closeGrid();
-  assert.equal(await lineValue(), "trades.tsv");
+  assert.equal(await lineValue(), tsv);
   await app.click('.history-buttons button[aria-label="Undo"]');
   await until("the line's old name", async () => (await lineValue()) === "trades.csv");
 });

@@ -16,7 +16,7 @@ import { until } from "./lib/processes.mjs";
 import { at, fieldControl, rawText, runCommand, startEditor, typeAtRawEnd, typeInto } from "./editor-page.mjs";
 
 const TEMPLATE = [
-  "Title:  US Individual Income Tax Return - 2025",
+  "Title:  US Federal 1040 Tax Form - 2025",
   "",
   "L1a\t\t;\t{ Wages, box 1 }",
   "L25a\t\t;\t{ Federal income tax withheld }",

@@ -13,7 +13,7 @@ import { until } from "./lib/processes.mjs";
 import { at, chooseForm, rawText, runCommand, startEditor } from "./editor-page.mjs";
 
 const US_TEMPLATE = [
-  "Title:  US Individual Income Tax Return - 2025",
+  "Title:  US Federal 1040 Tax Form - 2025",
   "",
   "{ --- Income --- }",
   "L1a\t\t;\t{ Wages, box 1 }",

@@ -13,7 +13,7 @@ import { at, clickButtonIn, returnOutcome, startWithChooser } from "./editor-pag
 
 const shipped = join(projectRoot, "vendor/opentaxsolver/2025/tax_form_files");
 
-const LAST_US = `Title:  US 1040 Individual Income Tax Return 2024
+const LAST_US = `Title:  US Federal 1040 Tax Form - 2024
 
 { --- Your Name and Address --- }
 Your_First_Name:  Ada
@@ -36,7 +36,7 @@ Old_Line_2024:   gone
 f8949_spreadsheet-A/D:    trades 2024.csv
 `;
 
-const LAST_CA = `Title:  CA Form 540 California Resident Income Tax Return 2024
+const LAST_CA = `Title:  CA State Tax Form 540 - 2024
 
 FederalReturn:    Lovelace federal 2024_out.txt    { File-name of the federal return output file }
 Your_First_Name:  Ada
@@ -57,7 +57,7 @@ before(async () => {
     await writeFile(join(lastYear, "Lovelace federal 2024.txt"), LAST_US);
     await writeFile(join(lastYear, "Lovelace CA 2024.txt"), LAST_CA);
     // The federal solver's output starts with the return's title: it is no form file of its own.
-    await writeFile(join(lastYear, "Lovelace federal 2024_out.txt"), "Title:  US 1040 Individual Income Tax Return 2024\nL1a = 53250.50\n");
+    await writeFile(join(lastYear, "Lovelace federal 2024_out.txt"), "Title:  US Federal 1040 Tax Form - 2024\nL1a = 53250.50\n");
   });
   app = editor.app;
 });

@@ -27,7 +27,7 @@ test("computing the shipped US 1040 gives the stand-in's totals of the entered a
   const output = await app.script(() => document.querySelector(".output-panel").textContent);
   const lines = output.split("\n");
   assert.equal(lines[0], standInLine);
-  assert.equal(lines[1], "US 1040 Individual Income Tax Return 2025");
+  assert.equal(lines[1], "US Federal 1040 Tax Form - 2025 - Individual Income Tax Return");
   assert.ok(lines.includes("L1a = 53500.25"), output);
   assert.ok(lines.includes("Your_First_Name: Ada"), output);
   assert.ok(lines.includes("L2b = 0"), output);

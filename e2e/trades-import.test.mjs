@@ -93,7 +93,8 @@ test("an imported broker export is written beside the return, named on its line,
       .find((f) => f.querySelector(".tax-field__label").textContent === "f8949 spreadsheet-A/D")
       .querySelector("input").value,
   );
-  assert.equal(line, "fed_trades_AD.csv");
+  // By its full path, which resolves wherever the solver runs.
+  assert.equal(line, join(home, "returns/fed_trades_AD.csv"));
 
   // The grid's last save left its own notice; the run's answer is the one that replaces it.
   await app.click(at.computeTax);
@@ -107,7 +108,7 @@ test("an imported broker export is written beside the return, named on its line,
   );
   const output = (await text(".output-panel")).split("\n");
   for (const expected of [
-    "f8949_spreadsheet-A/D: fed_trades_AD.csv",
+    `f8949_spreadsheet-A/D: ${join(home, "returns/fed_trades_AD.csv")}`,
     "f8949_ShortTerm_Trades = 3",
     "f8949_ShortTerm_GainLoss = -105.25",
     "f8949_LongTerm_Proceeds = 1210.00",

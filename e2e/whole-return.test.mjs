@@ -57,7 +57,7 @@ test("New return, Compute all, an edit of the federal form marks the state form,
 
   const us = await readFile(join(folder, "US_1040.txt"), "utf8");
   const ca = await readFile(join(folder, "CA_540.txt"), "utf8");
-  assert.match(us, /^Title: {2}US 1040 Individual Income Tax Return 2025\n/);
+  assert.match(us, /^Title: {2}US Federal 1040 Tax Form - 2025 - Individual Income Tax Return\n/);
   assert.match(ca, new RegExp(`^FederalReturn:\\s+${join(folder, "US_1040_out.txt").replace(/[.]/g, "\\.")}\\s*\\{`, "m"));
   assert.equal(await app.script((css) => document.querySelector(css).value, at.savePath), join(folder, "US_1040.txt"));
 

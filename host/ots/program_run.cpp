@@ -462,7 +462,7 @@ Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, con
   // Ends the keepers: told by the life pipe's end, each ends what is left and then itself. One
   // that does not within the bound (stopped, say, by the program) is killed: first the outer one,
   // so that the inner one still ends what it holds, then both with their group. False when one
-  // had to be killed.
+  // did not end when told.
   auto end_keepers = [&] {
     life.write.reset(-1);
     bool answered = true;
@@ -471,10 +471,12 @@ Result<ProgramEnd> run_program(const ProgramStart& start, RunTicket& ticket, con
       ::kill(keeper, SIGKILL);
       if (!reap_within(keeper, keeper_watch.get(), limits.keeper_grace)) reap_later(keeper);
     }
-    // The inner keeper holds the report pipe until it ends.
+    // The inner keeper holds the report pipe until it ends. One held stopped is let go on first,
+    // so that it still ends what it holds, and killed only when it does not.
     if (!drained_within(report.read.get(), limits.keeper_grace)) {
       answered = false;
-      ::kill(-keeper, SIGKILL);
+      ::kill(-keeper, SIGCONT);
+      if (!drained_within(report.read.get(), limits.keeper_grace)) ::kill(-keeper, SIGKILL);
     }
     return answered;
   };

@@ -17,7 +17,7 @@ struct RunLimits {
   std::chrono::milliseconds pipe_grace{std::chrono::seconds(2)};
   // How long the keeper of a run may take to end everything once the run is over, and how long a
   // keeper may leave the program's end unreported; one that takes longer is killed.
-  std::chrono::milliseconds keeper_grace{std::chrono::seconds(2)};
+  std::chrono::milliseconds keeper_grace{std::chrono::seconds(5)};
   // How long a run waits for another instance's run in the same work folder.
   std::chrono::milliseconds lock_wait{std::chrono::seconds(10)};
 };

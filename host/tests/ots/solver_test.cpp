@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <ctime>
 #include <functional>
@@ -546,6 +547,36 @@ TEST_P(EitherKeeper, ASolverThatStopsItsKeeperCannotHoldTheRun) {
     ASSERT_TRUE(next) << next.error();
     EXPECT_EQ(next.value().output_text, "2");
   }
+}
+
+// A solver that stops the keeper it sees and kills the one above it still ends with what it
+// started: the stopped keeper is let go on (by the system, as its group is left without a parent
+// in the session, or by the window at Stop) and ends it.
+TEST_P(EitherKeeper, ASolverThatStopsOneKeeperAndKillsTheOtherStillEndsWithWhatItStarted) {
+  ctx.run_limits.keeper_grace = std::chrono::milliseconds(300);
+  put_file(root / "bin/hostile",
+           "#!/bin/sh\n"
+           "setsid sleep 600 &\n"
+           "kill -STOP $PPID\n"
+           "kill -KILL $(cut -d' ' -f4 /proc/$PPID/stat)\n"
+           "exec sleep 600\n");
+  fs::permissions(root / "bin/hostile", fs::perms(0755));
+  std::atomic<bool> done{false};
+  std::optional<Result<SolverRun>> result;
+  std::thread runner([&] {
+    result.emplace(run("", "in.txt", "hostile"));
+    done = true;
+  });
+  for (int i = 0; i < 100 && !done; ++i) ::usleep(10000);
+  ctx.runs->stop();
+  runner.join();
+  ASSERT_TRUE(result);
+  if (*result) {
+    EXPECT_EQ(result->value().status_code, std::nullopt);  // ended by a signal, with its keeper
+  } else {
+    EXPECT_EQ(result->error(), "Solver was stopped.");
+  }
+  EXPECT_TRUE(testing::no_process_in_folder_soon(work));
 }
 
 TEST_P(EitherKeeper, StopEndsTheRunningSolverWithItsWholeGroup) {

@@ -79,11 +79,13 @@ export function holdsAnotherForm(existing: string, form: Pick<FormDefinition, "t
 }
 
 /**
- * The question asked before a form's solver runs on another form's text: the form the title
- * names and the one whose solver would run.
+ * The question asked before a form's solver runs on a text whose title lacks its phrase: the
+ * form the title names (null for none) and the one whose solver would run.
  */
-export function anotherFormQuestion(named: string, running: string): string {
-  return `This return's Title: line is that of ${named}, not ${running}. The ${running} solver would not read it as a ${running} return.`;
+export function anotherFormQuestion(named: string | null, running: string): string {
+  return named === null
+    ? `This return was written for another form or another copy of OpenTaxSolver: its Title: line is not that of ${running}, and the ${running} solver will say so.`
+    : `This return's Title: line is that of ${named}, not ${running}. The ${running} solver would not read it as a ${running} return.`;
 }
 
 /**

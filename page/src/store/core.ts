@@ -30,6 +30,12 @@ export class StoreCore {
   latestTextLoad = 0;
   readonly fieldList = new FieldList();
   readonly history = new UndoHistory();
+  /**
+   * Folder text -> form id -> whether the folder's blank template of the form holds the phrase
+   * its solver looks for, for the templates read so far. A folder whose templates do not is
+   * another copy of OpenTaxSolver (another year's), whose solvers may look for other words.
+   */
+  readonly templatePhrases = new Map<string, Map<string, boolean>>();
   /** The folder text last checked and used; leaving the field with it unchanged does nothing. */
   settledRoot: string;
   private answerQuestion: ((choice: Choice) => void) | null = null;

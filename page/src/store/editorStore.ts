@@ -12,7 +12,7 @@ import { errorText, failedWith } from "../ui/errorText";
 import { failureCode } from "../platform/invoke";
 import { rememberFile } from "../model/formFiles";
 import type { FolderFacts } from "../model/folderCheck";
-import { formOfTitle, loadedFileNotice, titleOf } from "../model/formDetection";
+import { formOfTitle, loadedFileNotice, titleOf, writtenForAnotherForm } from "../model/formDetection";
 import { otherUnsavedWork, settleOtherWork } from "../ui/otherUnsavedWork";
 import { returnSubject, templateFolder } from "../model/openFile";
 import { isEdited, type EditorState, type EditorTab } from "./editorState";
@@ -79,6 +79,9 @@ export class EditorStore extends StoreCore {
       true,
       () => this.client.readTemplate(otsRoot, form.templatePath),
       (answer) => {
+        let held = this.templatePhrases.get(otsRoot);
+        if (!held) this.templatePhrases.set(otsRoot, (held = new Map()));
+        held.set(form.id, !writtenForAnotherForm(answer.content, form));
         return {
           ...this.loadedText(answer.content, ""),
           ...(keepSavePath ? { savePath: this.getState().savePath } : {}),
@@ -285,9 +288,16 @@ export class EditorStore extends StoreCore {
   };
 
   /** Writes a full path into a line that names a file: one step of its own to undo. */
-  writeLinkPath = (field: TemplateField, path: string): void => {
+  writeLinkPath = async (field: TemplateField, path: string): Promise<void> => {
+    // The solver reads no "~/": the home folder is written out, as the host finds it.
+    const full = path.startsWith("~/")
+      ? await this.client.lookForFiles(this.getState().otsRoot, [path], []).then(
+          (looks) => looks.paths[0]?.path ?? path,
+          () => path,
+        )
+      : path;
     const before = this.getState().templateText;
-    const templateText = rewriteField(before, field, path);
+    const templateText = rewriteField(before, field, full);
     this.history.record(before, templateText, `link ${field.id}`, this.now());
     this.update({ templateText });
   };

@@ -22,6 +22,8 @@ export class FolderEffects {
    */
   async settle(otsRoot: string): Promise<void> {
     const store = this.store;
+    // Its files may have changed: its templates are read again.
+    store.templatePhrases.delete(otsRoot);
     if (isBundledRoot(otsRoot)) void this.lookForOtsFolders();
     const facts = await this.check();
     // Without templates there is nothing to load; the check says why.

@@ -24,17 +24,20 @@ export class RunEffects {
   constructor(private readonly store: EditorStore) {}
 
   /**
-   * Asks first when the text's title is another form's (its solver would refuse the text, or
-   * worse, take it), and when the file is one of OpenTaxSolver's own templates or examples.
+   * Asks first when the text's title does not hold the phrase the form's solver looks for (the
+   * solver would take it for another program's file), and when the file is one of
+   * OpenTaxSolver's own templates or examples.
    */
   async computeSteps(): Promise<void> {
     const store = this.store;
     const state = store.getState();
     const form = store.selectedForm();
-    const title = titleOf(state.templateText);
-    const named = title === null ? null : formOfTitle(title);
-    if (named !== null && writtenForAnotherForm(state.templateText, form)) {
-      if ((await store.ask({ kind: "anotherForm", named: named.title, running: form.title })) !== "compute") return;
+    if (writtenForAnotherForm(state.templateText, form)) {
+      const title = titleOf(state.templateText);
+      const named = title === null ? null : (formOfTitle(title)?.title ?? null);
+      // A title of no form is sure to be refused only where the folder's own template holds the phrase.
+      const sure = named !== null || store.templatePhrases.get(state.otsRoot)?.get(form.id) === true;
+      if (sure && (await store.ask({ kind: "anotherForm", named, running: form.title })) !== "compute") return;
     }
     // A run writes the text over its file and leaves the output beside it: not over OpenTaxSolver's own files unasked.
     const path = store.getState().filePath;

@@ -46,7 +46,7 @@ interface ButtonProps {
 }
 
 /** "Edit trades" and "Import trades" beside a spreadsheet line; an empty line is first given a name beside the return. */
-export function EditTradesButton({ field, onChange }: ButtonProps) {
+export function EditTradesButton({ field }: ButtonProps) {
   const context = useContext(Trades);
   const [reason, setReason] = useState("");
   if (context === null || !namesSpreadsheet(field)) return null;
@@ -61,7 +61,7 @@ export function EditTradesButton({ field, onChange }: ButtonProps) {
     // A new name goes on the line as a full path, as "New return" writes them: a name relative to
     // the return's folder would not resolve where OpenTaxSolver's own program runs the solver.
     const named = field.value.trim() === "" ? place.path : name;
-    if (field.value.trim() === "") onChange(field, named);
+    if (field.value.trim() === "") context.nameFile(field, named);
     // "Save as" names the new file on the line, an edit of the return like any other.
     context.open({ mode: "grid", name: named, path: place.path, onNamed: (named) => context.nameFile(field, named) });
   };

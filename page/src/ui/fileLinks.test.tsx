@@ -104,6 +104,16 @@ describe("the look for the fields view", () => {
     expect(state().templateText).toBe(STATE);
   });
 
+  it("writes a name given from the home folder out in full: the solver reads no \"~/\"", async () => {
+    const { host, store, state } = setUp();
+    const field = store.fieldsOf(state().templateText).find((f) => f.key === "FederalReturn:")!;
+    const writing = store.writeLinkPath(field, "~/taxes/fed_out.txt");
+    expect([host.next().command, host.next().args.paths]).toEqual(["look_for_files", ["~/taxes/fed_out.txt"]]);
+    await host.next().answer({ ots_folder: OTS, paths: [look("/home/u/taxes/fed_out.txt", false)], in_ots_folder: [] });
+    await writing;
+    expect(state().templateText).toBe(STATE.replace(`FederalReturn:  ${FED}`, "FederalReturn:  /home/u/taxes/fed_out.txt"));
+  });
+
   it("keeps a name written into a line apart from the typing just before it in that line", () => {
     const { store, state } = setUp();
     const field = () => store.fieldsOf(state().templateText).find((f) => f.key === "FederalReturn:")!;

@@ -223,6 +223,20 @@ describe("computing", () => {
     await confirmed;
   });
 
+  it.each([
+    ["a folder whose template holds the phrase asks", US, true],
+    ["another copy's template, without the phrase, cannot tell", "Title:  US 1040 - 2024\nL1 ;\n", false],
+  ])("a title of no form: %s", async (_name, template, asks) => {
+    const { host, store, state } = await loaded(template);
+    store.setTemplateText("Title:  Household notes\nL1 ;\n");
+    const computing = store.computeTax();
+    expect(state().question).toEqual(asks ? { kind: "anotherForm", named: null, running: "US 1040" } : null);
+    if (asks) store.answer("cancel");
+    else await host.next().answer(solved);
+    await computing;
+    expect(host.requests.map((r) => r.command)).toEqual(asks ? ["read_template"] : ["read_template", "run_solver"]);
+  });
+
   it("computes without a question when the titles agree, spacing aside", async () => {
     const { host, store, state } = await loaded(US);
     store.setTemplateText(US.replace("  ", "\t"));

@@ -4,8 +4,8 @@ import { anotherFormQuestion } from "../model/formDetection";
 
 /**
  * "unsaved": the working text would be replaced or closed; "otherForm": a save would replace
- * another form's file; "anotherForm": the return's title is that of another form (`named`) than
- * the one whose solver would run (`running`); "otsFileRun": Compute tax would
+ * another form's file; "anotherForm": the return's title lacks the phrase of the form whose
+ * solver would run (`running`), and is that of the form `named`, if any; "otsFileRun": Compute tax would
  * write over a template or example in the OpenTaxSolver folder and leave its output there;
  * "missingLinks": files the return names are not where the solver will look (each "key: path");
  * "otsFile": a save would replace a template or example in the OpenTaxSolver folder;
@@ -16,7 +16,7 @@ import { anotherFormQuestion } from "../model/formDetection";
 export type Question =
   | { kind: "unsaved"; subject?: string }
   | { kind: "otherForm"; subject?: string }
-  | { kind: "anotherForm"; named: string; running: string }
+  | { kind: "anotherForm"; named: string | null; running: string }
   | { kind: "otsFileRun"; subject: string }
   | { kind: "missingLinks"; missing: readonly string[] }
   | { kind: "otsFile"; subject: string }
