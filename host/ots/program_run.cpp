@@ -86,6 +86,48 @@ int wait_status_of(const siginfo_t& info) {
   return info.si_status & 0x7f;
 }
 
+// "/proc/{pid}/stat" ("pid (name) state ppid ...") into `buffer`, without allocating (a forked
+// keeper is a copy of a process with threads); its length, or -1.
+ssize_t read_proc_stat(pid_t pid, char* buffer, size_t size) {
+  char path[32] = "/proc/";
+  char digits[12];
+  int k = 0;
+  for (pid_t v = pid; v > 0; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);
+  int p = 6;
+  while (k > 0) path[p++] = digits[--k];
+  for (const char* s = "/stat"; *s;) path[p++] = *s++;
+  path[p] = '\0';
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ssize_t len = ::read(fd, buffer, size - 1);
+  ::close(fd);
+  return len;
+}
+
+// Where the name of a stat line ends: the name may hold anything but ends at the last ')'; -1 when none.
+ssize_t last_close_paren(const char* stat, ssize_t len) {
+  ssize_t close_paren = -1;
+  for (ssize_t i = 0; i < len; ++i) {
+    if (stat[i] == ')') close_paren = i;
+  }
+  return close_paren;
+}
+
+// A process's state letter and parent as /proc tells them; state 0 when it cannot be read.
+struct ProcState {
+  char state = 0;
+  pid_t parent = -1;
+};
+ProcState proc_state(pid_t pid) {
+  char stat[512];
+  ssize_t len = read_proc_stat(pid, stat, sizeof stat);
+  ssize_t close_paren = last_close_paren(stat, len);
+  if (close_paren < 0 || close_paren + 4 >= len) return {};
+  ProcState found{stat[close_paren + 2], 0};
+  for (ssize_t i = close_paren + 4; i < len && stat[i] >= '0' && stat[i] <= '9'; ++i) found.parent = found.parent * 10 + (stat[i] - '0');
+  return found;
+}
+
 // Sends SIGKILL to every child of this process: looks through /proc for processes whose parent it is.
 void kill_children() {
   int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -102,29 +144,8 @@ void kill_children() {
       const char* c = d->d_name;
       for (; *c >= '0' && *c <= '9'; ++c) pid = pid * 10 + (*c - '0');
       if (*c != '\0' || pid <= 0) continue;
-      // "/proc/{pid}/stat": "pid (name) state ppid ..."; the name may hold anything but ends at the last ')'.
-      char path[32] = "/proc/";
-      char digits[12];
-      int k = 0;
-      for (pid_t v = pid; v > 0; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);
-      int p = 6;
-      while (k > 0) path[p++] = digits[--k];
-      for (const char* s = "/stat"; *s;) path[p++] = *s++;
-      path[p] = '\0';
-      int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-      if (fd < 0) continue;
-      char stat[512];
-      ssize_t len = ::read(fd, stat, sizeof stat - 1);
-      ::close(fd);
-      if (len <= 0) continue;
-      int close_paren = -1;
-      for (ssize_t i = 0; i < len; ++i) {
-        if (stat[i] == ')') close_paren = static_cast<int>(i);
-      }
-      if (close_paren < 0 || close_paren + 4 >= len) continue;
-      pid_t parent = 0;
-      for (ssize_t i = close_paren + 4; i < len && stat[i] >= '0' && stat[i] <= '9'; ++i) parent = parent * 10 + (stat[i] - '0');
-      if (parent == self) ::kill(pid, SIGKILL);
+      ProcState found = proc_state(pid);
+      if (found.state != 0 && found.parent == self) ::kill(pid, SIGKILL);
     }
   }
   ::close(proc);
@@ -202,6 +223,8 @@ int pidfd_of(pid_t pid) {
 [[noreturn]] void keep_program(const Plan& plan, pid_t outer) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   int outer_watch = pidfd_of(outer);
+  // The host, the outer keeper's parent while it lives.
+  const pid_t host = proc_state(outer).parent;
   if (::getppid() != outer) end_everything(-1);  // the outer keeper is gone already: nothing to start
 
   int failure[2];
@@ -255,6 +278,14 @@ int pidfd_of(pid_t pid) {
       }
     }
     if (polls[0].revents != 0 || polls[2].revents != 0 || ::getppid() != outer) break;
+  }
+  // Once the host is gone, an outer keeper the program stopped would stay stopped for good, holding
+  // the host's standard streams: once the program can stop it no more, it is ended. (A host still
+  // there ends a stopped keeper itself, and fails the run.)
+  ::kill(-program, SIGKILL);
+  if (::getppid() == outer) {
+    ProcState now = proc_state(outer);
+    if ((now.state == 'T' || now.state == 't') && now.parent != host) ::kill(outer, SIGKILL);
   }
   end_everything(program);
 }

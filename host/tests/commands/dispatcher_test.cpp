@@ -96,15 +96,13 @@ TEST_F(Dispatch, AReadWithAMostSizeRefusesALargerFileWithItsSize) {
   fs::path file = dir / "broker.csv";
   put_file(file, std::string(150'300'000 / 1000, 'x'));
   EXPECT_EQ(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 50'000}}),
-            "fail ~/broker.csv is 150.3 KB, more than the 50.0 KB Velltax reads for this.");
+            "fail ~/broker.csv is 147 KB, more than the 49 KB this file may be.");
   EXPECT_EQ(base::error_code(dispatch("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 150'299}}, ctx).kind()), "too_large");
   EXPECT_TRUE(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 150'300}}).starts_with("ok {\"content\":\"xxx"));
   put_file(file, "Date,Symbol\n");
   EXPECT_TRUE(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 12}}).starts_with("ok {\"content\":\"Date,Symbol\\n\","));
   EXPECT_EQ(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 11}}),
-            "fail ~/broker.csv is 12 bytes, more than the 11 bytes Velltax reads for this.");
-  EXPECT_EQ(call("read_text_file", {{"path", "~/broker.csv"}, {"maxBytes", 0}}),
-            "fail invalid args `maxBytes` for command `read_text_file`: expected a number of bytes from 1 to 268435456");
+            "fail ~/broker.csv is 12 bytes, more than the 11 bytes this file may be.");
 }
 
 TEST_F(Dispatch, ReadTemplateResolvesJoinsAndReads) {

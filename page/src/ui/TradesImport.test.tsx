@@ -83,12 +83,12 @@ describe("importing trades", () => {
   });
 
   it("refuses a broker's file over the size limit with its size, taking none of it", async () => {
-    const refused = new CommandFailure("/dl/export.csv is 150.3 MB, more than the 50.0 MB Velltax reads for this.", "too_large");
+    const refused = new CommandFailure("/dl/export.csv is 143 MB, more than the 50 MB this file may be.", "too_large");
     const client = host([], { "/dl/export.csv": refused });
     render(<TradesImport returnPath="/home/ada/fed.txt" suggested="fed_trades_AD.csv" client={client} onWritten={vi.fn()} onClose={vi.fn()} />);
     fireEvent.click(screen.getByRole("button", { name: "Choose broker file…" }));
-    expect((await screen.findByRole("alert")).textContent).toBe("/dl/export.csv is 150.3 MB, more than the 50.0 MB Velltax reads for this.");
-    expect(client.readTextFile.mock.calls).toEqual([["/dl/export.csv", 50_000_000]]);
+    expect((await screen.findByRole("alert")).textContent).toBe("/dl/export.csv is 143 MB, more than the 50 MB this file may be.");
+    expect(client.readTextFile.mock.calls).toEqual([["/dl/export.csv", 50 * 1024 * 1024]]);
     expect(screen.queryByRole("table")).toBe(null);
   });
 });

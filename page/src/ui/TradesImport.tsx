@@ -39,7 +39,7 @@ export interface TradesImportProps {
 const PREVIEW = 200;
 
 /** The largest broker's file read: a larger one is refused, with its size, before the page takes any of it. */
-export const BROKER_FILE_MOST = 50_000_000;
+export const BROKER_FILE_MOST = 50 * 1024 * 1024;
 
 /** Whether a file stands at `path`: only "no such file" says there is none; a file that cannot be read is still there. */
 export const fileExists = (client: Pick<CommandClient, "readTextFile">, path: string): Promise<boolean> =>
