@@ -55,7 +55,8 @@ before(async () => {
   returns = join(home, "taxes");
   for (const [path, text] of [
     ["tax_form_files/US_1040/US_1040_template.txt", US_TEMPLATE],
-    ["tax_form_files/CA_540/CA_540_2025_template.txt", CA_TEMPLATE],
+    // A template name of last year: the form's template is found by the words of its title.
+    ["tax_form_files/CA_540/CA_540_2024_template.txt", CA_TEMPLATE],
     ["bin/taxsolve_US_1040_2025", US_SOLVER],
     ["bin/taxsolve_CA_540_2025", CA_SOLVER],
     ["src/formdata/f1040_instructions.dat", INSTRUCTIONS],
@@ -110,11 +111,28 @@ test("a folder typed in the field is checked and its template loads at once", as
     return lines.length === 2 ? lines : null;
   });
   assert.deepEqual(check, [
-    "tax_form_files/ ✓, bin/ ✓: 2 of 22 forms ready",
-    "Not ready here: Schedule C, Schedule SE, Form 2210 and 17 more (each needs its template in tax_form_files/ and its solver in bin/).",
+    "tax_form_files/ ✓, bin/ ✓: 2 of 25 forms ready",
+    "Not ready here: Schedule C, Schedule SE, Schedule 1-A and 20 more (each needs its template in tax_form_files/ and its solver in bin/).",
   ]);
   // The stand-in's note goes with the shipped copy.
   assert.equal(await app.script(() => document.querySelector(".stand-in-note")), null);
+});
+
+test("the forms the copy lacks are greyed in the form list with the reason, the two it has are not", async () => {
+  const options = await app.script((form) => [...document.querySelectorAll(`${form} option`)].map((o) => [o.value, o.disabled, o.textContent]), at.form);
+  assert.deepEqual(
+    options.filter(([, disabled]) => !disabled).map(([id]) => id),
+    ["us-1040", "ca-540"],
+  );
+  assert.equal(options.length, 25);
+  assert.deepEqual(options.find(([id]) => id === "mi-1040"), ["mi-1040", true, "Michigan 1040 — not in this OpenTaxSolver copy"]);
+  await app.screenshot("own-folder-forms-greyed");
+  // The copy's California template has last year's name: it is found by its title.
+  await chooseForm(app, "ca-540");
+  await noticeBecomes("Loaded California 540 template.");
+  assert.equal(await raw(), CA_TEMPLATE);
+  await chooseForm(app, "us-1040");
+  await noticeBecomes("Loaded US 1040 template.");
 });
 
 test("a line's instructions in the copy open under its control, and the search finds the line by their words", async () => {

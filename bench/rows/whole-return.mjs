@@ -239,7 +239,7 @@ export async function wholeReturnRows({ projectRoot, benchBuildDir, workDir, env
       input.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
       input.blur();
     }, ots);
-    await waitFor(app, "the made-up folder's check", () => /5 of 22 forms ready/.test(document.body.textContent), [], 60000);
+    await waitFor(app, "the made-up folder's check", () => /5 of 25 forms ready/.test(document.body.textContent), [], 60000);
     const usFile = join(folder, "US_1040.txt");
     await loadFile(app, usFile);
     await waitFor(app, "the return's 1040 to load", (path) => document.body.textContent.includes(`Loaded ${path}.`), [usFile], 60000);

@@ -12,6 +12,7 @@
 #include "commands/reply.h"
 #include "commands/request.h"
 #include "commands/return_folder_commands.h"
+#include "ots/ots_folder.h"
 #include "ots/ots_root.h"
 #include "ots/solver.h"
 
@@ -27,10 +28,13 @@ Reply read_template(nlohmann::json& args, const ots::AppContext& ctx) {
   ArgumentReader in("read_template", args);
   std::string ots_root = in.take("otsRoot");
   std::string template_path = in.take("templatePath");
+  // Optional: the words of the form's title, which find its template when the name given is not there.
+  std::string title_phrase = args.is_object() && args.contains("titlePhrase") ? in.take("titlePhrase") : "";
   if (in.failure()) return *in.failure();
 
   auto root = ots::resolve_ots_root(ctx, ots_root);
   if (!root) return root.failure();
+  if (auto found = ots::find_template(root.value(), template_path, title_phrase)) template_path = *found;
   auto path = ots::safe_join(root.value(), template_path);
   if (!path) return path.failure();
   std::string shown = base::display_path(path.value());

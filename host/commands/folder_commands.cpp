@@ -42,6 +42,14 @@ std::vector<ots::FormPlaces> read_forms(ArgumentReader& in, const nlohmann::json
       }
       *into = it->get<std::string>();
     }
+    // Optional: the words that find the form's template by its title when its name is not there.
+    if (auto phrase = form.find("titlePhrase"); phrase != form.end()) {
+      if (!phrase->is_string()) {
+        in.fail("forms", describe_type_mismatch(*phrase));
+        return {};
+      }
+      p.title_phrase = phrase->get<std::string>();
+    }
     places.push_back(std::move(p));
   }
   return places;
@@ -64,6 +72,7 @@ Reply check_ots_folder(nlohmann::json& args, const ots::AppContext& ctx) {
   record["has_templates"] = check.has_templates;
   record["has_bin"] = check.has_bin;
   record["forms_ready"] = check.forms_ready;
+  record["ready"] = check.ready;
   return succeeded(record);
 }
 

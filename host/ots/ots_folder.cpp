@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -65,7 +67,68 @@ std::vector<std::string> names_or_none(const std::filesystem::path& folder) {
   return names ? std::move(names.value()) : std::vector<std::string>{};
 }
 
+// The text without any white space, as the solvers compare titles.
+std::string without_space(std::string_view text) {
+  std::string kept;
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f') kept += c;
+  }
+  return kept;
+}
+
+// Whether the file's first line holding anything is a "Title:" line that holds `phrase` outside
+// comments. Only the file's start is read: a title is its first line.
+bool title_holds(const std::filesystem::path& file, const std::string& phrase) {
+  std::ifstream in(file, std::ios::binary);
+  char start[4096];
+  in.read(start, sizeof start);
+  std::string_view text(start, static_cast<size_t>(in.gcount()));
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty()) {
+    size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (without_space(line).empty()) continue;
+    size_t at = line.find_first_not_of(" \t");
+    if (line.substr(at).substr(0, 6) != "Title:") return false;
+    std::string title;
+    bool in_comment = false;
+    for (char c : line.substr(at + 6)) {
+      if (c == '{') in_comment = true;
+      else if (c == '}') in_comment = false;
+      else if (!in_comment) title += c;
+    }
+    return without_space(title).find(without_space(phrase)) != std::string::npos;
+  }
+  return false;
+}
+
+bool names_a_template(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.ends_with(".txt") && lower.find("template") != std::string::npos;
+}
+
 }  // namespace
+
+std::optional<std::string> find_template(const std::filesystem::path& root, const std::string& template_path,
+                                         const std::string& title_phrase) {
+  if (joined_is_regular(root, template_path)) return template_path;
+  if (without_space(title_phrase).empty() || has_nul(template_path)) return std::nullopt;
+  size_t slash = template_path.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : template_path.substr(0, slash + 1);
+  auto place = safe_join(root, folder.empty() ? "." : folder);
+  if (!place || !names_folder(place.value())) return std::nullopt;
+  std::vector<std::string> names = names_or_none(place.value());
+  std::sort(names.begin(), names.end());
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    // A name that is not UTF-8 could not go back to the page as the same name.
+    if (!names_a_template(*name) || !is_valid_utf8(*name)) continue;
+    std::filesystem::path file = place.value() / *name;
+    if (names_regular_file(file) && title_holds(file, title_phrase)) return folder + *name;
+  }
+  return std::nullopt;
+}
 
 FolderCheck check_ots_folder(const std::filesystem::path& root, const std::vector<FormPlaces>& forms) {
   FolderCheck check;
@@ -74,7 +137,9 @@ FolderCheck check_ots_folder(const std::filesystem::path& root, const std::vecto
   for (const auto& form : forms) {
     bool solver = joined_is_regular(root, "bin/linux/" + form.solver_name) ||
                   joined_is_regular(root, "bin/" + form.solver_name);
-    if (solver && joined_is_regular(root, form.template_path)) ++check.forms_ready;
+    bool ready = solver && find_template(root, form.template_path, form.title_phrase).has_value();
+    check.ready.push_back(ready);
+    if (ready) ++check.forms_ready;
   }
   return check;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,22 @@ namespace velltax::ots {
 struct FormPlaces {
   std::string template_path;  // relative to the folder, as the catalogue gives it
   std::string solver_name;
+  std::string title_phrase = "";  // the words its solver looks for in a "Title:" line; "" for none
 };
 
 struct FolderCheck {
   bool has_templates = false;  // "tax_form_files" is a folder there
   bool has_bin = false;        // "bin" is a folder there
   int forms_ready = 0;         // forms whose template and solver are both regular files
+  std::vector<bool> ready;     // for each form asked about, in order: whether it is ready
 };
+
+// The template of a form in `root`, relative to it: `template_path` when that is a regular file
+// there; otherwise, when `title_phrase` is not empty, a regular file of the same folder whose name
+// holds "template" and ends ".txt" and whose "Title:" line holds the phrase (white space ignored),
+// the last such name in name order (template names carry a year that lags). Nothing when neither.
+std::optional<std::string> find_template(const std::filesystem::path& root, const std::string& template_path,
+                                         const std::string& title_phrase);
 
 // What `root` holds for the given forms. A form whose places cannot be joined inside the folder
 // is simply not ready.

@@ -122,6 +122,23 @@ TEST_F(Dispatch, ReadTemplateResolvesJoinsAndReads) {
   }
 }
 
+TEST_F(Dispatch, ReadTemplateFindsATemplateUnderAnotherNameByItsTitle) {
+  put_file(shipped / "tax_form_files/AZ_140/AZ_140_2024_template.txt", "Title:  AZ Form 140 - 2024\nL1 ;\n");
+  json args = {{"otsRoot", ""}, {"templatePath", "tax_form_files/AZ_140/AZ_140_2025_template.txt"}, {"titlePhrase", "Form 140"}};
+  EXPECT_EQ(call("read_template", args), "ok {\"content\":\"Title:  AZ Form 140 - 2024\\nL1 ;\\n\"}");
+  // Without the phrase, or with one the title does not hold, the name given is read and is missing.
+  const std::string missing = "fail Could not read template " +
+                              (shipped / "tax_form_files/AZ_140/AZ_140_2025_template.txt").string() +
+                              ": No such file or directory (os error 2)";
+  args["titlePhrase"] = "Form 1040";
+  EXPECT_EQ(call("read_template", args), missing);
+  args.erase("titlePhrase");
+  EXPECT_EQ(call("read_template", args), missing);
+  args["titlePhrase"] = nullptr;
+  EXPECT_EQ(call("read_template", args),
+            "fail invalid args `titlePhrase` for command `read_template`: invalid type: null, expected a string");
+}
+
 TEST_F(Dispatch, RunSolverRecordsKeepEveryKeyInOrder) {
   testing::install_test_solver(shipped / "bin/solve");
   EXPECT_EQ(call("run_solver", {{"otsRoot", ""}, {"solverName", "solve"}, {"inputFileName", "in.txt"},

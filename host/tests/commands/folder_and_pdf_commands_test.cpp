@@ -66,7 +66,18 @@ TEST_F(FolderAndPdfCommands, CheckOtsFolderReadsTheHomeFolderAndQuotesTheFolderA
   json forms = {{{"templatePath", "tax_form_files/US_1040/US_1040_template.txt"}, {"solverName", "taxsolve_US_1040_2025"}},
                 {{"templatePath", "tax_form_files/CA_540/CA_540_2025.txt"}, {"solverName", "taxsolve_CA_540_2025"}}};
   EXPECT_EQ(call("check_ots_folder", {{"otsRoot", " ~/OpenTaxSolver2025 "}, {"forms", forms}}),
-            "ok {\"path\":\"" + root.string() + "\",\"has_templates\":true,\"has_bin\":true,\"forms_ready\":1}");
+            "ok {\"path\":\"" + root.string() + "\",\"has_templates\":true,\"has_bin\":true,\"forms_ready\":1,"
+            "\"ready\":[true,false]}");
+  // A template under another name is found by the words of its title.
+  put_file(root / "tax_form_files/CA_540/CA_540_2024_template.txt", "Title:  CA 540 - 2024\n");
+  put_file(root / "bin/taxsolve_CA_540_2025", "");
+  forms[1]["titlePhrase"] = "CA 540";
+  EXPECT_EQ(call("check_ots_folder", {{"otsRoot", "~/OpenTaxSolver2025"}, {"forms", forms}}),
+            "ok {\"path\":\"" + root.string() + "\",\"has_templates\":true,\"has_bin\":true,\"forms_ready\":2,"
+            "\"ready\":[true,true]}");
+  forms[1]["titlePhrase"] = 540;
+  EXPECT_EQ(call("check_ots_folder", {{"otsRoot", "~/OpenTaxSolver2025"}, {"forms", forms}}),
+            "fail invalid args `forms` for command `check_ots_folder`: invalid type: integer `540`, expected a string");
   EXPECT_EQ(call("check_ots_folder", {{"otsRoot", " ~/OpenTaxSolver2024 "}, {"forms", json::array()}}),
             "fail OpenTaxSolver folder does not exist: ~/OpenTaxSolver2024");
   EXPECT_EQ(call("check_ots_folder", {{"otsRoot", "__bundled__"}, {"forms", json::array()}}),

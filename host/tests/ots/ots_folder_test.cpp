@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+#include <tuple>
+
 #include "test_support.h"
 
 namespace velltax::ots {
@@ -43,6 +46,42 @@ TEST(CheckOtsFolder, CountsFormsWithBothATemplateAndASolverAsRegularFiles) {
   EXPECT_TRUE(check.has_templates);
   EXPECT_TRUE(check.has_bin);
   EXPECT_EQ(check.forms_ready, 3);
+  EXPECT_EQ(check.ready, (std::vector<bool>{true, true, false, false, false, false, true, false, false, false}));
+}
+
+// Template names lag the year: a form's template is found in its folder by the words of its title.
+TEST(FindTemplate, FindsATemplateOfTheFormsFolderByItsTitleWhenTheNameIsAbsent) {
+  TempDir dir;
+  fs::path root = dir.path();
+  put_file(root / "tax_form_files/AZ/AZ_140_2022_template.txt", "Title:  AZ Form 140 - 2024\nL1 ;\n");
+  put_file(root / "tax_form_files/AZ/AZ_140_2023_template.txt", "\xEF\xBB\xBF\n  Title:\tAZ  Form\t140 { old } 2023\n");
+  put_file(root / "tax_form_files/AZ/AZ_140_2099_template.txt", "L1 ;\nTitle: AZ Form 140\n");  // no title first
+  put_file(root / "tax_form_files/AZ/AZ_140_example.txt", "Title: AZ Form 140 - EXAMPLE\n");   // not a template
+  put_file(root / "tax_form_files/AZ/Zz_template.txt", "Title: { AZ Form 140 } MI-1040\n");   // phrase in a comment
+  fs::create_directories(root / "tax_form_files/AZ/AZ_140_2100_template.txt");                  // a folder
+  put_file(root / "tax_form_files/MI/MI_template.txt", "Title: MI-1040\n");
+  put_file(root / "tax_form_files/AZ_140_template.txt", "Title: AZ Form 140\n");  // another folder's
+  const std::tuple<std::string, std::string, std::optional<std::string>> cases[] = {
+      // The name given wins whenever it is there, whatever its title.
+      {"tax_form_files/MI/MI_template.txt", "Form 140", "tax_form_files/MI/MI_template.txt"},
+      // The last template name in order whose title holds the phrase, spaced otherwise.
+      {"tax_form_files/AZ/AZ_140_2025_template.txt", "Form 140", "tax_form_files/AZ/AZ_140_2023_template.txt"},
+      {"tax_form_files/AZ/AZ_140_2025_template.txt", "AZForm140-2024", "tax_form_files/AZ/AZ_140_2022_template.txt"},
+      // Words in a comment of the title are no part of it; those after it are.
+      {"tax_form_files/AZ/AZ_140_2025_template.txt", "MI-1040", "tax_form_files/AZ/Zz_template.txt"},
+      {"tax_form_files/AZ/AZ_140_2025_template.txt", "Form 1040", std::nullopt},
+      {"tax_form_files/AZ/AZ_140_2025_template.txt", "", std::nullopt},
+      {"tax_form_files/AZ/AZ_140_2025_template.txt", " \t", std::nullopt},
+      {"tax_form_files/NONE/x_template.txt", "Form 140", std::nullopt},
+      {"../AZ/AZ_140_2025_template.txt", "Form 140", std::nullopt},
+  };
+  for (const auto& [path, phrase, found] : cases) EXPECT_EQ(find_template(root, path, phrase), found) << path << " / " << phrase;
+
+  put_file(root / "bin/taxsolve_AZ", "");
+  FolderCheck check = check_ots_folder(root, {{"tax_form_files/AZ/AZ_140_2025_template.txt", "taxsolve_AZ", "Form 140"},
+                                              {"tax_form_files/AZ/AZ_140_2025_template.txt", "taxsolve_AZ"}});
+  EXPECT_EQ(check.forms_ready, 1);
+  EXPECT_EQ(check.ready, (std::vector<bool>{true, false}));
 }
 
 TEST(CheckOtsFolder, TemplatesAndBinMustBeFolders) {

@@ -57,14 +57,15 @@ describe("which lines name another file", () => {
     ]);
   });
 
-  it("finds in the shipped templates only the US 1040's trades spreadsheet lines and each state form's federal return line", () => {
+  it("finds in the shipped templates only the US 1040's trades spreadsheet lines, Schedule 1-A's US 1040 line and each state return's federal return line", () => {
     const shippedCopy = fileURLToPath(new URL("../../../vendor/opentaxsolver/2025/", import.meta.url));
     const found = formCatalogue.flatMap((form) =>
       fileLinks(parseTemplate(readFileSync(shippedCopy + form.templatePath, "utf8"))).map((link) => `${form.id} ${link.field.key}`),
     );
     const spreadsheets = ["A/D", "B/E", "C/F", "G/J", "H/K", "I/L"].map((boxes) => `us-1040 f8949_spreadsheet-${boxes}:`);
-    const states = formCatalogue.filter((form) => form.category === "State").map((form) => `${form.id} FederalReturn:`);
-    expect(found).toEqual([...spreadsheets, ...states]);
+    // California 5805 goes with the California return and reads no other output.
+    const states = formCatalogue.filter((form) => form.category === "State" && form.id !== "ca-5805").map((form) => `${form.id} FederalReturn:`);
+    expect(found).toEqual([...spreadsheets, "us-1040-sched-1a FileName1040:", ...states]);
   });
 });
 

@@ -7,6 +7,8 @@ export interface FolderFacts {
   hasTemplates: boolean;
   hasBin: boolean;
   formsReady: number;
+  /** For each form asked about, in order: whether its template and solver are both there; absent when not told. */
+  ready?: readonly boolean[];
 }
 
 export interface FolderCheckText {

@@ -33,13 +33,14 @@ describe("titleOf", () => {
   });
 });
 
-// The phrases the 2025 solvers look for, each after "Title:" (Form 2441 has no solver: its own words).
+// The phrases the 2025 solvers look for, each after "Title:" (Arizona's solver looks for none: the
+// words its template's title holds, without the year, which lags in its template).
 const PHRASES: [string, string][] = [
   ["us-1040", "US Federal 1040 Tax Form - 2025"],
   ["us-1040-sched-c", "1040 Schedule C"],
   ["us-1040-sched-se", "1040 Schedule SE - 2025"],
+  ["us-1040-sched-1a", "Fed-1040 Schedule 1-A"],
   ["form-2210", "Form 2210 for Tax Year 2025"],
-  ["form-2441", "Form 2441"],
   ["form-6781", "Form 6781 - Gains and Losses From Section 1256 Contracts and Straddles"],
   ["form-8606", "Form 8606 for tax-year 2025"],
   ["form-8812", "Form 8812 - 2025"],
@@ -48,8 +49,11 @@ const PHRASES: [string, string][] = [
   ["form-8959", "2025 Form 8959"],
   ["form-8960", "2025 Form 8960"],
   ["form-8995", "2025 Form 8995"],
+  ["az-140", "Form 140"],
   ["ca-540", "CA State Tax Form 540 - 2025"],
+  ["ca-5805", "Form 5805 for Tax Year 2025"],
   ["ma-1", "Massachusetts Form 1 Tax Form - 2025"],
+  ["mi-1040", "MI-1040"],
   ["nc-d400", "NC State Tax Form 400 for 2025"],
   ["nj-1040", "NJ-1040 State 2025"],
   ["ny-it201", "NY State 2025"],
@@ -75,6 +79,11 @@ describe("formOfTitle: the form whose solver's phrase the title holds", () => {
     ["Schedule C's template title", "1040 Schedule C Tax Form - 2025", "us-1040-sched-c"],
     ["Schedule SE is not taken for Schedule C", "US 1040 Schedule SE - 2025 -- Ada", "us-1040-sched-se"],
     ["a US 1040 example", "US Federal 1040 Tax Form - 2025 -- EXAMPLE 2", "us-1040"],
+    ["an Arizona template whose title says last year", "AZ Form 140 - 2024", "az-140"],
+    ["Arizona is not taken for a US 1040", "IRS Form 1040 - 2025", null],
+    ["Michigan is not taken for New Jersey", "NJ-1040 State 2025", "nj-1040"],
+    ["Schedule 1-A is not taken for the US 1040", "Fed-1040 Schedule 1-A - 2025", "us-1040-sched-1a"],
+    ["California 5805 is not taken for Form 2210", "Form 5805 for Tax Year 2025 -- Ada", "ca-5805"],
     ["last year's US 1040", "US Federal 1040 Tax Form - 2024", null],
     ["a US 1040 title without the phrase", "US 1040 Individual Income Tax Return 2025", null],
     ["another letter case", "ca state tax form 540 - 2025", null],
@@ -135,6 +144,20 @@ describe("writtenForAnotherForm: as the selected form's solver would warn", () =
     ["a text without a title line", "L1 ;\n", true],
   ])("%s", (_name, text, expected) => {
     expect(writtenForAnotherForm(text, us)).toBe(expected);
+  });
+});
+
+describe("Arizona 140, whose solver looks for no title", () => {
+  const az = findForm("az-140");
+  // Its phrase holds no year: the copy's own template says last year's.
+  it.each([
+    ["its template's title, last year's", "Title: AZ Form 140 - 2024\nL1 ;\n", false, "az-140"],
+    ["the shipped template's title", "Title:  Arizona Form 140 - 2025 - Resident Personal Income Tax Return\n", false, "az-140"],
+    ["a US 1040 return", "Title: US Federal 1040 Tax Form - 2025\n", true, "us-1040"],
+    ["a Michigan return", "Title: MI-1040 - 2025\n", true, "mi-1040"],
+  ])("%s", (_name, text, other, named) => {
+    // The question before a run: asked only when the title names another form than Arizona's.
+    expect([writtenForAnotherForm(text, az), formOfTitle(titleOf(text)!)?.id]).toEqual([other, named]);
   });
 });
 

@@ -9,11 +9,14 @@ import { fieldOptions, groupBySection, parseTemplate, type TemplateField } from 
 // editor reads it after a "__bundled__" load.
 const shippedCopy = fileURLToPath(new URL("../../../vendor/opentaxsolver/2025/", import.meta.url));
 
+// A state return, not a worksheet that goes with one: it has a refund of its own.
+const isStateReturn = (form: FormDefinition) => form.category === "State" && form.resultLines.some((line) => line.part === "refund");
+
 // A typical filer's lines: the 1040 is long, state returns are full returns,
-// the smaller federal forms may be short.
+// the smaller federal forms and the worksheets may be short.
 function minimumFields(form: FormDefinition): number {
   if (form.id === "us-1040") return 100;
-  return form.category === "State" ? 40 : 10;
+  return isStateReturn(form) ? 40 : 10;
 }
 
 function readTemplate(form: FormDefinition): string {
@@ -106,7 +109,7 @@ describe("shipped templates hold every kind of entry that real returns hold", ()
     for (const key of summary) expect(keys, key).toContain(key);
   });
 
-  it.each(formCatalogue.filter((form) => form.category === "State").map((form) => [form.title, form] as const))(
+  it.each(formCatalogue.filter(isStateReturn).map((form) => [form.title, form] as const))(
     "%s names the federal return's output file in a text line",
     (_title, form) => {
       const field = parseTemplate(readTemplate(form)).find((f) => f.key === "FederalReturn:");
@@ -114,4 +117,9 @@ describe("shipped templates hold every kind of entry that real returns hold", ()
       expect(field?.value).toBe("");
     },
   );
+
+  it("Schedule 1-A names the US 1040's output file on the line its solver reads it from", () => {
+    const field = fieldsOf("us-1040-sched-1a").find((f) => f.key === "FileName1040:");
+    expect([field?.kind, field?.value]).toEqual(["text", ""]);
+  });
 });

@@ -193,6 +193,22 @@ describe("commands beyond the file and solver four", () => {
     expect(Object.keys(invoke.mock.calls[0][1])).toEqual(Object.keys(args));
   });
 
+  it.each([
+    ["one flag per form asked about", [true, false], [true, false]],
+    ["flags of another count", [true], undefined],
+    ["no flags", undefined, undefined],
+  ])("sends the title words of each form that has them, and gives back %s", async (_name, flags, given) => {
+    const answer = { path: "/o", has_templates: true, has_bin: true, forms_ready: 1, ...(flags ? { ready: flags } : {}) };
+    const { invoke, client } = clientAnswering(answer);
+    const az = { templatePath: "tax_form_files/AZ_140/AZ_140_2022_template.txt", solverName: "taxsolve_AZ_140_2025", titlePhrase: "Form 140" };
+    const facts = await client.checkOtsFolder("/o", [forms[0], az]);
+    expect(invoke.mock.calls[0][1]).toEqual({ otsRoot: "/o", forms: [forms[0], az] });
+    expect(facts.ready).toEqual(given);
+    invoke.mockResolvedValue({ content: "Title: AZ Form 140\n" });
+    await client.readTemplate("/o", az.templatePath, az.titlePhrase);
+    expect(invoke.mock.calls[1]).toEqual(["read_template", { otsRoot: "/o", templatePath: az.templatePath, titlePhrase: "Form 140" }]);
+  });
+
   it("sends only the two places of each form, whatever else the page's form rows hold", async () => {
     const { invoke, client } = clientAnswering({ path: "/o", has_templates: false, has_bin: false, forms_ready: 0 });
     const row = { ...forms[0], id: "us-1040", title: "US 1040" };

@@ -47,6 +47,7 @@ export const OtsFolderCheck = object({
   has_templates: boolean(),
   has_bin: boolean(),
   forms_ready: number(),
+  ready: optional(array(boolean())),
 });
 export const FoundOtsFolders = object({ paths: array(string()) });
 export const OutputFileNames = object({ names: array(string()) });
@@ -126,17 +127,19 @@ export interface NewTextFile {
 }
 
 export type ChooserPurpose = "open" | "save" | "folder";
-/** A catalogue form's two places inside an OpenTaxSolver folder. */
+/** A catalogue form's two places inside an OpenTaxSolver folder, and the title words that find its template under another name. */
 export interface FormPlaces {
   templatePath: string;
   solverName: string;
+  titlePhrase?: string;
 }
 
 /** Sends one named command with its arguments; resolves with the parsed record or rejects with the failure. */
 export type Invoke = (command: string, args: Record<string, unknown>) => Promise<unknown>;
 
 export interface CommandClient {
-  readTemplate(otsRoot: string, templatePath: string): Promise<ContentResponse>;
+  /** With `titlePhrase`, a template not at `templatePath` is looked for in its folder by the words of its title. */
+  readTemplate(otsRoot: string, templatePath: string, titlePhrase?: string): Promise<ContentResponse>;
   /** With `maxBytes`, a larger file is refused ("too_large", its size in words) before it is read. */
   readTextFile(path: string, maxBytes?: number): Promise<FileText>;
   /**
@@ -216,7 +219,8 @@ async function call<T>(invoke: Invoke, command: string, args: Record<string, unk
 /** The texts go out exactly as given: the host trims where it has to. */
 export function createCommandClient(invoke: Invoke): CommandClient {
   return {
-    readTemplate: (otsRoot, templatePath) => call(invoke, "read_template", { otsRoot, templatePath }, ContentResponse),
+    readTemplate: (otsRoot, templatePath, titlePhrase) =>
+      call(invoke, "read_template", titlePhrase === undefined ? { otsRoot, templatePath } : { otsRoot, templatePath, titlePhrase }, ContentResponse),
     readTextFile: async (path, maxBytes) => {
       const args = maxBytes === undefined ? { path } : { path, maxBytes };
       const { content, stamp, unfinished_save, kept_as } = await call(invoke, "read_text_file", args, FileContentResponse);
@@ -259,10 +263,17 @@ export function createCommandClient(invoke: Invoke): CommandClient {
       const facts = await call(
         invoke,
         "check_ots_folder",
-        { otsRoot, forms: forms.map(({ templatePath, solverName }) => ({ templatePath, solverName })) },
+        {
+          otsRoot,
+          forms: forms.map(({ templatePath, solverName, titlePhrase }) =>
+            titlePhrase === undefined ? { templatePath, solverName } : { templatePath, solverName, titlePhrase },
+          ),
+        },
         OtsFolderCheck,
       );
-      return { path: facts.path, hasTemplates: facts.has_templates, hasBin: facts.has_bin, formsReady: facts.forms_ready };
+      const checked = { path: facts.path, hasTemplates: facts.has_templates, hasBin: facts.has_bin, formsReady: facts.forms_ready };
+      // One flag per form asked about, in order; an answer without them (or with another count) names none.
+      return facts.ready?.length === forms.length ? { ...checked, ready: facts.ready } : checked;
     },
     findOtsFolders: () => call(invoke, "find_ots_folders", {}, FoundOtsFolders),
     listOutputFiles: (folder) => call(invoke, "list_output_files", { folder }, OutputFileNames),

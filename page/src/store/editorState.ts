@@ -84,6 +84,8 @@ export interface FolderCheckState {
   failureCode?: string;
   /** The titles of the forms not ready in the folder, once looked for; null until then. */
   missingForms?: string[] | null;
+  /** The ids of those forms, in the same order. */
+  missingFormIds?: string[] | null;
 }
 
 export interface OutputFilesState {

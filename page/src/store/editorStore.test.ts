@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { EditorStore, initialEditorState, type EditorState } from "./editorStore";
+import { findForm } from "../model/catalogue";
 import { fakeHost } from "../testing/fakeHost";
 import { editorStoreOn } from "../testing/editorStore";
 import { parseTemplate } from "../model/template";
@@ -59,7 +60,7 @@ const actions = [
     run: (s: EditorStore) => s.loadTemplate(),
     busy: "loading",
     atStart: {},
-    request: ["read_template", { otsRoot: " /opt/ots", templatePath: "tax_form_files/Form_8606/Form_8606_template.txt" }],
+    request: ["read_template", { otsRoot: " /opt/ots", templatePath: "tax_form_files/Form_8606/Form_8606_template.txt", titlePhrase: "Form 8606 for tax-year 2025" }],
     answer: { content: "L1 ;\n" },
     success: {
       templateText: "L1 ;\n", savedText: "L1 ;\n", filePath: "", savePath: "", inputFileName: "Form_8606_2025.txt",
@@ -236,17 +237,22 @@ describe("command outcomes", () => {
 });
 
 describe("selectForm", () => {
-  it("selects at once and loads the chosen form with the current folder", async () => {
+  it("loads the chosen form with the current folder, by its title when its template has another name, and selects it with its text", async () => {
     const { host, store, state } = setUp({ otsRoot: "/ots", templateText: TEMPLATE });
     const done = store.selectForm("ca-540");
-    expect(state()).toMatchObject({ selectedFormId: "ca-540", busyState: "loading" });
-    expect(host.next().args).toEqual({ otsRoot: "/ots", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt" });
+    expect(state()).toMatchObject({ selectedFormId: "us-1040", busyState: "loading" });
+    expect(host.next().args).toEqual({
+      otsRoot: "/ots",
+      templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt",
+      titlePhrase: "CA State Tax Form 540 - 2025",
+    });
     await host.next().answer({ content: "CA ;\n" });
     await done;
-    expect(state()).toMatchObject({ templateText: "CA ;\n", inputFileName: "CA_540_2025.txt", notice: "Loaded California 540 template." });
+    expect(state()).toMatchObject({ selectedFormId: "ca-540", templateText: "CA ;\n", inputFileName: "CA_540_2025.txt", notice: "Loaded California 540 template." });
   });
 
-  it("keeps the new form but the old text when its template cannot be read", async () => {
+  // The form's name never stands over another form's fields.
+  it("keeps the form and the text held when the chosen form's template cannot be read", async () => {
     const { host, store, state } = setUp({ templateText: TEMPLATE, inputFileName: "US_1040_2025.txt" });
     const done = store.selectForm("nope");
     expect(state().selectedFormId).toBe("us-1040");
@@ -254,7 +260,27 @@ describe("selectForm", () => {
     await done;
     store.selectForm("ma-1");
     await host.next().fail("Could not read template y: denied");
-    expect(state()).toMatchObject({ selectedFormId: "ma-1", templateText: TEMPLATE, inputFileName: "US_1040_2025.txt", error: "Could not read template y: denied" });
+    expect(state()).toMatchObject({ selectedFormId: "us-1040", templateText: TEMPLATE, inputFileName: "US_1040_2025.txt", error: "Could not read template y: denied" });
+  });
+
+  it("refuses a form the checked OpenTaxSolver copy lacks, without reading anything", async () => {
+    const facts = { path: "/ots", hasTemplates: true, hasBin: true, formsReady: 24 };
+    const folderCheck = { otsRoot: "/ots", facts, failure: "", missingForms: ["Arizona 140"], missingFormIds: ["az-140"] };
+    const { host, store, state } = setUp({ otsRoot: "/ots", templateText: TEMPLATE, folderCheck });
+    await store.selectForm("az-140");
+    await store.readBlank(findForm("az-140"));
+    expect(host.requests).toEqual([]);
+    expect(state()).toMatchObject({
+      selectedFormId: "us-1040",
+      templateText: TEMPLATE,
+      error: "Arizona 140 is not in this OpenTaxSolver copy: choose another form, or an OpenTaxSolver folder that has it.",
+    });
+    // Another folder typed in the field: its own check decides.
+    store.setOtsRoot("/other");
+    const done = store.selectForm("az-140");
+    await host.next().answer({ content: "AZ ;\n" });
+    await done;
+    expect(state()).toMatchObject({ selectedFormId: "az-140", templateText: "AZ ;\n", error: "" });
   });
 });
 

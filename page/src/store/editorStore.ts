@@ -19,7 +19,7 @@ import { isEdited, type EditorState, type EditorTab } from "./editorState";
 import { StoreCore } from "./core";
 import { onFirstUse } from "./firstUse";
 import { loadBanner, textLoaded } from "./file";
-import { folderChooserStart, resolvedRoot } from "./folder";
+import { folderChooserStart, formsNotInCopy, NOT_IN_COPY, resolvedRoot } from "./folder";
 import { OTHER_RUN_TEXT } from "./runs";
 
 export { isEdited, initialEditorState } from "./editorState";
@@ -71,18 +71,20 @@ export class EditorStore extends StoreCore {
    * Reads the form's blank template as the working text. `keepSavePath`: the path typed for the
    * save stays (the start's own load, a new folder's template), else it follows the blank text.
    */
-  readBlank(form: FormDefinition, keepSavePath = false): Promise<void> {
+  readBlank(form: FormDefinition, keepSavePath = false, also: () => Partial<EditorState> = () => ({})): Promise<void> {
+    if (this.refusedAsNotInCopy(form)) return Promise.resolve();
     const otsRoot = this.getState().otsRoot;
     return this.runCommand(
       "loading",
       {},
       true,
-      () => this.client.readTemplate(otsRoot, form.templatePath),
+      () => this.client.readTemplate(otsRoot, form.templatePath, form.titlePhrase),
       (answer) => {
         let held = this.templatePhrases.get(otsRoot);
         if (!held) this.templatePhrases.set(otsRoot, (held = new Map()));
         held.set(form.id, !writtenForAnotherForm(answer.content, form));
         return {
+          ...also(),
           ...this.loadedText(answer.content, ""),
           ...(keepSavePath ? { savePath: this.getState().savePath } : {}),
           inputFileName: form.defaultFileName,
@@ -92,10 +94,27 @@ export class EditorStore extends StoreCore {
     );
   }
 
-  /** The form's own file when it has one that can be read, else its blank template. */
-  private openForm(form: FormDefinition, keepSavePath = false): Promise<void> {
+  /**
+   * A form the checked OpenTaxSolver copy lacks is not read: its name would stand over the text
+   * held. True when refused, with the reason in the banner.
+   */
+  private refusedAsNotInCopy(form: FormDefinition): boolean {
+    if (!formsNotInCopy(this.getState()).has(form.id)) return false;
+    this.update({ error: `${form.title} is ${NOT_IN_COPY}: choose another form, or an OpenTaxSolver folder that has it.`, notice: "" });
+    return true;
+  }
+
+  /**
+   * The form's own file when it has one that can be read, else its blank template. With `select`,
+   * the form becomes the selected one together with its text, so that a read that fails leaves
+   * the form and the text held as they were.
+   */
+  private openForm(form: FormDefinition, keepSavePath = false, select = false): Promise<void> {
+    const selecting = (): Partial<EditorState> =>
+      // A search belongs to the form it was typed for.
+      select && form.id !== this.getState().selectedFormId ? { selectedFormId: form.id, searchText: "" } : {};
     const path = this.getState().formFiles.get(form.id) ?? "";
-    if (path === "") return this.readBlank(form, keepSavePath);
+    if (path === "") return this.readBlank(form, keepSavePath, selecting);
     const otsRoot = this.getState().otsRoot;
     return this.runCommand(
       "loading",
@@ -106,11 +125,12 @@ export class EditorStore extends StoreCore {
           const { content, stamp, unfinishedSave } = await this.client.readTextFile(path);
           return { text: content, stamp: stamp ?? null, fromFile: true, failure: "", unfinished: unfinishedSave };
         } catch (failure) {
-          const blank = await this.client.readTemplate(otsRoot, form.templatePath);
+          const blank = await this.client.readTemplate(otsRoot, form.templatePath, form.titlePhrase);
           return { text: blank.content, stamp: null, fromFile: false, failure: isMissingFile(failure) ? "" : errorText(failure), unfinished: undefined };
         }
       },
       ({ text, stamp, fromFile, failure, unfinished }) => ({
+        ...selecting(),
         ...this.loadedText(text, fromFile ? path : "", stamp),
         inputFileName: form.defaultFileName,
         error: failure,
@@ -127,11 +147,8 @@ export class EditorStore extends StoreCore {
 
   selectForm = (id: string): Promise<void> => {
     const form = findForm(id);
-    return this.unlessCancelled(() => {
-      // A search belongs to the form it was typed for.
-      this.update({ selectedFormId: form.id, ...(form.id !== this.getState().selectedFormId ? { searchText: "" } : {}) });
-      return this.openForm(form);
-    });
+    if (this.refusedAsNotInCopy(form)) return Promise.resolve();
+    return this.unlessCancelled(() => this.openForm(form, false, true));
   };
 
   /** Loads the file at the load path; the selected form follows the file's title when it holds a form's phrase. */

@@ -22,8 +22,21 @@ export function missingFormsFound(
   readyCounts: readonly number[],
 ): Partial<EditorState> | null {
   if (check === null || check.otsRoot !== otsRoot) return null;
-  const missingForms = forms.filter((_form, i) => readyCounts[i] === 0).map((form) => form.title);
-  return { folderCheck: { ...check, missingForms } };
+  const missing = forms.filter((_form, i) => readyCounts[i] === 0);
+  return { folderCheck: { ...check, missingForms: missing.map((form) => form.title), missingFormIds: missing.map((form) => form.id) } };
+}
+
+/** Why a form cannot be chosen in the OpenTaxSolver copy in use. */
+export const NOT_IN_COPY = "not in this OpenTaxSolver copy";
+
+/**
+ * The ids of the forms the folder in the field lacks (its template or its solver), once its check
+ * has named them; none while the check runs, when it failed, or when the folder lacks
+ * tax_form_files/ or bin/ altogether (the check says that instead).
+ */
+export function formsNotInCopy({ otsRoot, folderCheck }: Pick<EditorState, "otsRoot" | "folderCheck">): ReadonlySet<string> {
+  if (folderCheck?.otsRoot !== otsRoot || !folderCheck.facts || !folderCheck.missingFormIds) return new Set();
+  return new Set(folderCheck.missingFormIds);
 }
 
 /** The OpenTaxSolver folder as a path: the checked one (the shipped copy's place) or the one typed; "" when unknown. */

@@ -47,11 +47,16 @@ export class FolderEffects {
     try {
       const facts = await store.client.checkOtsFolder(
         otsRoot,
-        formCatalogue.map(({ templatePath, solverName }) => ({ templatePath, solverName })),
+        formCatalogue.map(({ templatePath, solverName, titlePhrase }) => ({ templatePath, solverName, titlePhrase })),
       );
       if (!current()) return null;
       store.update(folderChecked(otsRoot, facts));
-      if (lacksForms(facts, formCatalogue.length)) void this.findMissingForms(otsRoot, current);
+      if (lacksForms(facts, formCatalogue.length)) {
+        // The answer names the forms it found; without those flags one look per form says which.
+        const found = facts.ready && missingFormsFound(store.getState().folderCheck, otsRoot, formCatalogue, facts.ready.map(Number));
+        if (found) store.update(found);
+        else void this.findMissingForms(otsRoot, current);
+      }
       return facts;
     } catch (failure) {
       if (current()) store.update(folderChecked(otsRoot, null, errorText(failure), failureCode(failure)));
@@ -64,7 +69,9 @@ export class FolderEffects {
     const store = this.store;
     try {
       const checks = await Promise.all(
-        formCatalogue.map(({ templatePath, solverName }) => store.client.checkOtsFolder(otsRoot, [{ templatePath, solverName }])),
+        formCatalogue.map(({ templatePath, solverName, titlePhrase }) =>
+          store.client.checkOtsFolder(otsRoot, [{ templatePath, solverName, titlePhrase }]),
+        ),
       );
       if (!current()) return;
       const found = missingFormsFound(store.getState().folderCheck, otsRoot, formCatalogue, checks.map((check) => check.formsReady));

@@ -575,7 +575,7 @@ export class ReturnStore {
       }
       const texts = new Map<FormDefinition, string>();
       for (const form of forms) {
-        let text = (await this.client.readTemplate(otsRoot, form.templatePath)).content;
+        let text = (await this.client.readTemplate(otsRoot, form.templatePath, form.titlePhrase)).content;
         for (const read of form.reads) {
           const source = forms.find((f) => f.id === read.form);
           const field = source && linkField(form, read.form, parseTemplate(text));

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { formCatalogue } from "../model/catalogue";
 import { initialEditorState, type EditorState, type ResultRun } from "./editorState";
 import { textSaved } from "./file";
-import { missingFormsFound, resolvedRoot } from "./folder";
+import { formsNotInCopy, missingFormsFound, resolvedRoot } from "./folder";
 import { pdfFilled } from "./pdf";
 import { runFinished } from "./runs";
 
@@ -55,9 +55,21 @@ describe("the folder", () => {
   it("names the forms not ready only on the check they belong to", () => {
     const check = { otsRoot: "/a", facts, failure: "" };
     const counts = formCatalogue.map((form) => (form.id === "ma-1" ? 0 : 1));
-    expect(missingFormsFound(check, "/a", formCatalogue, counts)).toEqual({ folderCheck: { ...check, missingForms: ["Massachusetts Form 1"] } });
+    expect(missingFormsFound(check, "/a", formCatalogue, counts)).toEqual({
+      folderCheck: { ...check, missingForms: ["Massachusetts Form 1"], missingFormIds: ["ma-1"] },
+    });
     expect(missingFormsFound(check, "/b", formCatalogue, counts)).toBeNull();
     expect(missingFormsFound(null, "/a", formCatalogue, counts)).toBeNull();
+  });
+
+  it.each([
+    ["the forms the check of the folder in the field named", "/a", { otsRoot: "/a", facts, failure: "", missingFormIds: ["az-140", "mi-1040"] }, ["az-140", "mi-1040"]],
+    ["none while the forms are not yet named", "/a", { otsRoot: "/a", facts, failure: "" }, []],
+    ["none from the check of another folder", "/b", { otsRoot: "/a", facts, failure: "", missingFormIds: ["az-140"] }, []],
+    ["none while the check runs", "/a", { otsRoot: "/a", facts: null, failure: "", missingFormIds: ["az-140"] }, []],
+    ["none before any check", "/a", null, []],
+  ])("a form not in the copy: %s", (_name, otsRoot, folderCheck, ids) => {
+    expect([...formsNotInCopy({ otsRoot, folderCheck })]).toEqual(ids);
   });
 });
 

@@ -48,7 +48,7 @@ describe("start-up", () => {
     });
     await act(() => Promise.resolve());
     expect(host.requests.map((r) => [r.command, r.args])).toEqual([
-      ["read_template", { otsRoot: "__bundled__", templatePath: "tax_form_files/US_1040/US_1040_template.txt" }],
+      ["read_template", { otsRoot: "__bundled__", templatePath: "tax_form_files/US_1040/US_1040_template.txt", titlePhrase: "US Federal 1040 Tax Form - 2025" }],
     ]);
     expect(storedAtRequest).toEqual([
       ['{"otsRoot":"__bundled__","selectedFormId":"us-1040","savePath":"","loadPath":"a.txt"}', "{}"],
@@ -93,7 +93,7 @@ describe("start-up", () => {
 
 describe("stored records", () => {
   it("rewrites the preferences after each change of a stored value only", async () => {
-    const { field } = await startLoaded();
+    const { field, host } = await startLoaded();
     const stored = () => JSON.parse(localStorage.getItem(PREFS)!);
     fireEvent.input(field("File name for the solver"), { target: { value: "mine.txt" } });
     await act(() => Promise.resolve());
@@ -101,8 +101,9 @@ describe("stored records", () => {
     fireEvent.input(field("OpenTaxSolver folder"), { target: { value: "" } });
     fireEvent.input(field("Save path"), { target: { value: " out.txt" } });
     fireEvent.change(field("Form"), { target: { value: "ny-it201" } });
-    await act(() => Promise.resolve());
-    expect(stored()).toEqual({ otsRoot: "", selectedFormId: "ny-it201", savePath: " out.txt", loadPath: "" });
+    // The form is chosen once its template is read.
+    await act(() => host.next().answer({ content: "NY ;\n" }));
+    expect(stored()).toEqual({ otsRoot: "", selectedFormId: "ny-it201", savePath: "", loadPath: "" });
   });
 
   it("rewrites the answers after each change, keeping unknown members", async () => {
@@ -191,15 +192,18 @@ describe("fields view", () => {
     expect(container.querySelector(".section-list")?.textContent).toBe('No fields match "dividends".');
   });
 
-  it("the title follows a newly chosen form before its template arrives", async () => {
+  // The title never stands over another form's fields, not even while the new ones are read.
+  it("the title follows a newly chosen form together with its template", async () => {
     const { container, button, field, host } = await startLoaded();
     fireEvent.click(button("Fields"));
     fireEvent.change(field("Form"), { target: { value: "oh-it1040" } });
     await act(() => Promise.resolve());
-    expect([container.querySelector(".eyebrow")?.textContent, container.querySelector("h2")?.textContent]).toEqual(["State", "Ohio IT 1040"]);
+    const heading = () => [container.querySelector(".eyebrow")?.textContent, container.querySelector("h2")?.textContent];
+    expect(heading()).toEqual(["Federal", "US 1040"]);
     await act(() => host.next().answer({ content: "OH ;\n" }));
+    expect(heading()).toEqual(["State", "Ohio IT 1040"]);
     fireEvent.click(button("Blank template"));
-    expect(host.next().args).toEqual({ otsRoot: "__bundled__", templatePath: "tax_form_files/OH_IT1040/OH_IT1040_2025_template.txt" });
+    expect(host.next().args).toEqual({ otsRoot: "__bundled__", templatePath: "tax_form_files/OH_IT1040/OH_IT1040_2025_template.txt", titlePhrase: "Ohio IT1040 State 2025" });
   });
 });
 

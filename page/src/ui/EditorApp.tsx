@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { useStoreState } from "./useStoreState";
+import { formsNotInCopy } from "../store/folder";
 import { findForm } from "../model/catalogue";
 import { outputDescriptions } from "../model/results";
 import { parseTemplate } from "../model/template";
@@ -345,7 +346,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
         )}
         {activeTab === "return" &&
           (returnStore ? (
-            <ReturnView store={returnStore} editorBusy={busy} onGoToField={goToFormField} />
+            <ReturnView store={returnStore} editorBusy={busy} onGoToField={goToFormField} notInCopy={formsNotInCopy(state)} />
           ) : (
             returnStoreFailure !== "" && <p class="empty-state">{returnStoreFailure}</p>
           ))}

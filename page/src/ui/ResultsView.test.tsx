@@ -147,7 +147,7 @@ describe("PDF forms in the results", () => {
   it.each([
     ["a failed run", result({ statusCode: 1 }), run()],
     ["a run without an output file", result({ outputPath: null }), run()],
-    ["a form without PDF data", result(), run({ formId: "form-2441" })],
+    ["a form without PDF data", result(), run({ formId: "az-140" })],
   ])("are not offered after %s", (_name, shown, shownRun) => {
     render(<ResultsView result={shown} run={shownRun} />);
     expect(screen.queryByText("Fill PDF forms")).toBeNull();

@@ -118,6 +118,20 @@ describe("the Return view", () => {
     expect(store.newReturnInChosenFolder).toHaveBeenCalledWith(["us-1040", "ca-540"]);
   });
 
+  it("New return offers greyed, with the reason, the forms the OpenTaxSolver copy lacks, and never sends them", () => {
+    const store = storeShowing({});
+    render(<ReturnView store={store as unknown as ReturnStore} notInCopy={new Set(["us-1040", "az-140"])} />);
+    fireEvent.click(screen.getByText("New return"));
+    const box = (name: string) => document.querySelector<HTMLInputElement>(`.new-return input[name="${name}"]`)!;
+    expect([box("us-1040").disabled, box("us-1040").checked, box("az-140").disabled, box("ca-540").disabled]).toEqual([true, false, true, false]);
+    expect(box("az-140").parentElement!.textContent).toBe("Arizona 140 (not in this OpenTaxSolver copy)");
+    // The US 1040, ticked by default, is not there: nothing is chosen until a form that is.
+    expect(screen.getByText<HTMLButtonElement>("Choose folder and start").disabled).toBe(true);
+    fireEvent.click(box("ca-540"));
+    fireEvent.click(screen.getByText("Choose folder and start"));
+    expect(store.newReturnInChosenFolder).toHaveBeenCalledWith(["ca-540"]);
+  });
+
   it("Start from last year asks for the folders, then shows last year's changes of each form before writing", () => {
     const store = storeShowing({});
     const { unmount } = render(<ReturnView store={store as unknown as ReturnStore} />);

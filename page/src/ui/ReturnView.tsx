@@ -6,6 +6,7 @@ import "./returnView.css";
 import { useState } from "preact/hooks";
 import { useStoreState } from "./useStoreState";
 import { formCatalogue } from "../model/catalogue";
+import { NOT_IN_COPY } from "../store/folder";
 import { statusText } from "../model/returnForms";
 import type { ReturnState } from "../store/returnState";
 import type { ReturnStore } from "../store/returnStore";
@@ -21,9 +22,12 @@ function useReturnState(store: ReturnStore): ReturnState {
 
 // The forms a new return offers: the federal return and its forms, and the states.
 const OFFERED = formCatalogue;
+const NONE: ReadonlySet<string> = new Set();
 
-function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () => void }) {
-  const [chosen, setChosen] = useState<ReadonlySet<string>>(() => new Set(["us-1040"]));
+function NewReturnPanel({ store, onClose, notInCopy }: { store: ReturnStore; onClose: () => void; notInCopy: ReadonlySet<string> }) {
+  const [ticked, setChosen] = useState<ReadonlySet<string>>(() => new Set(["us-1040"]));
+  // A form the OpenTaxSolver copy lacks cannot be one of the return's: its template is not there.
+  const chosen = new Set([...ticked].filter((id) => !notInCopy.has(id)));
   const toggle = (id: string) => {
     const next = new Set(chosen);
     if (next.has(id)) next.delete(id);
@@ -41,12 +45,19 @@ function NewReturnPanel({ store, onClose }: { store: ReturnStore; onClose: () =>
       {["Federal", "State"].map((category) => (
         <fieldset key={category}>
           <legend>{category}</legend>
-          {OFFERED.filter((form) => form.category === category).map((form) => (
-            <label key={form.id}>
-              <input type="checkbox" name={form.id} checked={chosen.has(form.id)} onChange={() => toggle(form.id)} />
-              {form.title}
-            </label>
-          ))}
+          {OFFERED.filter((form) => form.category === category).map((form) =>
+            notInCopy.has(form.id) ? (
+              <label key={form.id} class="new-return__absent" title={`${form.title} is ${NOT_IN_COPY}`}>
+                <input type="checkbox" name={form.id} checked={false} disabled />
+                {form.title} <small>({NOT_IN_COPY})</small>
+              </label>
+            ) : (
+              <label key={form.id}>
+                <input type="checkbox" name={form.id} checked={chosen.has(form.id)} onChange={() => toggle(form.id)} />
+                {form.title}
+              </label>
+            ),
+          )}
         </fieldset>
       ))}
       <div class="return-actions">
@@ -82,10 +93,13 @@ export function ReturnView({
   store,
   editorBusy = false,
   onGoToField,
+  notInCopy = NONE,
 }: {
   store: ReturnStore;
   editorBusy?: boolean;
   onGoToField?: (path: string, place: { fieldId: string; entry: number | null }) => void;
+  /** The ids of the forms the OpenTaxSolver copy in use lacks: "New return" offers them greyed. */
+  notInCopy?: ReadonlySet<string>;
 }) {
   const state = useReturnState(store);
   // Forms compute in milliseconds each: the line follows at a pace the eye can read, and the
@@ -109,7 +123,7 @@ export function ReturnView({
           New return
         </button>
       </div>
-      {starting && <NewReturnPanel store={store} onClose={() => setStarting(false)} />}
+      {starting && <NewReturnPanel store={store} onClose={() => setStarting(false)} notInCopy={notInCopy} />}
       {state.carry && <BringValuesDialog question={state.carry} onAnswer={store.answerCarry} />}
       {/* No text node for an empty line: the page's framework writes an empty text again at every redraw. */}
       <p class="return-progress" role="status">

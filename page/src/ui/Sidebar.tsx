@@ -2,6 +2,7 @@ import { Calculator, FileInput, FileOutput, FolderOpen, Play, RefreshCw, Save, S
 import { findForm, formsInCategory } from "../model/catalogue";
 import type { FileSlice, FolderSlice } from "../store/editorState";
 import type { EditorStore } from "../store/editorStore";
+import { formsNotInCopy, NOT_IN_COPY } from "../store/folder";
 import { FolderField } from "./FolderField";
 import { withShortcut } from "./shortcuts";
 import { TextInput } from "./TextInput";
@@ -98,6 +99,7 @@ function TextField(props: TextFieldProps) {
 /** File and solver controls. Whatever starts a command is disabled while one is outstanding; "Stop" never is. */
 export function Sidebar({ file, folder, busy, running, actions, onShowShortcuts }: Props) {
   const hasTemplateText = file.templateText !== "";
+  const notInCopy = formsNotInCopy(folder);
   return (
     <aside class="sidebar">
       <div class="brand-block">
@@ -134,11 +136,18 @@ export function Sidebar({ file, folder, busy, running, actions, onShowShortcuts 
         >
           {CATEGORIES.map((category) => (
             <optgroup key={category} label={category}>
-              {formsInCategory(category).map((form) => (
-                <option key={form.id} value={form.id} title={form.description}>
-                  {`${form.title} — ${form.description}`}
-                </option>
-              ))}
+              {formsInCategory(category).map((form) =>
+                // A form the copy lacks stays in the list, greyed, with the reason in its place.
+                notInCopy.has(form.id) ? (
+                  <option key={form.id} value={form.id} disabled title={`${form.title} is ${NOT_IN_COPY}`}>
+                    {`${form.title} — ${NOT_IN_COPY}`}
+                  </option>
+                ) : (
+                  <option key={form.id} value={form.id} title={form.description}>
+                    {`${form.title} — ${form.description}`}
+                  </option>
+                ),
+              )}
             </optgroup>
           ))}
         </select>

@@ -11,8 +11,8 @@ const CA = "Title:  CA State Tax Form 540 - 2025\nL1 ;\n";
 // The host's records, and the page's own once through the command wrapper.
 const solved = { status_code: 0, stdout: "", stderr: "", output_path: "/home/u/taxes/r_out.txt", output_text: "L1 = 0\n" };
 const solvedRun = { statusCode: 0, stdout: "", stderr: "", outputPath: "/home/u/taxes/r_out.txt", outputText: "L1 = 0\n" };
-const ready = { path: "/opt/OpenTaxSolver2025", has_templates: true, has_bin: true, forms_ready: 22 };
-const readyFacts = { path: "/opt/OpenTaxSolver2025", hasTemplates: true, hasBin: true, formsReady: 22 };
+const ready = { path: "/opt/OpenTaxSolver2025", has_templates: true, has_bin: true, forms_ready: formCatalogue.length };
+const readyFacts = { path: "/opt/OpenTaxSolver2025", hasTemplates: true, hasBin: true, formsReady: formCatalogue.length };
 
 // The text given counts as saved unless the case says otherwise: no question about unsaved work.
 const setUp = (changes: Partial<EditorState> = {}) => editorStoreOn(changes);
@@ -27,13 +27,13 @@ describe("settling the folder field", () => {
     expect(check.command).toBe("check_ots_folder");
     expect(check.args).toEqual({
       otsRoot: "/opt/OpenTaxSolver2025",
-      forms: formCatalogue.map(({ templatePath, solverName }) => ({ templatePath, solverName })),
+      forms: formCatalogue.map(({ templatePath, solverName, titlePhrase }) => ({ templatePath, solverName, titlePhrase })),
     });
     await check.answer(ready);
     expect(state().folderCheck).toEqual({ otsRoot: "/opt/OpenTaxSolver2025", facts: readyFacts, failure: "", failureCode: "" });
     expect([host.next().command, host.next().args]).toEqual([
       "read_template",
-      { otsRoot: "/opt/OpenTaxSolver2025", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt" },
+      { otsRoot: "/opt/OpenTaxSolver2025", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt", titlePhrase: "CA State Tax Form 540 - 2025" },
     ]);
     await host.next().answer({ content: CA });
     await settled;
@@ -73,7 +73,7 @@ describe("settling the folder field", () => {
     const settled = store.settleFolder(false);
     await host.next().answer({ ...ready, forms_ready: 20 });
     const perForm = host.requests.slice(1, 1 + formCatalogue.length);
-    expect(perForm.map((r) => r.args.forms)).toEqual(formCatalogue.map(({ templatePath, solverName }) => [{ templatePath, solverName }]));
+    expect(perForm.map((r) => r.args.forms)).toEqual(formCatalogue.map(({ templatePath, solverName, titlePhrase }) => [{ templatePath, solverName, titlePhrase }]));
     expect(host.requests.map((r) => r.command).slice(-1)).toEqual(["read_template"]);
     const lacking = new Set([formCatalogue[2].id, formCatalogue[5].id]);
     for (const [i, form] of formCatalogue.entries()) await perForm[i].answer({ ...ready, forms_ready: lacking.has(form.id) ? 0 : 1 });
@@ -81,6 +81,22 @@ describe("settling the folder field", () => {
     await host.next().answer({ content: US });
     await settled;
     expect(state().folderCheck?.missingForms).toEqual([formCatalogue[2].title, formCatalogue[5].title]);
+  });
+
+  it("names the forms a folder lacks from the check's own answer, and reads no template of a lacking selected form", async () => {
+    const { host, store, state } = setUp({ selectedFormId: "az-140", templateText: "mine", savedText: "mine" });
+    store.setOtsRoot("/ots");
+    const settled = store.settleFolder(false);
+    const flags = formCatalogue.map((form) => form.id !== "az-140" && form.id !== "ca-5805");
+    await host.next().answer({ ...ready, forms_ready: flags.filter(Boolean).length, ready: flags });
+    await settled;
+    expect(host.requests.map((r) => r.command)).toEqual(["check_ots_folder"]);
+    expect(state().folderCheck).toMatchObject({ missingForms: ["Arizona 140", "California 5805"], missingFormIds: ["az-140", "ca-5805"] });
+    expect(state()).toMatchObject({
+      templateText: "mine",
+      selectedFormId: "az-140",
+      error: "Arizona 140 is not in this OpenTaxSolver copy: choose another form, or an OpenTaxSolver folder that has it.",
+    });
   });
 
   it("shows a failed check under the field and keeps the working text", async () => {

@@ -1,3 +1,4 @@
+import { formCatalogue } from "../model/catalogue";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/preact";
 import { FolderField, StandInNote } from "./FolderField";
@@ -28,22 +29,22 @@ const texts = (container: ParentNode, selector: string) => [...container.querySe
 describe("FolderField", () => {
   const facts = { path: "/ots", hasTemplates: true, hasBin: false, formsReady: 0 };
   it.each([
-    ["the check of the folder in the field", "/ots", { otsRoot: "/ots", facts, failure: "" }, ["tax_form_files/ ✓, bin/ missing: 0 of 22 forms ready", "No bin/ in /ots, so there are no solvers to compute with."]],
+    ["the check of the folder in the field", "/ots", { otsRoot: "/ots", facts, failure: "" }, ["tax_form_files/ ✓, bin/ missing: 0 of 25 forms ready", "No bin/ in /ots, so there are no solvers to compute with."]],
     [
       "the bundled copy left behind by a moved program, with where it was looked for",
       "__bundled__",
       { otsRoot: "__bundled__", facts: { ...facts, path: "/opt/v/vendor/ots" }, failure: "" },
       [
-        "tax_form_files/ ✓, bin/ missing: 0 of 22 forms ready",
+        "tax_form_files/ ✓, bin/ missing: 0 of 25 forms ready",
         "Velltax looked for its bundled copy in /opt/v/vendor/ots and found no bin/ there; the program may have been moved away from the files it came with.",
       ],
     ],
     [
       "the forms not ready, named",
       "/ots",
-      { otsRoot: "/ots", facts: { ...facts, hasBin: true, formsReady: 21 }, failure: "", missingForms: ["Form 2210"] },
+      { otsRoot: "/ots", facts: { ...facts, hasBin: true, formsReady: 24 }, failure: "", missingForms: ["Form 2210"] },
       [
-        "tax_form_files/ ✓, bin/ ✓: 21 of 22 forms ready",
+        "tax_form_files/ ✓, bin/ ✓: 24 of 25 forms ready",
         "Not ready here: Form 2210 (each needs its template in tax_form_files/ and its solver in bin/).",
       ],
     ],
@@ -181,8 +182,8 @@ describe("in the editor", () => {
     expect(host.pending()).toBe(0);
     await act(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
     expect(host.requests.slice(1).map((r) => r.command)).toEqual(["check_ots_folder", "find_ots_folders"]);
-    await act(() => host.next().answer({ path: "/b", has_templates: true, has_bin: true, forms_ready: 22 }));
-    expect(container.querySelector(".folder-check")?.textContent).toBe("tax_form_files/ ✓, bin/ ✓: 22 of 22 forms ready");
+    await act(() => host.next().answer({ path: "/b", has_templates: true, has_bin: true, forms_ready: 25 }));
+    expect(container.querySelector(".folder-check")?.textContent).toBe("tax_form_files/ ✓, bin/ ✓: 25 of 25 forms ready");
     await act(() => host.next().answer({ paths: ["/home/u/OpenTaxSolver2025_23"] }));
     fireEvent.click(screen.getByText("Use the OpenTaxSolver 2025 found in /home/u/OpenTaxSolver2025_23"));
     await act(() => Promise.resolve());
@@ -191,12 +192,27 @@ describe("in the editor", () => {
     expect(container.querySelector(".stand-in-note")).toBeNull();
   });
 
+  it("greys in the form list the forms the copy lacks, with the reason, and keeps the others", async () => {
+    const host = fakeHost();
+    const { container } = render(<EditorApp client={{ ...host.client, setUnsavedChanges: () => Promise.resolve({}) }} />);
+    await act(() => host.next().answer({ content: "Title: T\nL1 ;\n" }));
+    await act(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    const ready = formCatalogue.map((form) => form.id !== "mi-1040" && form.id !== "us-1040-sched-1a");
+    await act(() => host.next().answer({ path: "/b", has_templates: true, has_bin: true, forms_ready: 23, ready }));
+    const options = [...container.querySelectorAll<HTMLOptionElement>(".sidebar select option")];
+    expect(options.filter((option) => option.disabled).map((option) => [option.value, option.textContent])).toEqual([
+      ["us-1040-sched-1a", "Schedule 1-A — not in this OpenTaxSolver copy"],
+      ["mi-1040", "Michigan 1040 — not in this OpenTaxSolver copy"],
+    ]);
+    expect(options.filter((option) => !option.disabled)).toHaveLength(formCatalogue.length - 2);
+  });
+
   it("asks in the page before computing a return of another form", async () => {
     const host = fakeHost();
     const client = {
       ...host.client,
       findOtsFolders: () => Promise.resolve({ paths: [] }),
-      checkOtsFolder: () => Promise.resolve({ path: "", hasTemplates: true, hasBin: true, formsReady: 22 }),
+      checkOtsFolder: () => Promise.resolve({ path: "", hasTemplates: true, hasBin: true, formsReady: 25 }),
       setUnsavedChanges: () => Promise.resolve({}),
     };
     const { container } = render(<EditorApp client={client} />);

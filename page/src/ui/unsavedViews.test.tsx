@@ -159,8 +159,11 @@ describe("unsaved work in the window", () => {
     await settle();
     fireEvent.click(screen.getByText("Discard"));
     await settle();
-    expect([picker.value, commands()]).toEqual(["us-1040-sched-c", ["read_template"]]);
+    // The picker follows once the form's template is read.
+    expect([picker.value, commands()]).toEqual(["us-1040", ["read_template"]]);
     expect(host.next().args.templatePath).toMatch(/Sched_C/);
+    await act(() => host.next().answer({ content: "Title: 1040 Schedule C\nL1 ;\n" }));
+    expect(picker.value).toBe("us-1040-sched-c");
   });
 
   it("keeps the focus on the question's buttons", async () => {

@@ -66,8 +66,8 @@ describe("edited state", () => {
 
 // Each action that replaces the working text (or ends the window), and the command it goes on with.
 const actions = [
-  { name: "choosing another form", act: (s: EditorStore) => s.selectForm("ca-540"), goOn: ["read_template", { otsRoot: "__bundled__", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt" }] },
-  { name: "Blank template", act: (s: EditorStore) => s.loadTemplate(), goOn: ["read_template", { otsRoot: "__bundled__", templatePath: "tax_form_files/US_1040/US_1040_template.txt" }] },
+  { name: "choosing another form", act: (s: EditorStore) => s.selectForm("ca-540"), goOn: ["read_template", { otsRoot: "__bundled__", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt", titlePhrase: "CA State Tax Form 540 - 2025" }] },
+  { name: "Blank template", act: (s: EditorStore) => s.loadTemplate(), goOn: ["read_template", { otsRoot: "__bundled__", templatePath: "tax_form_files/US_1040/US_1040_template.txt", titlePhrase: "US Federal 1040 Tax Form - 2025" }] },
   { name: "loading a file", act: (s: EditorStore) => s.loadFile(), goOn: ["read_text_file", { path: "in.txt" }] },
   { name: "closing the window", act: (s: EditorStore) => s.close(), goOn: ["close_window", {}] },
 ] as const;
@@ -266,7 +266,7 @@ describe("each form's own file", () => {
     const { host, store, state } = setUp({ formFiles: files, savePath: "/home/u/my1040.txt", filePath: "/home/u/my1040.txt" });
     store.selectForm("ca-540");
     await host.next().fail(failure);
-    expect(host.next().args).toEqual({ otsRoot: "__bundled__", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt" });
+    expect(host.next().args).toEqual({ otsRoot: "__bundled__", templatePath: "tax_form_files/CA_540/CA_540_2025_template.txt", titlePhrase: "CA State Tax Form 540 - 2025" });
     await host.next().answer({ content: "CA blank\n" });
     expect(state()).toMatchObject({
       templateText: "CA blank\n", filePath: "", savePath: "", notice: "Loaded California 540 template.", error,
