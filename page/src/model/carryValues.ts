@@ -5,6 +5,7 @@
 // the template model, serves it.
 
 import { formCatalogue } from "./catalogue";
+import { fieldOptions } from "./choices";
 import { namesOutputFile } from "./outputFiles";
 import { parseTemplate, rewriteField, setFieldEntries, type EntryText, type TemplateField } from "./template";
 
@@ -107,7 +108,8 @@ export const templateModel: CarryModel<ModelField> = {
         entries: field.entries,
         lineIndex: field.lineIndex,
         namesFile: namesFile(field),
-        description: field.description,
+        // A list of the answers the line takes says nothing of what it is for.
+        description: fieldOptions(field) === null ? field.description : "",
         field,
       };
     });

@@ -1,5 +1,6 @@
 import "./bringValues.css";
 import { useEffect, useRef, useState } from "preact/hooks";
+import { lineName } from "../model/lineName";
 import type { CarryQuestion } from "../store/editorState";
 
 interface Props {
@@ -100,11 +101,3 @@ export function BringValuesDialog({ question, onAnswer }: Props) {
   );
 }
 
-/** "L1a Wages, salaries, tips…": the key, then the start of the form's own description. */
-export function lineName(key: string, description: string): string {
-  const bare = key.replace(/:$/, "");
-  const said = description.replace(/\s+/g, " ").trim();
-  if (said === "") return bare;
-  const short = said.length > 60 ? `${said.slice(0, 59).replace(/\s+\S*$/, "")}…` : said;
-  return `${bare} ${short}`;
-}
