@@ -643,6 +643,24 @@ describe("New return", () => {
     expect(editor.openFile).toHaveBeenCalledWith("/new/US_1040.txt");
   });
 
+  it("Start from last year's folder choosers each say which folder they ask for", async () => {
+    const w = world(new Map());
+    const store = new ReturnStore(w.host.client, editorOn(w, ""));
+    const starting = store.startFromLastYearInChosenFolders(["us-1040"]);
+    const asked: unknown[] = [];
+    const choose = (r: FakeRequest) => r.command === "choose_path";
+    for (const path of ["/new", null]) {
+      const request = (await w.drive(starting, choose))!;
+      asked.push(request.args);
+      await request.answer({ path });
+    }
+    await w.drive(starting);
+    expect(asked).toEqual([
+      { purpose: "folder", startPath: "~/", title: "Empty folder for this year's return" },
+      { purpose: "folder", startPath: "/new", title: "Last year's return folder" },
+    ]);
+  });
+
   it("Start from last year leaves D6 alone when last year's federal return left no output", async () => {
     const w = world(new Map([["/old/fed.txt", { text: `Title: ${TITLES["us-1040"].replace("2025", "2024")}\nYour_First_Name: Ada\n`, mtime: 1 }]]));
     const store = new ReturnStore(w.host.client, editorOn(w, ""));
