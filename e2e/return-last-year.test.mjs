@@ -202,3 +202,39 @@ test("Cancel on a form's question brings nothing into that form; the other still
   assert.match(ca, /^Your_First_Name:\tAda$/m);
   assert.ok(ca.includes(`\nFederalReturn:    ${join(folder, "US_1040_out.txt")} {`), ca);
 });
+
+// A US 1040 whose template has the line that takes last year's output to figure the carry-over
+// (as OpenTaxSolver's own does; the shipped copy has none): it names last year's output, ticked.
+test("D6 names last year's federal output when this year's form has the line", async () => {
+  const ots = join(editor.home, "ots");
+  await mkdir(join(ots, "tax_form_files", "US_1040"), { recursive: true });
+  await mkdir(join(ots, "tax_form_files", "CA_540"), { recursive: true });
+  const us = await template("US_1040/US_1040_template.txt");
+  await writeFile(
+    join(ots, "tax_form_files/US_1040/US_1040_template.txt"),
+    us.replace("\nSchD_6 ", "\nD6    ;    { Short-term loss carry-over from last year, or last year's output file }\nSchD_6 "),
+  );
+  await writeFile(join(ots, "tax_form_files/CA_540/CA_540_2025_template.txt"), await template("CA_540/CA_540_2025_template.txt"));
+  await app.type(at.folder, ots);
+  const folder = join(editor.home, "taxes 2025 with D6");
+  await startFromLastYear(folder);
+  const output = join(lastYear, "Lovelace federal 2024_out.txt");
+  const rows = await question(join(lastYear, "Lovelace federal 2024.txt"));
+  assert.deepEqual(
+    rows.find((row) => row[1].startsWith("D6 ")),
+    [true, "D6 Short-term loss carry-over from last year, or last year's… names a file", "(empty)", output],
+  );
+  await answerQuestion("Bring 8 values");
+  await question(join(lastYear, "Lovelace CA 2024.txt"));
+  await answerQuestion("Cancel");
+  await outcome(
+    folder,
+    `Started a return of 2 forms in ${folder}. Last year's values went into 1 of them. ` +
+      "Found last year's US 1040 (Lovelace federal 2024.txt), California 540 (Lovelace CA 2024.txt). " +
+      `Line D6 names last year's federal output (${output}), so the solver figures the loss carry-over from it.`,
+  );
+  const written = await readFile(join(folder, "US_1040.txt"), "utf8");
+  assert.ok(written.includes(`\nD6    ${output};`), written);
+  // Last year's amounts stay behind.
+  assert.ok(written.includes("\nL2b    ;"), written);
+});
