@@ -35,7 +35,7 @@ test("answers, folder, form, load path and save path survive closing and reopeni
   await app.type(at.loadPath, "in.txt");
   await app.type(at.savePath, " out.txt");
   await app.type(at.inputName, "not-kept.txt");
-  assert.equal(await app.script(() => document.querySelector(".wizard-progress h3").textContent), "15% complete");
+  assert.equal(await app.script(() => document.querySelector(".wizard-progress h3").textContent), "14% complete");
   assert.equal(await app.closeWindow(), 0);
   await app.stop();
 
@@ -56,8 +56,8 @@ test("answers, folder, form, load path and save path survive closing and reopeni
     ],
     // The shipped copy is named in words on screen; the stored text stays as typed.
     fields: ["Bundled stand-in", "ny-it201", "in.txt", " out.txt", "NY_IT201_2025.txt"],
-    percent: "15% complete",
-    counts: ["2/4", "0/4", "0/5", "0/4", "0/3", "0/4", "2/3"],
+    percent: "14% complete",
+    counts: ["2/4", "0/4", "0/5", "0/6", "0/3", "0/4", "2/3"],
     activeStep: "Check your filing situation",
   });
   await app.find(`${question(3)} .choice-row:nth-child(5) input:checked`);

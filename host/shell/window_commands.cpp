@@ -60,6 +60,9 @@ void choose_path(Shell& shell, nlohmann::json& args, PageReply reply) {
   std::string purpose_text = in.take("purpose");
   std::string start_path = in.take("startPath");
   if (in.failure()) return reply.send(*in.failure());
+  // An optional title saying what is chosen ("Last year's return folder"); the purpose's own otherwise.
+  std::string asked_title;
+  if (auto at = args.find("title"); at != args.end() && at->is_string()) asked_title = at->get<std::string>();
   auto purpose = chooser_purpose(purpose_text);
   if (!purpose) return reply.send(failed(ErrorKind::invalid, unknown_purpose_text(purpose_text)));
 
@@ -88,6 +91,7 @@ void choose_path(Shell& shell, nlohmann::json& args, PageReply reply) {
     title = "Choose Folder";
     accept = "_Choose";
   }
+  if (!asked_title.empty()) title = asked_title.c_str();
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(title, GTK_WINDOW(shell.window), action, accept, "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);

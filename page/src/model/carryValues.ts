@@ -5,6 +5,7 @@
 // the template model, serves it.
 
 import { formCatalogue } from "./catalogue";
+import { fieldOptions } from "./choices";
 import { namesOutputFile } from "./outputFiles";
 import { parseTemplate, rewriteField, setFieldEntries, type EntryText, type TemplateField } from "./template";
 
@@ -16,6 +17,8 @@ export interface CarryField {
   lineIndex: number;
   /** A line that names another file (another form's output, a spreadsheet): last year's name is seldom this year's. */
   namesFile?: boolean;
+  /** What the line asks for, as the form describes it. */
+  description?: string;
 }
 
 /** One line that bringing values would change, as the question before it lists them. */
@@ -25,6 +28,10 @@ export interface CarryChange {
   before: string;
   after: string;
   namesFile: boolean;
+  /** What the line asks for, as the form describes it ("" when it says nothing). */
+  description: string;
+  /** Who the return is about and where they live: carried unless the user unticks it. Amounts and lists are last year's money. */
+  carries: boolean;
 }
 
 export interface CarryModel<F extends CarryField> {
@@ -41,6 +48,29 @@ export interface CarryOutcome {
   carried: number;
   /** Keys of the other file with a value that found no place, once each, in its order. */
   unplaced: string[];
+}
+
+// The lines that stay from year to year: names, identification numbers, dates of birth, the
+// address, the filing status, dependants, occupations and the bank account for a refund.
+// Everything else (every amount, every list of trades, yearly answers such as an IP PIN) is
+// last year's and is only offered.
+const CARRYING_KEYS: readonly RegExp[] = [
+  /(^|_)(First_Name|Last_Name|Initial|Name)$/,
+  /(^|_)SSN$/,
+  /_Employer_ID$/,
+  /(^|_)Birth_(Date|Year)$/,
+  /^(Address|Apt_Number|City|State|Zip|County|Foreign_Country|Foreign_Province|Foreign_Postal_Code|E_Business_Address|E_City_State_Zip)$/,
+  /^Status$/,
+  /^Dependent\d+_Relationship$/,
+  /_Occupation$/,
+  /^(Routing_Number|Account_Number|Account_Type)$/,
+];
+
+/** Whether a line of this kind and key carries over to next year by default. */
+export function carriesOver(key: string, kind: CarryField["kind"]): boolean {
+  if (kind === "list") return false;
+  const bare = key.replace(/[:?]$/, "");
+  return CARRYING_KEYS.some((pattern) => pattern.test(bare));
 }
 
 /** The keys of the catalogue's lines that name another form's output. */
@@ -78,6 +108,8 @@ export const templateModel: CarryModel<ModelField> = {
         entries: field.entries,
         lineIndex: field.lineIndex,
         namesFile: namesFile(field),
+        // A list of the answers the line takes says nothing of what it is for.
+        description: fieldOptions(field) === null ? field.description : "",
         field,
       };
     });
@@ -138,7 +170,17 @@ function planCarry<F extends CarryField>(target: string, source: string, model: 
     const unchanged = to.kind === "list" ? sameEntries(entries, to.entries) : entries[0].value === to.value;
     if (unchanged) continue;
     const after = entries.map((entry) => entry.value).join(" ");
-    writes.push({ field: to, entries, change: { key: to.key, lineIndex: to.lineIndex, before: to.value, after, namesFile: to.namesFile === true } });
+    const names = to.namesFile === true;
+    const change = {
+      key: to.key,
+      lineIndex: to.lineIndex,
+      before: to.value,
+      after,
+      namesFile: names,
+      description: to.description ?? "",
+      carries: !names && carriesOver(to.key, to.kind),
+    };
+    writes.push({ field: to, entries, change });
   }
   return { writes, unplaced };
 }
@@ -152,13 +194,13 @@ export function carryChanges<F extends CarryField>(target: string, source: strin
 
 /**
  * Copies the source's values into the target. `accept` picks the changes made;
- * by default every one but those of lines that name a file.
+ * by default the lines that carry over (who and where, not last year's money).
  */
 export function carryValues<F extends CarryField>(
   target: string,
   source: string,
   model: CarryModel<F>,
-  accept: (change: CarryChange) => boolean = (change) => !change.namesFile,
+  accept: (change: CarryChange) => boolean = (change) => change.carries,
 ): CarryOutcome {
   const { writes, unplaced } = planCarry(target, source, model);
   const taken = writes.filter((write) => accept(write.change));

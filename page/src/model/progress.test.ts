@@ -33,9 +33,9 @@ describe("answered rule", () => {
 });
 
 describe("progress", () => {
-  // Answering the first n questions of the questionnaire, n = 0 .. 27.
+  // Answering the first n questions of the questionnaire, n = 0 .. 29.
   const figures = [
-    0, 4, 7, 11, 15, 19, 22, 26, 30, 33, 37, 41, 44, 48, 52, 56, 59, 63, 67, 70, 74, 78, 81, 85, 89, 93, 96, 100,
+    0, 3, 7, 10, 14, 17, 21, 24, 28, 31, 34, 38, 41, 45, 48, 52, 55, 59, 62, 66, 69, 72, 76, 79, 83, 86, 90, 93, 97, 100,
   ];
   it.each(figures.map((figure, answered) => [answered, figure]))("%i answered questions give %i%%", (n, figure) => {
     const answers: WizardAnswers = new Map(allQuestions.slice(0, n).map((q) => [q.id, "x"]));
@@ -44,7 +44,7 @@ describe("progress", () => {
 
   it("counts per step by the answer's kind and ignores unknown ids", () => {
     const answers: WizardAnswers = answersOf({
-      taxYear: "2024", // not an option, still answered
+      taxYear: "2023", // not an option, still answered
       filingNeed: true, // a flag under a select question counts by its own kind
       lifeEvents: [],
       extensionPlan: "   ",
@@ -55,7 +55,7 @@ describe("progress", () => {
       constructor: "x",
     });
     expect(wizardSteps.map((step) => answeredCount(step, answers))).toEqual([2, 1, 0, 0, 0, 0, 1]);
-    expect(completionPercent(answers)).toBe(15);
+    expect(completionPercent(answers)).toBe(14);
   });
 });
 

@@ -108,7 +108,7 @@ describe("record comments in place", () => {
 
   it("carries such records into a blank form with each description in its column", () => {
     const blank = "{ Enter for each: Description, DateIn, DateOut, $Sales, $Cost }\nL10\n      ;\nL11   ;\n";
-    const outcome = carryValues(blank, STRADDLES, templateModel);
+    const outcome = carryValues(blank, STRADDLES, templateModel, (change) => !change.namesFile);
     expect(outcome.unplaced).toEqual([]);
     expect(outcome.text.split("\n").slice(1, 6)).toEqual([
       "L10\t{ 20 sh ABC }  1-2-25 2-10-25",

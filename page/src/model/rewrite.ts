@@ -339,9 +339,18 @@ export function setFieldEntries(
       kept.delete(key.index);
       first.push({ value: own.value, note: own.note });
     }
+    // The template's comments between the key and the first entry (how to enter each record)
+    // stay above the entries: below the last entry the solver would read one as that entry's note.
+    let leadEnd = key.index;
+    if (key.wordsFrom < 0) {
+      for (const line of lines.slice(1)) {
+        if (line.wordsFrom >= 0 || line.semicolon >= 0) break;
+        if (line.comments.length > 0 || line.startsInComment) leadEnd = line.index;
+      }
+    }
     // A comment on a key line without words is the description, which stays where it is.
-    if (key.wordsFrom >= 0 || (key.comments.length === 0 && !key.endsInComment)) onKeyLine = first.shift()!;
-    if (first.length > 0) added.set(key.index, [...first, ...(added.get(key.index) ?? [])]);
+    if (leadEnd === key.index && (key.wordsFrom >= 0 || (key.comments.length === 0 && !key.endsInComment))) onKeyLine = first.shift()!;
+    if (first.length > 0) added.set(leadEnd, [...first, ...(added.get(leadEnd) ?? [])]);
   }
 
   const last = lines[lines.length - 1];

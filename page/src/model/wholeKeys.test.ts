@@ -71,7 +71,7 @@ describe("whole keys", () => {
       .replace("        3-1-25   200\n", "")
       .replace(/1000\.00 {2}\{ Acme \}\n {13}250\.00 {3}\{ Beta \}\n {13};/, ";")
       .replace("Ratio:1  7", "Ratio:1  0");
-    const outcome = carryValues(blank, RETURN, templateModel);
+    const outcome = carryValues(blank, RETURN, templateModel, (change) => !change.namesFile);
     expect(outcome.unplaced).toEqual([]);
     expect(outcome.carried).toBe(6);
     const values = (text: string) => parseTemplate(text).map(({ key, value, entries }) => [key, value, entries.map((e) => e.value)]);

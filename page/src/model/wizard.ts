@@ -1,6 +1,6 @@
-// The filing wizard's questionnaire: seven steps, 27 questions, and the two IRS
-// pages it points to. Constant content; the answers only serve the user and
-// never reach a template, a file or a solver run.
+// The filing wizard's questionnaire: seven steps, 29 questions, and the two IRS
+// pages it points to. Constant content; the answers reach a return only through
+// "Use my answers", after the user has seen each line they change.
 
 export type QuestionType = "select" | "multiselect" | "text" | "number" | "textarea" | "checkbox";
 
@@ -36,7 +36,13 @@ export const wizardSteps: readonly WizardStep[] = [
     irsBasis:
       "The IRS says some people may want to file even if they are not required, especially if they qualify for refundable credits or had too much tax withheld.",
     questions: [
-      { id: "taxYear", label: "Tax year", type: "select", options: ["2025"] },
+      {
+        id: "taxYear",
+        label: "Tax year",
+        helper: "Velltax fills OpenTaxSolver's 2025 forms; a return for an earlier year needs that year's forms.",
+        type: "select",
+        options: ["2025", "2024", "Not sure"],
+      },
       {
         id: "filingNeed",
         label: "Do you think you need to file a federal return?",
@@ -129,7 +135,12 @@ export const wizardSteps: readonly WizardStep[] = [
       { id: "taxpayerName", label: "Primary taxpayer name", type: "text" },
       { id: "spouseName", label: "Spouse name, if filing jointly or separately", type: "text" },
       { id: "dependentCount", label: "Number of dependents you plan to claim", type: "number" },
-      { id: "dependentNotes", label: "Dependent names and relationship notes", type: "textarea" },
+      {
+        id: "dependentNotes",
+        label: "Dependent names and relationship notes",
+        helper: "One dependant a line, the name then the relationship: \"Sam Public, son\".",
+        type: "textarea",
+      },
     ],
   },
   {
@@ -159,6 +170,8 @@ export const wizardSteps: readonly WizardStep[] = [
       },
       { id: "estimatedWages", label: "Total W-2 wages, if known", type: "number" },
       { id: "estimatedWithholding", label: "Federal tax withheld, if known", type: "number" },
+      { id: "stateWages", label: "State wages (W-2 box 16), if known", type: "number" },
+      { id: "stateWithholding", label: "State income tax withheld (W-2 box 17), if known", type: "number" },
       { id: "incomeNotes", label: "Income notes", type: "textarea" },
     ],
   },

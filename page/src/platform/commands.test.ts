@@ -167,6 +167,7 @@ describe("commands beyond the file and solver four", () => {
   const cases: Case[] = [
     ["choosePath", (c) => c.choosePath("save", "~/returns/my1040.txt"), "choose_path", { purpose: "save", startPath: "~/returns/my1040.txt" }, { path: "/home/a/x.txt" }],
     ["choosePath cancelled", (c) => c.choosePath("folder", ""), "choose_path", { purpose: "folder", startPath: "" }, { path: null }],
+    ["choosePath with a title", (c) => c.choosePath("folder", "~/", "Last year's return folder"), "choose_path", { purpose: "folder", startPath: "~/", title: "Last year's return folder" }, { path: "/home/a/2024" }],
     ["setUnsavedChanges", (c) => c.setUnsavedChanges(true), "set_unsaved_changes", { unsaved: true }, {}],
     ["setUnsavedChanges with the file's name", (c) => c.setUnsavedChanges(false, "my 1040.txt"), "set_unsaved_changes", { unsaved: false, fileName: "my 1040.txt" }, {}],
     ["closeWindow", (c) => c.closeWindow(), "close_window", {}, {}],

@@ -182,7 +182,8 @@ export interface CommandClient {
   /** Whether a run waits for another Velltax computation to finish. */
   runStatus(): Promise<{ waiting: boolean }>;
   /** The desktop's file chooser; `path` is null when the user cancels. */
-  choosePath(purpose: ChooserPurpose, startPath: string): Promise<ChosenPath>;
+  /** The desktop's chooser; `title`, when given, says what it asks for in place of the purpose's own. */
+  choosePath(purpose: ChooserPurpose, startPath: string, title?: string): Promise<ChosenPath>;
   /** The window title's mark of unsaved changes, and the open return's name when given. */
   setUnsavedChanges(unsaved: boolean, fileName?: string): Promise<EmptyResponse>;
   closeWindow(): Promise<EmptyResponse>;
@@ -255,7 +256,8 @@ export function createCommandClient(invoke: Invoke): CommandClient {
     },
     stopSolver: () => call(invoke, "stop_solver", {}, StopResponse),
     runStatus: () => call(invoke, "run_status", {}, RunStatus),
-    choosePath: (purpose, startPath) => call(invoke, "choose_path", { purpose, startPath }, ChosenPath),
+    choosePath: (purpose, startPath, title) =>
+      call(invoke, "choose_path", title === undefined ? { purpose, startPath } : { purpose, startPath, title }, ChosenPath),
     setUnsavedChanges: (unsaved, fileName) =>
       call(invoke, "set_unsaved_changes", fileName === undefined ? { unsaved } : { unsaved, fileName }, EmptyResponse),
     closeWindow: () => call(invoke, "close_window", {}, EmptyResponse),

@@ -154,9 +154,9 @@ export class StoreCore {
   };
 
   /** The desktop's chooser; null when cancelled or when it cannot be shown (the banner then says why). */
-  async choose(purpose: ChooserPurpose, startPath: string): Promise<string | null> {
+  async choose(purpose: ChooserPurpose, startPath: string, title?: string): Promise<string | null> {
     try {
-      return (await this.client.choosePath(purpose, startPath)).path || null;
+      return (await this.client.choosePath(purpose, startPath, title)).path || null;
     } catch (failure) {
       this.update({ ...failedWith(failure), notice: "" });
       return null;

@@ -73,6 +73,8 @@ export interface CarryQuestion {
   target: string;
   changes: CarryChange[];
   unplaced: string[];
+  /** Last year's return: only the lines that carry over start ticked, not last year's amounts. */
+  lastYear?: boolean;
 }
 
 export interface FolderCheckState {

@@ -380,7 +380,7 @@ export class EditorStore extends StoreCore {
   lookForOtsFolders = async (): Promise<void> => this.folder(undefined, (folder) => folder.lookForOtsFolders());
 
   chooseOtsFolder = async (): Promise<void> => {
-    const path = await this.choose("folder", folderChooserStart(this.getState().otsRoot));
+    const path = await this.choose("folder", folderChooserStart(this.getState().otsRoot), "OpenTaxSolver folder");
     if (path !== null) await this.useFolder(path);
   };
 

@@ -4,7 +4,7 @@
 import { answerChanges, type AnswerChange } from "../model/answersForReturn";
 import { carryChanges, carryValues, templateModel } from "../model/carryValues";
 import type { WizardAnswers } from "../model/progress";
-import { rewriteField, type TemplateField } from "../model/template";
+import { rewriteField, setFieldEntries, type TemplateField } from "../model/template";
 import type { CarryQuestion, EditorState } from "./editorState";
 
 const unplacedText = (unplaced: readonly string[]) => (unplaced.length > 0 ? ` No place here for: ${unplaced.join(", ")}.` : "");
@@ -41,8 +41,9 @@ export function carryPicked(
   };
 }
 
-/** The checklist's answers that would change a line of the return. */
-export const answersToWrite = (fields: readonly TemplateField[], answers: WizardAnswers): AnswerChange[] => answerChanges(fields, answers);
+/** The checklist's answers that would change a line of the return of form `formId`. */
+export const answersToWrite = (fields: readonly TemplateField[], answers: WizardAnswers, formId: string): AnswerChange[] =>
+  answerChanges(fields, answers, formId);
 
 /** Said when the checklist's answers change no line of the form. */
 export const nothingToWrite = (formTitle: string): Partial<EditorState> => ({
@@ -54,7 +55,16 @@ export const nothingToWrite = (formTitle: string): Partial<EditorState> => ({
 export function answersWritten(before: string, changes: readonly AnswerChange[]): { text: string; changes: Partial<EditorState> } {
   // A comment right after the key keeps a space before it, so the word written stays a word of its own.
   const spaced = (field: TemplateField) => (field.suffix.startsWith("{") ? { ...field, suffix: ` ${field.suffix}` } : field);
-  const text = changes.reduce((written, change) => rewriteField(written, spaced(change.field), change.to), before);
+  // From the last line up: an amount written into a list may add a line, moving those below it.
+  const text = [...changes]
+    .sort((a, b) => b.field.lineIndex - a.field.lineIndex)
+    .reduce(
+      (written, change) =>
+        change.field.kind === "amounts" || change.field.kind === "records"
+          ? setFieldEntries(written, change.field, [{ value: change.to, note: "" }])
+          : rewriteField(written, spaced(change.field), change.to),
+      before,
+    );
   const count = changes.length === 1 ? "1 line" : `${changes.length} lines`;
   return { text, changes: { templateText: text, error: "", notice: `Wrote your answers into ${count} of the return.` } };
 }

@@ -37,11 +37,11 @@ export class FillEffects {
     store.update(outcome.changes);
   }
 
-  /** The checklist's filing status and names go into the lines of the open return that take them, once seen. */
+  /** The checklist's answers go into the lines of the open return that take them, once seen, as one step of undo. */
   async useAnswers(): Promise<void> {
     const store = this.store;
     const before = store.getState().templateText;
-    const changes = answersToWrite(store.fieldsOf(before), store.getState().answers);
+    const changes = answersToWrite(store.fieldsOf(before), store.getState().answers, store.selectedForm().id);
     if (changes.length === 0) {
       store.update(nothingToWrite(store.selectedForm().title));
       return;

@@ -18,7 +18,7 @@ const TITLES: Record<string, string> = {
 
 // Blank forms: two name their links as the catalogue does, California as the shipped copy does.
 const TEMPLATES: Record<string, string> = {
-  "us-1040": `Title:  ${TITLES["us-1040"]}\nL1 ;\nL25 ;\nForm8960FileName:    { Form 8960 output, if any }\n`,
+  "us-1040": `Title:  ${TITLES["us-1040"]}\nYour_First_Name:\nL1 ;\nL25 ;\nD6 ;\nForm8960FileName:    { Form 8960 output, if any }\n`,
   "form-8960": `Title:  ${TITLES["form-8960"]}\nForm1040FileName:\nL5 ;\n`,
   "ca-540": `Title:  ${TITLES["ca-540"]}\nFederalReturn:    { File-name of the federal return output file }\nL71 ;\n`,
 };
@@ -589,7 +589,10 @@ describe("New return", () => {
     const last = (title: string) => title.replace("2025", "2024");
     const w = world(
       new Map([
-        ["/old/US_1040_2024.txt", { text: `Title: ${last(TITLES["us-1040"])}\nL1 41000 ;\nL25 3000 ;\nForm8960FileName: /old/Form_8960_2024_out.txt\n`, mtime: 1 }],
+        [
+          "/old/US_1040_2024.txt",
+          { text: `Title: ${last(TITLES["us-1040"])}\nYour_First_Name: Ada\nL1 41000 ;\nL25 3000 ;\nD6 /older/US_1040_2023_out.txt ;\nForm8960FileName: /old/Form_8960_2024_out.txt\n`, mtime: 1 },
+        ],
         ["/old/US_1040_2024_out.txt", { text: "L11 = 41000.00\n", mtime: 2 }],
         ["/old/CA_540_2024.txt", { text: `Title: ${last(TITLES["ca-540"])}\nFederalReturn: /old/US_1040_2024_out.txt\nL71 900 ;\n`, mtime: 1 }],
       ]),
@@ -600,30 +603,78 @@ describe("New return", () => {
     store.subscribe(() => {
       const question = store.getState().carry;
       if (question === null || asked.some((a) => a.path === question.path)) return;
-      asked.push({ path: question.path, changes: question.changes.map((c) => [c.key, c.before, c.after, c.namesFile]) });
+      asked.push({ path: question.path, changes: question.changes.map((c) => [c.key, c.before, c.after, c.carries]) });
       // Nothing is written while the user looks.
       expect([...w.disk.keys()].filter((path) => path.startsWith("/new/"))).toEqual([]);
-      // The federal form takes its amounts; the state form takes nothing.
-      const picked = new Set(question.changes.filter((c) => !c.namesFile && question.path.includes("US")).map((c) => c.lineIndex));
+      expect(question.lastYear).toBe(true);
+      // The federal form takes what carries by default; the state form takes nothing.
+      const picked = new Set(question.changes.filter((c) => c.carries).map((c) => c.lineIndex));
       queueMicrotask(() => store.answerCarry(question.path.includes("US") ? picked : null));
     });
-    await w.drive(store.newReturn("/new", ["us-1040", "ca-540"], "/old/"));
+    await w.drive(store.newReturn("/new", ["us-1040", "ca-540", "form-8960"], "/old/"));
     expect(asked).toEqual([
       {
         path: "/old/US_1040_2024.txt",
         changes: [
+          ["Your_First_Name:", "", "Ada", true],
           ["L1", "", "41000", false],
           ["L25", "", "3000", false],
-          ["Form8960FileName:", "", "/old/Form_8960_2024_out.txt", true],
+          // Last year's own output, in place of the one its D6 named: the solver figures the carry-over from it.
+          ["D6", "", "/old/US_1040_2024_out.txt", true],
+          ["Form8960FileName:", "/new/Form_8960_out.txt", "/old/Form_8960_2024_out.txt", false],
         ],
       },
-      { path: "/old/CA_540_2024.txt", changes: [["FederalReturn:", "/new/US_1040_out.txt", "/old/US_1040_2024_out.txt", true], ["L71", "", "900", false]] },
+      { path: "/old/CA_540_2024.txt", changes: [["FederalReturn:", "/new/US_1040_out.txt", "/old/US_1040_2024_out.txt", false], ["L71", "", "900", false]] },
     ]);
     const valueOf = (path: string, key: string) => parseTemplate(w.disk.get(path)!.text).find((field) => field.key === key)?.value;
-    expect([valueOf("/new/US_1040.txt", "L1"), valueOf("/new/US_1040.txt", "Form8960FileName:")]).toEqual(["41000", ""]);
+    expect(["Your_First_Name:", "L1", "D6", "Form8960FileName:"].map((key) => valueOf("/new/US_1040.txt", key))).toEqual([
+      "Ada",
+      "",
+      "/old/US_1040_2024_out.txt",
+      "/new/Form_8960_out.txt",
+    ]);
     expect([valueOf("/new/CA_540.txt", "L71"), valueOf("/new/CA_540.txt", "FederalReturn:")]).toEqual(["", "/new/US_1040_out.txt"]);
-    expect(store.getState().outcome).toBe("Started a return of 2 forms in /new. Last year's values went into 1 of them.");
+    expect(store.getState().outcome).toBe(
+      "Started a return of 3 forms in /new. Last year's values went into 1 of them. " +
+        `Found last year's ${findForm("us-1040").title} (US_1040_2024.txt), ${findForm("ca-540").title} (CA_540_2024.txt). ` +
+        `Not found in last year's folder: ${findForm("form-8960").title}. ` +
+        "Line D6 names last year's federal output (/old/US_1040_2024_out.txt), so the solver figures the loss carry-over from it.",
+    );
     expect(editor.openFile).toHaveBeenCalledWith("/new/US_1040.txt");
+  });
+
+  it("Start from last year's folder choosers each say which folder they ask for", async () => {
+    const w = world(new Map());
+    const store = new ReturnStore(w.host.client, editorOn(w, ""));
+    const starting = store.startFromLastYearInChosenFolders(["us-1040"]);
+    const asked: unknown[] = [];
+    const choose = (r: FakeRequest) => r.command === "choose_path";
+    for (const path of ["/new", null]) {
+      const request = (await w.drive(starting, choose))!;
+      asked.push(request.args);
+      await request.answer({ path });
+    }
+    await w.drive(starting);
+    expect(asked).toEqual([
+      { purpose: "folder", startPath: "~/", title: "Empty folder for this year's return" },
+      { purpose: "folder", startPath: "/new", title: "Last year's return folder" },
+    ]);
+  });
+
+  it("Start from last year leaves D6 alone when last year's federal return left no output", async () => {
+    const w = world(new Map([["/old/fed.txt", { text: `Title: ${TITLES["us-1040"].replace("2025", "2024")}\nYour_First_Name: Ada\n`, mtime: 1 }]]));
+    const store = new ReturnStore(w.host.client, editorOn(w, ""));
+    store.subscribe(() => {
+      const question = store.getState().carry;
+      if (question === null) return;
+      expect(question.changes.map((c) => c.key)).toEqual(["Your_First_Name:"]);
+      queueMicrotask(() => store.answerCarry(new Set(question.changes.map((c) => c.lineIndex))));
+    });
+    await w.drive(store.newReturn("/new", ["us-1040"], "/old"));
+    expect(parseTemplate(w.disk.get("/new/US_1040.txt")!.text).find((field) => field.key === "D6")?.value).toBe("");
+    expect(store.getState().outcome).toBe(
+      `Started a return of 1 forms in /new. Last year's values went into 1 of them. Found last year's ${findForm("us-1040").title} (fed.txt).`,
+    );
   });
 
   it("writes nothing into a folder that already holds one of the names", async () => {

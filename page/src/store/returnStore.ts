@@ -21,8 +21,8 @@ import {
   type FolderFile,
   type ReturnForm,
 } from "../model/returnForms";
-import { carryChanges, carryValues, templateModel } from "../model/carryValues";
-import { lastYearFiles } from "../model/lastYear";
+import { carryValues, templateModel } from "../model/carryValues";
+import { bringLastYear, CARRYOVER_KEY, lastYearChanges, lastYearFiles } from "../model/lastYear";
 import { parseTemplate, rewriteField } from "../model/template";
 import { fileLinks, looksFrom, lookRequest, planLinks, type FileLink, type RunFolder } from "../model/fileLinks";
 import type { CommandClient, SolverRun } from "../platform/commands";
@@ -93,6 +93,25 @@ interface FolderForm extends ReturnForm {
 }
 
 class Stopped extends Error {}
+
+/** What "Start from last year" found in last year's folder and brought. */
+interface LastYearOutcome {
+  brought: number;
+  /** Forms found, as "US 1040 (file name)". */
+  found: string[];
+  /** Forms of this year's return with no file last year. */
+  missing: string[];
+  /** Last year's federal output, when this year's carry-over line now names it. */
+  carryover: string | null;
+}
+
+function lastYearText({ brought, found, missing, carryover }: LastYearOutcome): string {
+  const parts = [`Last year's values went into ${brought} of them.`];
+  if (found.length > 0) parts.push(`Found last year's ${found.join(", ")}.`);
+  if (missing.length > 0) parts.push(`Not found in last year's folder: ${missing.join(", ")}.`);
+  if (carryover !== null) parts.push(`Line D6 names last year's federal output (${carryover}), so the solver figures the loss carry-over from it.`);
+  return parts.join(" ");
+}
 
 /** The most of a file of last year's return that "Start from last year" reads: a return is a few kilobytes. */
 export const LAST_YEAR_MAX_BYTES = 4 * 1024 * 1024;
@@ -482,24 +501,24 @@ export class ReturnStore {
 
   /** "New return" after the desktop's folder chooser; true when the return was started. */
   newReturnInChosenFolder = async (formIds: readonly string[]): Promise<boolean> => {
-    const folder = await this.chooseFolder("New return", "~/");
+    const folder = await this.chooseFolder("New return", "~/", "Folder for the new return");
     return folder ? this.newReturn(folder, formIds) : false;
   };
 
   /** "Start from last year" after two folder choosers: the new return's folder, then last year's. */
   startFromLastYearInChosenFolders = async (formIds: readonly string[]): Promise<boolean> => {
     this.update({ outcome: "Choose an empty folder for the new return." });
-    const folder = await this.chooseFolder("Start from last year", "~/");
+    const folder = await this.chooseFolder("Start from last year", "~/", "Empty folder for this year's return");
     if (!folder) return false;
     this.update({ outcome: "Choose the folder of last year's return." });
-    const lastYear = await this.chooseFolder("Start from last year", folder);
+    const lastYear = await this.chooseFolder("Start from last year", folder, "Last year's return folder");
     if (!lastYear) return false;
     return this.newReturn(folder, formIds, lastYear);
   };
 
-  private async chooseFolder(what: string, start: string): Promise<string | null> {
+  private async chooseFolder(what: string, start: string, title: string): Promise<string | null> {
     try {
-      const { path } = await this.client.choosePath("folder", start);
+      const { path } = await this.client.choosePath("folder", start, title);
       if (path === null) this.update({ outcome: "" });
       return path;
     } catch (failure) {
@@ -525,27 +544,35 @@ export class ReturnStore {
 
   /**
    * Brings last year's values into the new forms' texts, form by form, each after the user
-   * has seen and picked the lines it changes. How many forms took values.
+   * has seen and picked the lines it changes. What was found and brought, for the outcome.
    */
-  private async bringLastYear(lastYear: string, otsRoot: string, texts: Map<FormDefinition, string>): Promise<number> {
+  private async bringLastYear(lastYear: string, texts: Map<FormDefinition, string>): Promise<LastYearOutcome> {
     const { files } = await this.client.listReturnFolder(lastYear);
     const found = lastYearFiles(files, [...texts.keys()], plainFileName);
-    let brought = 0;
+    const outcome: LastYearOutcome = { brought: 0, found: [], missing: [], carryover: null };
+    const inFolder = (name: string) => `${lastYear === "/" ? "" : lastYear}/${name}`;
     for (const [form, target] of texts) {
       const name = found.get(form.id);
-      if (name === undefined) continue;
-      const path = `${lastYear === "/" ? "" : lastYear}/${name}`;
+      if (name === undefined) {
+        outcome.missing.push(form.title);
+        continue;
+      }
+      outcome.found.push(`${form.title} (${name})`);
+      const path = inFolder(name);
+      // Last year's federal output, when its run left one: this year's carry-over line can name it.
+      const output = form.id === "us-1040" && files.some((file) => file.name === outputFileName(name)) ? inFolder(outputFileName(name)) : null;
       // Refused by the host, with its size, before a huge file reaches the page to be read whole.
       const source = (await this.client.readTextFile(path, LAST_YEAR_MAX_BYTES)).content;
-      const changes = carryChanges(target, source, templateModel);
+      const changes = lastYearChanges(target, source, output);
       if (changes.length === 0) continue;
       const { unplaced } = carryValues(target, source, templateModel);
-      const picked = await this.askCarry({ path, source, target, changes, unplaced });
+      const picked = await this.askCarry({ path, source, target, changes, unplaced, lastYear: true });
       if (picked === null || picked.size === 0) continue;
-      texts.set(form, carryValues(target, source, templateModel, (change) => picked.has(change.lineIndex)).text);
-      brought++;
+      texts.set(form, bringLastYear(target, source, output, picked));
+      if (output !== null && changes.some((change) => change.key === CARRYOVER_KEY && picked.has(change.lineIndex))) outcome.carryover = output;
+      outcome.brought++;
     }
-    return brought;
+    return outcome;
   }
 
   /** Opens a form of the folder in the editor (after the unsaved-changes question). */
@@ -565,7 +592,7 @@ export class ReturnStore {
     const base = folder.replace(/\/+$/, "") || "/";
     const pathOf = (form: FormDefinition) => `${base === "/" ? "" : base}/${plainFileName(form)}`;
     this.update({ outcome: "", notes: [], figures: [], failure: "" });
-    let brought = 0;
+    let brought: LastYearOutcome | null = null;
     try {
       const { files } = await this.client.listReturnFolder(base);
       const taken = forms.map(plainFileName).filter((name) => files.some((file) => file.name === name));
@@ -583,7 +610,7 @@ export class ReturnStore {
         }
         texts.set(form, text);
       }
-      if (lastYear !== undefined) brought = await this.bringLastYear(lastYear.replace(/\/+$/, "") || "/", otsRoot, texts);
+      if (lastYear !== undefined) brought = await this.bringLastYear(lastYear.replace(/\/+$/, "") || "/", texts);
       await this.client.createTextFiles(
         base,
         [...texts].map(([form, content]) => ({ name: plainFileName(form), content })),
@@ -595,7 +622,7 @@ export class ReturnStore {
     }
     await this.editor.openFile(pathOf(forms[0] ?? findForm("us-1040")));
     await this.refresh();
-    const from = lastYear === undefined ? "" : ` Last year's values went into ${brought} of them.`;
+    const from = brought === null ? "" : ` ${lastYearText(brought)}`;
     this.update({ outcome: `Started a return of ${forms.length} forms in ${base}.${from}` });
     return true;
   };

@@ -1,5 +1,6 @@
 import "./bringValues.css";
 import { useEffect, useRef, useState } from "preact/hooks";
+import { lineName } from "../model/lineName";
 import type { CarryQuestion } from "../store/editorState";
 
 interface Props {
@@ -10,13 +11,18 @@ interface Props {
 
 /**
  * The question before "Bring values from a file" changes anything: each line it
- * would change with its value now and the value it would take. Lines that name
- * another file start unticked: last year's name is seldom this year's.
+ * would change, named by its description, with its value now and the value it would
+ * take. Lines that name another file start unticked. From last year's return only the
+ * lines that carry over (names, numbers, address, status, dependants, bank) start
+ * ticked: its amounts and lists are last year's money.
  */
 export function BringValuesDialog({ question, onAnswer }: Props) {
   const box = useRef<HTMLDivElement>(null);
   const [picked, setPicked] = useState<ReadonlySet<number>>(
-    () => new Set(question.changes.filter((change) => !change.namesFile).map((change) => change.lineIndex)),
+    () =>
+      new Set(
+        question.changes.filter((change) => (question.lastYear ? change.carries : !change.namesFile)).map((change) => change.lineIndex),
+      ),
   );
   useEffect(() => {
     const returnTo = document.activeElement instanceof HTMLElement ? document.activeElement : null;
@@ -45,7 +51,10 @@ export function BringValuesDialog({ question, onAnswer }: Props) {
     <div class="dialog-backdrop">
       <div ref={box} class="dialog dialog--wide" role="dialog" aria-modal="true" aria-labelledby="bring-values-text">
         <p id="bring-values-text">
-          Bring these values from {question.path}? Only the ticked lines change; a line that names another file changes only when you tick it.
+          Bring these values from {question.path}? Only the ticked lines change;{" "}
+          {question.lastYear
+            ? "names, numbers, address, filing status, dependants and bank details start ticked, last year's amounts and lists change only when you tick them."
+            : "a line that names another file changes only when you tick it."}
         </p>
         <div class="bring-values-list">
           <table>
@@ -63,13 +72,13 @@ export function BringValuesDialog({ question, onAnswer }: Props) {
                   <td>
                     <input
                       type="checkbox"
-                      aria-label={`Change ${change.key}`}
+                      aria-label={`Change ${lineName(change.key, change.description)}`}
                       checked={picked.has(change.lineIndex)}
                       onChange={() => toggle(change.lineIndex)}
                     />
                   </td>
                   <td>
-                    {change.key}
+                    {lineName(change.key, change.description)}
                     {change.namesFile && <small> names a file</small>}
                   </td>
                   <td>{shown(change.before)}</td>
@@ -91,3 +100,4 @@ export function BringValuesDialog({ question, onAnswer }: Props) {
     </div>
   );
 }
+

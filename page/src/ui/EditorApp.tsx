@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
+import { heldAnswers } from "../model/answersForReturn";
 import { useStoreState } from "./useStoreState";
 import { formsNotInCopy } from "../store/folder";
 import { findForm } from "../model/catalogue";
@@ -255,6 +256,11 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
     () => ({ checks: state.linkChecks, writePath: store.writeLinkPath, choose: store.chooseLinkedFile, busy }),
     [store, state.linkChecks, busy],
   );
+  // What the open return already holds for the checklist's questions, read while the checklist shows.
+  const held = useMemo(
+    () => (activeTab === "wizard" ? heldAnswers(store.fieldsOf(templateText), selectedFormId) : undefined),
+    [activeTab, store, templateText, selectedFormId],
+  );
 
   return (
     <div class="app-shell">
@@ -304,6 +310,7 @@ export function EditorApp({ client, started }: { client: CommandClient; started?
             onAnswerChange={store.changeAnswer}
             onStepChange={store.setActiveStepIndex}
             onUseAnswers={store.useAnswers}
+            held={held}
             busy={busy}
           />
         )}

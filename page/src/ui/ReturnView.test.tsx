@@ -141,10 +141,10 @@ describe("the Return view", () => {
     unmount();
 
     const changes = [
-      { key: "L1", lineIndex: 3, before: "", after: "41000", namesFile: false },
-      { key: "Form8960FileName:", lineIndex: 9, before: "", after: "/old/Form_8960_out.txt", namesFile: true },
+      { key: "Status", lineIndex: 3, before: "", after: "Single", namesFile: false, description: "", carries: true },
+      { key: "Form8960FileName:", lineIndex: 9, before: "", after: "/old/Form_8960_out.txt", namesFile: true, description: "", carries: false },
     ];
-    const asking = storeShowing({ folder: "/r", rows, carry: { path: "/old/US_1040_2024.txt", source: "", target: "", changes, unplaced: [] } });
+    const asking = storeShowing({ folder: "/r", rows, carry: { path: "/old/US_1040_2024.txt", source: "", target: "", changes, unplaced: [], lastYear: true } });
     render(<ReturnView store={asking as unknown as ReturnStore} editorBusy={true} />);
     expect(screen.getByText<HTMLButtonElement>("Compute all").disabled).toBe(true);
     expect(screen.getByRole("dialog").textContent).toContain("Bring these values from /old/US_1040_2024.txt?");

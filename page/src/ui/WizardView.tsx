@@ -6,6 +6,7 @@ import {
   answeredCount,
   completionPercent,
   flagAnswer,
+  isAnswered,
   listAnswer,
   nextChoiceList,
   textAnswer,
@@ -20,16 +21,32 @@ interface Props {
   answers: WizardAnswers;
   onAnswerChange: AnswerChange;
   onStepChange: (index: number) => void;
-  /** Writes the filing status and names into the open return, after showing what changes. */
+  /** Writes the answers the open return has lines for into it, after showing what changes. */
   onUseAnswers?: () => void;
+  /** What the open return already holds for questions, by id: shown for those not yet answered. */
+  held?: ReadonlyMap<string, string>;
   /** A command is outstanding: the return's text may be about to change. */
   busy?: boolean;
 }
 
-/** The step whose answers the return also asks for. */
-const PEOPLE_STEP = "people";
+/** The steps whose answers the return also asks for. */
+const RETURN_STEPS = new Set(["people", "income"]);
 
-export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepChange, onUseAnswers, busy }: Props) {
+/** The answers with what the return holds in place of the questions not answered, and which those are. */
+function withHeld(answers: WizardAnswers, held: ReadonlyMap<string, string> | undefined): { shown: WizardAnswers; fromReturn: Set<string> } {
+  const fromReturn = new Set<string>();
+  if (held === undefined || held.size === 0) return { shown: answers, fromReturn };
+  const shown = new Map(answers);
+  for (const [id, value] of held) {
+    if (isAnswered(answers.get(id))) continue;
+    shown.set(id, value);
+    fromReturn.add(id);
+  }
+  return { shown, fromReturn };
+}
+
+export function WizardView({ activeStepIndex, answers: stored, onAnswerChange, onStepChange, onUseAnswers, held, busy }: Props) {
+  const { shown: answers, fromReturn } = withHeld(stored, held);
   const activeStep = wizardSteps[activeStepIndex] ?? wizardSteps[0];
   const percent = completionPercent(answers);
   // The panel is the same box from step to step: a step opens at its top, not where the last one was left.
@@ -98,15 +115,16 @@ export function WizardView({ activeStepIndex, answers, onAnswerChange, onStepCha
                   </span>
                 )}
                 <QuestionControl question={question} answers={answers} onChange={onAnswerChange} />
+                {fromReturn.has(question.id) && <span class="wizard-question__held">As the open return holds it</span>}
               </div>
             ))}
           </div>
-          {activeStep.id === PEOPLE_STEP && onUseAnswers && (
+          {RETURN_STEPS.has(activeStep.id) && onUseAnswers && (
             <div class="wizard-use-answers">
               <button type="button" class="button button--secondary" disabled={busy} onClick={() => onUseAnswers()}>
                 Use my answers
               </button>
-              <span>Fills the open return's filing status and names; you see each change first.</span>
+              <span>Fills the open return's lines for these answers (status, names, dependants, wages, withholding); you see each change first.</span>
             </div>
           )}
           <div class="wizard-actions">

@@ -302,8 +302,8 @@ describe("bringing values from a file", () => {
     // Nothing changes before the user answers.
     expect(state().templateText).toBe("Title: New\nName:\nL1\t;\t{ Wages }\n");
     expect(state().carryQuestion?.changes).toEqual([
-      { key: "Name:", lineIndex: 1, before: "", after: "Ada", namesFile: false },
-      { key: "L1", lineIndex: 2, before: "", after: "5 6", namesFile: false },
+      { key: "Name:", lineIndex: 1, before: "", after: "Ada", namesFile: false, description: "", carries: true },
+      { key: "L1", lineIndex: 2, before: "", after: "5 6", namesFile: false, description: "Wages", carries: false },
     ]);
     store.answerBringValues(new Set([1, 2]));
     expect(state()).toMatchObject({

@@ -324,7 +324,7 @@ describe("file choosers", () => {
     await host.next().answer({ path: null });
     await load;
     const folder = store.chooseOtsFolder();
-    expect(host.next().args).toEqual({ purpose: "folder", startPath: "/opt/ots" });
+    expect(host.next().args).toEqual({ purpose: "folder", startPath: "/opt/ots", title: "OpenTaxSolver folder" });
     await host.next().fail("Unknown command: choose_path");
     await folder;
     expect(state()).toMatchObject({ loadPath: "in.txt", otsRoot: "/opt/ots", error: "Unknown command: choose_path" });
@@ -334,7 +334,7 @@ describe("file choosers", () => {
   it("the folder chooser starts in the home folder for the shipped copy and fills the folder", async () => {
     const { host, store, state } = setUp();
     const done = store.chooseOtsFolder();
-    expect(host.next().args).toEqual({ purpose: "folder", startPath: "~/" });
+    expect(host.next().args).toEqual({ purpose: "folder", startPath: "~/", title: "OpenTaxSolver folder" });
     await host.next().answer({ path: "/opt/OpenTaxSolver2025" });
     // The chosen folder is checked at once; one that cannot be read loads nothing.
     expect(host.next().command).toBe("check_ots_folder");

@@ -28,6 +28,54 @@ describe("Use my answers", () => {
     expect(state().templateText).toBe(TEXT);
   });
 
+  it("writes wages, withholding and dependants into the US 1040's lists and lines, below one another, as one step", async () => {
+    const text = [
+      "Title: US 1040",
+      "Dependent1_First_Name:",
+      "Dependent1_Relationship:",
+      "L1a    { Wages, salaries, tips (W-2 box 1) }",
+      "       ;",
+      "L25a    { Federal income tax withheld on Forms W-2 (box 2) }",
+      "       ;",
+      "",
+    ].join("\n");
+    const answers = new Map([
+      ["estimatedWages", "68,500"],
+      ["estimatedWithholding", "7200"],
+      ["dependentNotes", "Sam Public, son"],
+    ]);
+    const { store, state } = editorStoreOn({ templateText: text, answers, selectedFormId: "us-1040" });
+    const asked = store.useAnswers();
+    expect(state().question).toEqual({
+      kind: "useAnswers",
+      lines: [
+        "Dependent1_First_Name: (empty) → Sam",
+        "Dependent1_Relationship: (empty) → son",
+        "L1a Wages, salaries, tips (W-2 box 1): (empty) → 68500",
+        "L25a Federal income tax withheld on Forms W-2 (box 2): (empty) → 7200",
+      ],
+    });
+    store.answer("fill");
+    await asked;
+    expect(state().templateText).toBe(
+      [
+        "Title: US 1040",
+        "Dependent1_First_Name:\tSam",
+        "Dependent1_Relationship:\tson",
+        "L1a    { Wages, salaries, tips (W-2 box 1) }",
+        "       68500",
+        "       ;",
+        "L25a    { Federal income tax withheld on Forms W-2 (box 2) }",
+        "       7200",
+        "       ;",
+        "",
+      ].join("\n"),
+    );
+    expect(state().notice).toBe("Wrote your answers into 4 lines of the return.");
+    store.undo();
+    expect([state().templateText, store.canUndo()]).toEqual([text, false]);
+  });
+
   it("writes nothing when the question is cancelled", async () => {
     const { store, state } = setUp();
     const asked = store.useAnswers();

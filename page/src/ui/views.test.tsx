@@ -263,7 +263,7 @@ describe("WizardView", () => {
     expect(container.querySelector(".wizard-steps .is-active strong")?.textContent).toBe(shown.title);
   });
 
-  it("offers \"Use my answers\" on the step of filing status and names only, waiting while a command is outstanding", () => {
+  it("offers \"Use my answers\" on the steps of people and income only, waiting while a command is outstanding", () => {
     const people = wizardSteps.findIndex((step) => step.id === "people");
     const onUseAnswers = vi.fn();
     const shown = (index: number, busy: boolean) => {
@@ -274,7 +274,25 @@ describe("WizardView", () => {
     expect(shown(people === 0 ? 1 : 0, false)).toBeNull();
     expect(shown(people, true)?.disabled).toBe(true);
     fireEvent.click(shown(people, false)!);
-    expect(onUseAnswers).toHaveBeenCalledTimes(1);
+    const income = wizardSteps.findIndex((step) => step.id === "income");
+    fireEvent.click(shown(income, false)!);
+    expect(onUseAnswers).toHaveBeenCalledTimes(2);
+  });
+
+  it("shows what the open return holds for a question not answered, and the user's own answer over it", () => {
+    const people = wizardSteps.findIndex((step) => step.id === "people");
+    const held = new Map([
+      ["filingStatus", "Married filing jointly"],
+      ["taxpayerName", "Jane Public"],
+    ]);
+    const { container } = render(
+      <WizardView activeStepIndex={people} answers={new Map([["taxpayerName", "Jane Q Public"]])} held={held} onStepChange={vi.fn()} onAnswerChange={vi.fn()} />,
+    );
+    expect(screen.getByRole<HTMLSelectElement>("combobox", { name: "Filing status" }).value).toBe("Married filing jointly");
+    expect(screen.getByRole<HTMLInputElement>("textbox", { name: "Primary taxpayer name" }).value).toBe("Jane Q Public");
+    expect([...container.querySelectorAll(".wizard-question__held")].map((note) => note.closest(".wizard-question")!.querySelector(".wizard-question__label")!.textContent)).toEqual([
+      "Filing status",
+    ]);
   });
 
   it("opens each step at its top, wherever the step before was scrolled to", () => {
@@ -290,7 +308,7 @@ describe("WizardView", () => {
   it("tells assistive technology the progress, the current step and each question's name", () => {
     const { container, onAnswerChange } = draw(0, { taxYear: "2025" });
     const bar = screen.getByRole("progressbar", { name: "Wizard completion" });
-    expect(["aria-valuemin", "aria-valuemax", "aria-valuenow"].map((a) => bar.getAttribute(a))).toEqual(["0", "100", "4"]);
+    expect(["aria-valuemin", "aria-valuemax", "aria-valuenow"].map((a) => bar.getAttribute(a))).toEqual(["0", "100", "3"]);
     expect([...container.querySelectorAll(".wizard-steps button")].map((b) => b.getAttribute("aria-current"))).toEqual(
       ["step", null, null, null, null, null, null],
     );
@@ -301,11 +319,13 @@ describe("WizardView", () => {
     expect(onAnswerChange).not.toHaveBeenCalled();
     expect(screen.getByRole("checkbox", { name: "Employment changed" })).toBeTruthy();
     const year = screen.getByRole("combobox", { name: "Tax year" });
-    expect(year.getAttribute("aria-describedby")).toBeNull();
+    expect(year.getAttribute("aria-describedby")).toBe("wizard-taxYear-helper");
+    const need = screen.getByRole("combobox", { name: "Do you think you need to file a federal return?" });
+    expect(need.getAttribute("aria-describedby")).toBeNull();
   });
 
   it("shows the completion figure and per-step counts", () => {
-    const { container } = draw(0, { taxYear: "2024", filingNeed: "   ", lifeEvents: ["Retired"], stray: "x" });
+    const { container } = draw(0, { taxYear: "2023", filingNeed: "   ", lifeEvents: ["Retired"], stray: "x" });
     expect(container.querySelector(".wizard-progress h3")?.textContent).toBe("7% complete");
     expect((container.querySelector(".progress-track span") as HTMLElement).style.width).toBe("7%");
     expect(container.querySelector(".wizard-steps small")?.textContent).toBe("2/4");
