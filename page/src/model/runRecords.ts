@@ -4,7 +4,8 @@
 // is out of date only when an output it read now holds something else. Reading never
 // fails: a record of another shape is the empty one.
 
-import { is, object, record, string } from "superstruct";
+import { object, record, string } from "superstruct";
+import { parseStoredRecords } from "./storedTexts";
 
 export const RUN_RECORDS_KEY = "velltax.runRecords.v1";
 
@@ -22,16 +23,7 @@ const RecordsShape = record(string(), object({ text: string(), failure: string()
 // Enough for every form of a few returns; the oldest go first.
 const KEPT = 200;
 
-export function parseRunRecords(stored: string | null): Map<string, RunRecord> {
-  if (stored === null || stored === "") return new Map();
-  let value: unknown;
-  try {
-    value = JSON.parse(stored);
-  } catch {
-    return new Map();
-  }
-  return is(value, RecordsShape) ? new Map(Object.entries(value)) : new Map();
-}
+export const parseRunRecords = (stored: string | null): Map<string, RunRecord> => parseStoredRecords(stored, RecordsShape);
 
 export function serializeRunRecords(records: ReadonlyMap<string, RunRecord>): string {
   return JSON.stringify(Object.fromEntries([...records].slice(-KEPT)));

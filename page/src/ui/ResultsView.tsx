@@ -63,32 +63,15 @@ export function ResultsView({ result, resultAt, saved, run, standIn = false, sta
   const canFill = completed && result.outputPath !== null && run && findForm(run.formId).pdfDataName !== null;
   return (
     <div class={standIn ? "results-grid results-grid--stand-in" : "results-grid"}>
-      {standIn && <p class="stand-in-result">Stand-in totals: no tax was computed</p>}
-      {stale && <p class="results-stale">Computed before your last edit</p>}
-      <div class="result-meta">
-        <div>
-          <span>Status</span>
-          <strong>{status}</strong>
-        </div>
-        <div>
-          <span>Output file</span>
-          <strong>{result.outputPath ?? "No output file was produced"}</strong>
-        </div>
-        {resultAt !== undefined && (
-          <div>
-            <span>Computed</span>
-            <strong>{timeText(resultAt)}</strong>
-          </div>
-        )}
-      </div>
-      {!completed && <p class="results-failed">{runFailureText(result)}</p>}
-      {tiles.length > 0 && (
-        <div class="result-tiles">
-          {tiles.map((tile) => (
-            <SummaryFigure key={tile.key} tile={tile} />
-          ))}
-        </div>
-      )}
+      <ResultHead
+        standIn={standIn}
+        stale={stale}
+        status={status}
+        outputPath={result.outputPath ?? "No output file was produced"}
+        at={resultAt}
+        failure={completed ? "" : runFailureText(result)}
+        tiles={tiles}
+      />
       {canFill && (
         <section class="pdf-view">
           <div class="pdf-actions">
@@ -184,23 +167,52 @@ function SavedResult({
   const tiles = failed ? [] : resultSummary(findForm(saved.formId).resultLines, outputRows(saved.text));
   return (
     <div class={standIn ? "results-grid results-grid--stand-in" : "results-grid"}>
+      <ResultHead
+        standIn={standIn}
+        stale={stale}
+        status={failed ? "Failed" : "Output file"}
+        outputPath={saved.path}
+        at={saved.modified}
+        failure={saved.failure}
+        tiles={tiles}
+      />
+      <OutputTable outputText={saved.text} beforeText={null} describe={describe} />
+    </div>
+  );
+}
+
+/** What a result is, above its output: the stand-in's and staleness's notes, status, file, time, failure and summary figures. */
+function ResultHead(props: {
+  standIn: boolean;
+  stale?: boolean;
+  status: string;
+  outputPath: string;
+  at: number | undefined;
+  failure: string;
+  tiles: readonly SummaryTile[];
+}) {
+  const { standIn, stale, status, outputPath, at, failure, tiles } = props;
+  return (
+    <>
       {standIn && <p class="stand-in-result">Stand-in totals: no tax was computed</p>}
       {stale && <p class="results-stale">Computed before your last edit</p>}
       <div class="result-meta">
         <div>
           <span>Status</span>
-          <strong>{failed ? "Failed" : "Output file"}</strong>
+          <strong>{status}</strong>
         </div>
         <div>
           <span>Output file</span>
-          <strong>{saved.path}</strong>
+          <strong>{outputPath}</strong>
         </div>
-        <div>
-          <span>Computed</span>
-          <strong>{timeText(saved.modified)}</strong>
-        </div>
+        {at !== undefined && (
+          <div>
+            <span>Computed</span>
+            <strong>{timeText(at)}</strong>
+          </div>
+        )}
       </div>
-      {failed && <p class="results-failed">{saved.failure}</p>}
+      {failure !== "" && <p class="results-failed">{failure}</p>}
       {tiles.length > 0 && (
         <div class="result-tiles">
           {tiles.map((tile) => (
@@ -208,7 +220,6 @@ function SavedResult({
           ))}
         </div>
       )}
-      <OutputTable outputText={saved.text} beforeText={null} describe={describe} />
-    </div>
+    </>
   );
 }
