@@ -19,12 +19,13 @@ test("Blank template from a missing folder shows the folder text", async () => {
   assert.equal(shown, "true");
 });
 
-test("choosing a form then keeps the new form with the old text", async () => {
+// The form and its text change together: a form whose template cannot be read is not taken.
+test("choosing a form then keeps the old form with the old text", async () => {
   await chooseForm(app, "ca-540");
   assert.deepEqual(await banner(app), { kind: "error", text: NO_FOLDER });
   const page = await app.script((form, inputName) => ({
     form: document.querySelector(form).value,
     inputName: document.querySelector(inputName).value,
   }), at.form, at.inputName);
-  assert.deepEqual(page, { form: "ca-540", inputName: "US_1040_2025.txt" });
+  assert.deepEqual(page, { form: "us-1040", inputName: "US_1040_2025.txt" });
 });

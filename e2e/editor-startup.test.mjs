@@ -32,7 +32,7 @@ test("the first display is the wizard, with the US 1040 template loaded behind i
     folder: "Bundled stand-in",
     form: "us-1040",
     inputName: "US_1040_2025.txt",
-    groups: [["Federal", 13], ["State", 9]],
+    groups: [["Federal", 13], ["State", 12]],
   });
   await screenshotAfterPaint(app, "editor-wizard-view");
 });
