@@ -1,6 +1,7 @@
 // What the editor flows share: where the window's controls are, and waiting for
 // the page to settle after a command. Not a test file itself.
-import { readFile, writeFile } from "node:fs/promises";
+import { readdirSync, readlinkSync } from "node:fs";
+import { chmod, mkdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 
 import { makeHome, removeHome, startApp } from "./lib/app.mjs";
@@ -184,3 +185,27 @@ export async function screenshotAfterPaint(app, name) {
 }
 
 export const keys = { left: "\uE012", end: "\uE010", ctrl: "\uE009", release: "\uE000" };
+
+/**
+ * A made-up OpenTaxSolver folder `root` with a US 1040 template and `solver` (a shell script's
+ * text) as its US 1040 solver.
+ */
+export async function usCopyWithSolver(root, solver) {
+  await mkdir(join(root, "tax_form_files/US_1040"), { recursive: true });
+  await writeFile(join(root, "tax_form_files/US_1040/US_1040_template.txt"), "Title:  US 1040\nL1  ;  { Wages }\n");
+  await mkdir(join(root, "bin"), { recursive: true });
+  await writeFile(join(root, "bin/taxsolve_US_1040_2025"), solver);
+  await chmod(join(root, "bin/taxsolve_US_1040_2025"), 0o755);
+}
+
+/** The processes working in the program's private scratch folder (the solver while it runs), for a program started with `home`. */
+export function processesInScratch(home) {
+  const scratch = join(home, ".runtime/velltax");
+  return readdirSync("/proc").filter((pid) => {
+    try {
+      return /^\d+$/.test(pid) && readlinkSync(`/proc/${pid}/cwd`) === scratch;
+    } catch {
+      return false;
+    }
+  });
+}

@@ -2,13 +2,12 @@
 // answering, saves land meanwhile, "Stop" ends the run, and a pipe is refused at once.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readdirSync, readlinkSync } from "node:fs";
-import { chmod, mkdir, readFile, writeFile } from "node:fs/promises";
+import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { until } from "./lib/processes.mjs";
-import { at, banner, screenshotAfterPaint, startEditor } from "./editor-page.mjs";
+import { at, banner, processesInScratch, screenshotAfterPaint, startEditor, usCopyWithSolver } from "./editor-page.mjs";
 
 let app;
 let ots;
@@ -16,25 +15,9 @@ before(async () => {
   app = await startEditor();
   // An OpenTaxSolver folder whose US 1040 solver sleeps for an hour.
   ots = join(app.home, "OpenTaxSolver2025_hangs");
-  await mkdir(join(ots, "tax_form_files/US_1040"), { recursive: true });
-  await writeFile(join(ots, "tax_form_files/US_1040/US_1040_template.txt"), "Title:  US 1040\nL1  ;  { Wages }\n");
-  await mkdir(join(ots, "bin"), { recursive: true });
-  await writeFile(join(ots, "bin/taxsolve_US_1040_2025"), "#!/bin/sh\nexec sleep 3600\n");
-  await chmod(join(ots, "bin/taxsolve_US_1040_2025"), 0o755);
+  await usCopyWithSolver(ots, "#!/bin/sh\nexec sleep 3600\n");
 });
 after(() => app?.stop());
-
-// The processes working in the program's private scratch folder: the solver while it runs.
-function processesInScratch() {
-  const scratch = join(app.home, ".runtime/velltax");
-  return readdirSync("/proc").filter((pid) => {
-    try {
-      return /^\d+$/.test(pid) && readlinkSync(`/proc/${pid}/cwd`) === scratch;
-    } catch {
-      return false;
-    }
-  });
-}
 
 test("a solver that never ends leaves the window answering and saving, and Stop ends it", async () => {
   await app.type(at.folder, ots);
@@ -43,7 +26,7 @@ test("a solver that never ends leaves the window answering and saving, and Stop 
 
   await app.click(at.computeTax);
   await app.waitFor("the Stop button", (css) => document.querySelector(css).textContent === "Stop", at.computeTax);
-  await until("the solver to run", () => processesInScratch().length > 0);
+  await until("the solver to run", () => processesInScratch(app.home).length > 0);
 
   // The window still answers, and a save made meanwhile lands.
   assert.equal(await app.script(() => document.querySelector(".status-banner")), null);
@@ -56,7 +39,7 @@ test("a solver that never ends leaves the window answering and saving, and Stop 
   await app.click(at.computeTax);
   assert.deepEqual(await banner(app), { kind: "error", text: "Solver was stopped." });
   assert.equal(await app.text(at.computeTax), "Compute tax");
-  await until("the solver to be gone", () => processesInScratch().length === 0);
+  await until("the solver to be gone", () => processesInScratch(app.home).length === 0);
 });
 
 test("a pipe in place of a file is refused at once, for reading and for saving", async () => {
@@ -77,7 +60,7 @@ test("a pipe in place of a file is refused at once, for reading and for saving",
 test("closing the window during a run ends the solver and the program with status 0", async () => {
   await app.click(at.computeTax);
   await app.waitFor("the Stop button", (css) => document.querySelector(css).textContent === "Stop", at.computeTax);
-  await until("the solver to run", () => processesInScratch().length > 0);
+  await until("the solver to run", () => processesInScratch(app.home).length > 0);
   assert.equal(await app.closeWindow(), 0);
-  assert.deepEqual(processesInScratch(), []);
+  assert.deepEqual(processesInScratch(app.home), []);
 });

@@ -3,13 +3,13 @@
 // pages is refused by the drawing program while the window keeps answering.
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, readlinkSync } from "node:fs";
-import { chmod, mkdir, rm, writeFile } from "node:fs/promises";
+import { rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
 import { until } from "./lib/processes.mjs";
-import { at, banner, startEditor } from "./editor-page.mjs";
+import { at, banner, processesInScratch, startEditor, usCopyWithSolver } from "./editor-page.mjs";
 
 let app;
 let ots;
@@ -21,29 +21,13 @@ before(async () => {
   // computes on its own) it writes one line of output.
   ots = join(app.home, "OpenTaxSolver2025_stops_keeper");
   marker = join(app.home, "stop-the-keeper");
-  await mkdir(join(ots, "tax_form_files/US_1040"), { recursive: true });
-  await writeFile(join(ots, "tax_form_files/US_1040/US_1040_template.txt"), "Title:  US 1040\nL1  ;  { Wages }\n");
-  await mkdir(join(ots, "bin"), { recursive: true });
-  await writeFile(
-    join(ots, "bin/taxsolve_US_1040_2025"),
+  await usCopyWithSolver(
+    ots,
     `#!/bin/sh\nif [ -e '${marker}' ] && [ "$1" != velltax_live_figure.txt ]; then kill -STOP $PPID; exec sleep 3600; fi\n` +
       `echo 'L1 = 100' > "\${1%.txt}_out.txt"\n`,
   );
-  await chmod(join(ots, "bin/taxsolve_US_1040_2025"), 0o755);
 });
 after(() => app?.stop());
-
-// The processes working in the program's private scratch folder: the solver while it runs.
-function processesInScratch() {
-  const scratch = join(app.home, ".runtime/velltax");
-  return readdirSync("/proc").filter((pid) => {
-    try {
-      return /^\d+$/.test(pid) && readlinkSync(`/proc/${pid}/cwd`) === scratch;
-    } catch {
-      return false;
-    }
-  });
-}
 
 // This build's keeper processes that are stopped by a signal (state "T").
 const keeperProgram = fileURLToPath(new URL("../build/velltax-run-keeper", import.meta.url));
@@ -65,13 +49,13 @@ test("a solver that stops its keeper is ended by Stop, and the next run works", 
 
   await app.click(at.computeTax);
   await app.waitFor("the Stop button", (css) => document.querySelector(css).textContent === "Stop", at.computeTax);
-  await until("the solver to run", () => processesInScratch().length > 0);
+  await until("the solver to run", () => processesInScratch(app.home).length > 0);
   await until("the keeper to be stopped", () => stoppedKeepers().length > 0);
 
   await app.click(at.computeTax);
   assert.deepEqual(await banner(app), { kind: "error", text: "Solver was stopped." });
   assert.equal(await app.text(at.computeTax), "Compute tax");
-  await until("the solver to be gone", () => processesInScratch().length === 0);
+  await until("the solver to be gone", () => processesInScratch(app.home).length === 0);
   await until("the stopped keeper to be gone", () => stoppedKeepers().length === 0);
 
   // The scratch folder's lock went with the run: the next run starts and gives its output.
